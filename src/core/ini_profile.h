@@ -1,0 +1,72 @@
+#pragma once
+// Private INI files with the semantics of the classic profile functions: one key
+// read or written at a time, the rest of the file kept as it was.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace trainradio {
+
+enum class ProfileError {
+  kNone,
+  kNotFound,        // file does not exist (reads: defaults are returned)
+  kNotAFile,        // a directory or other non-regular file is in the way
+  kNoPermission,    // cannot read, or cannot create or replace the file
+  kIoError,         // other read/write failure (disk full, file too large, ...)
+  kBadName,         // section or key cannot be stored in the file
+};
+
+struct ProfileResult {
+  ProfileError error = ProfileError::kNone;
+  std::string message;  // a human sentence naming the file and the reason (UTF-8)
+  bool ok() const { return error == ProfileError::kNone; }
+};
+
+// One INI file on disk. Texts passed in and out are UTF-8; the file is GBK.
+// Sections and keys match without regard to ASCII case (other characters match
+// bytewise); surrounding blanks of names are ignored. Only the first section of
+// a name counts, and in it the first line of a key. Lines starting with ';',
+// lines without '=' and lines before the first section are never keys. Every
+// write re-reads the file, changes one line and replaces the file atomically
+// (temporary file in the same folder, fsync, rename; mode kept), keeping all
+// other bytes as they were: order, comments, unknown sections and keys, bytes
+// that are not GBK, and line ends (new lines take the file's line end, CRLF
+// for a new file). A file that cannot be read is never replaced.
+class IniProfile {
+ public:
+  explicit IniProfile(std::string path);
+
+  const std::string& path() const { return path_; }
+
+  // Value of section/key as a buffer of `bufferSize` characters would hold it
+  // (at most bufferSize - 1 bytes of GBK, cut on a character boundary), or
+  // `defaultValue` when the file, section or key is missing or unreadable.
+  // Surrounding blanks and one pair of enclosing quotes are removed.
+  std::string ReadString(std::string_view section, std::string_view key,
+                         std::string_view defaultValue, std::size_t bufferSize = 255,
+                         ProfileResult* result = nullptr) const;
+
+  // Integer value as the classic integer read gives it: leading blanks, optional
+  // sign, leading decimal digits (clamped to the int range); `defaultValue` when
+  // the key is missing or its value empty; 0 when the value has no leading digits.
+  int ReadInt(std::string_view section, std::string_view key, int defaultValue,
+              ProfileResult* result = nullptr) const;
+
+  // Writes section/key = value, creating file and section when missing: a new
+  // section goes to the end of the file, a new key after the last line of its
+  // section. CR, LF and NUL are removed from the value so that it stays one
+  // line; a character GBK lacks is written as '?'. A section or key that is
+  // empty, holds CR, LF or NUL, is not expressible in GBK, or (key only) holds
+  // '=' or begins with ';' or '[' is refused with kBadName.
+  ProfileResult WriteString(std::string_view section, std::string_view key,
+                            std::string_view value);
+
+  // Removes the key's line (no error, and no file created, when absent).
+  ProfileResult DeleteKey(std::string_view section, std::string_view key);
+
+ private:
+  std::string path_;
+};
+
+}  // namespace trainradio
