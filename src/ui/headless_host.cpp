@@ -1,0 +1,288 @@
+#include "ui/headless_host.h"
+
+#include <chrono>
+#include <ctime>
+#include <thread>
+
+namespace trainradio::ui {
+
+namespace {
+
+constexpr int kFrame = 4;
+constexpr int kCaption = 23;
+constexpr int kMenu = 20;
+
+std::uint64_t SteadyMilliseconds() {
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now().time_since_epoch())
+                                        .count());
+}
+
+}  // namespace
+
+HeadlessHost::HeadlessHost(Clock clock) : clock_(clock), realStart_(SteadyMilliseconds()) {}
+
+HeadlessHost::~HeadlessHost() {
+  for (auto& [handle, window] : windows_) window->SetHostData(nullptr);
+}
+
+void HeadlessHost::ScriptModal(int templateId, ModalScript script) {
+  modalScripts_.emplace_back(templateId, std::move(script));
+}
+
+void HeadlessHost::SetDefaultModal(int templateId, ModalScript script) {
+  defaultModals_[templateId] = std::move(script);
+}
+
+void HeadlessHost::AnswerMessageBox(int answer) { messageBoxAnswers_.push_back(answer); }
+
+void HeadlessHost::AnswerFileDialog(std::optional<std::string> path) {
+  fileAnswers_.push_back(std::move(path));
+}
+
+std::vector<std::string> HeadlessHost::MessageBoxTexts() const {
+  std::vector<std::string> texts;
+  for (const auto& box : messageBoxes_) texts.push_back(box.text);
+  return texts;
+}
+
+std::uint64_t HeadlessHost::NowMilliseconds() const {
+  return clock_ == Clock::kVirtual ? virtualNow_ : SteadyMilliseconds() - realStart_;
+}
+
+WindowHandle HeadlessHost::Register(Window& window) {
+  const WindowHandle handle = nextHandle_++;
+  windows_[handle] = &window;
+  return handle;
+}
+
+void HeadlessHost::Realize(Window& window) {
+  const auto& tpl = window.dialogTemplate();
+  const BaseUnits units = DialogBaseUnits();
+  Rect rect{0, 0, units.ToPixelsX(tpl.width), units.ToPixelsY(tpl.height)};
+  if (tpl.kind == DialogKind::kPopup) {
+    rect.width += 2 * kFrame;
+    rect.height += kCaption + 2 * kFrame + (tpl.menu.empty() ? 0 : kMenu);
+    rect.x = (desktop_.width - rect.width) / 2;
+    rect.y = (desktop_.height - rect.height) / 2;
+  }
+  if (rects_.find(window.handle()) == rects_.end()) rects_[window.handle()] = rect;
+  window.SetRectPixels(rects_[window.handle()]);
+}
+
+void HeadlessHost::Unregister(Window& window) {
+  windows_.erase(window.handle());
+  rects_.erase(window.handle());
+  for (auto it = timers_.begin(); it != timers_.end();) {
+    it = it->first.first == window.handle() ? timers_.erase(it) : std::next(it);
+  }
+}
+
+void HeadlessHost::ControlChanged(Window&, int) {}
+void HeadlessHost::WindowChanged(Window&) {}
+
+Rect HeadlessHost::WindowRect(const Window& window) const {
+  auto it = rects_.find(window.handle());
+  return it == rects_.end() ? Rect{} : it->second;
+}
+
+Size HeadlessHost::ClientSize(const Window& window) const {
+  const Rect r = WindowRect(window);
+  if (window.dialogTemplate().kind == DialogKind::kChild) return {r.width, r.height};
+  return {r.width - 2 * kFrame,
+          r.height - kCaption - 2 * kFrame - (window.dialogTemplate().menu.empty() ? 0 : kMenu)};
+}
+
+void HeadlessHost::MoveWindow(Window& window, const Rect& rect) {
+  rects_[window.handle()] = rect;
+  window.SetRectPixels(rect);
+}
+
+void HeadlessHost::SetFocus(Window& window) { focus_ = window.handle(); }
+
+int HeadlessHost::RunModal(Window& window, Window*) {
+  if (quitStatus_) return kIdCancel;
+  if (window.ModalEnded()) return window.modalResult();
+  window.Show(true);
+  modalStack_.push_back(&window);
+  ModalScript script;
+  for (auto it = modalScripts_.begin(); it != modalScripts_.end(); ++it) {
+    if (it->first == window.templateId()) {
+      script = std::move(it->second);
+      modalScripts_.erase(it);
+      break;
+    }
+  }
+  if (!script) {
+    auto def = defaultModals_.find(window.templateId());
+    if (def != defaultModals_.end()) script = def->second;
+  }
+  if (script) {
+    script(window);
+  } else {
+    unscriptedModals_.push_back(window.templateId());
+  }
+  if (!window.ModalEnded()) window.EndDialog(kIdCancel);
+  modalStack_.pop_back();
+  window.Show(false);
+  return window.modalResult();
+}
+
+void HeadlessHost::EndModal(Window&, int) {}
+
+void HeadlessHost::SetTimer(Window& window, int timerId, int milliseconds) {
+  if (milliseconds < 1) milliseconds = 1;
+  timers_[{window.handle(), timerId}] =
+      Timer{NowMilliseconds() + static_cast<std::uint64_t>(milliseconds), milliseconds, timerOrder_++};
+}
+
+void HeadlessHost::KillTimer(Window& window, int timerId) {
+  timers_.erase({window.handle(), timerId});
+}
+
+void HeadlessHost::Post(WindowHandle target, Message message) {
+  {
+    std::lock_guard<std::mutex> lock(postMutex_);
+    posted_.emplace_back(target, std::move(message));
+  }
+  postCv_.notify_all();
+}
+
+bool HeadlessHost::PumpOne() {
+  std::pair<WindowHandle, Message> item;
+  {
+    std::lock_guard<std::mutex> lock(postMutex_);
+    if (posted_.empty()) return false;
+    item = std::move(posted_.front());
+    posted_.pop_front();
+  }
+  if (Window* w = Find(item.first); w != nullptr && w->Exists()) w->DispatchMessage(item.second);
+  return true;
+}
+
+void HeadlessHost::Pump() {
+  while (PumpOne()) {
+  }
+}
+
+bool HeadlessHost::FireNextTimer(std::uint64_t until) {
+  auto best = timers_.end();
+  for (auto it = timers_.begin(); it != timers_.end(); ++it) {
+    if (it->second.deadline > until) continue;
+    if (best == timers_.end() || it->second.deadline < best->second.deadline ||
+        (it->second.deadline == best->second.deadline && it->second.order < best->second.order)) {
+      best = it;
+    }
+  }
+  if (best == timers_.end()) return false;
+  const auto key = best->first;
+  if (clock_ == Clock::kVirtual && best->second.deadline > virtualNow_) virtualNow_ = best->second.deadline;
+  // Platform timers repeat until killed.
+  best->second.deadline = NowMilliseconds() + static_cast<std::uint64_t>(best->second.period);
+  best->second.order = timerOrder_++;
+  if (Window* w = Find(key.first)) w->DispatchTimer(key.second);
+  return true;
+}
+
+void HeadlessHost::Advance(int milliseconds) {
+  const std::uint64_t target = NowMilliseconds() + static_cast<std::uint64_t>(milliseconds < 0 ? 0 : milliseconds);
+  Pump();
+  while (FireNextTimer(target)) Pump();
+  if (clock_ == Clock::kVirtual && virtualNow_ < target) virtualNow_ = target;
+  Pump();
+}
+
+bool HeadlessHost::RunUntil(const std::function<bool()>& done, int timeoutMilliseconds) {
+  const std::uint64_t end = NowMilliseconds() + static_cast<std::uint64_t>(timeoutMilliseconds);
+  while (true) {
+    Pump();
+    while (FireNextTimer(NowMilliseconds())) Pump();
+    if (done()) return true;
+    if (NowMilliseconds() >= end) return done();
+    if (clock_ == Clock::kVirtual) {
+      Advance(1);
+      continue;
+    }
+    std::uint64_t wake = end;
+    for (const auto& [key, timer] : timers_) wake = std::min(wake, timer.deadline);
+    const std::uint64_t now = NowMilliseconds();
+    const auto wait = std::chrono::milliseconds(wake > now ? std::min<std::uint64_t>(wake - now, 20) : 0);
+    std::unique_lock<std::mutex> lock(postMutex_);
+    postCv_.wait_for(lock, wait, [this] { return !posted_.empty(); });
+  }
+}
+
+int HeadlessHost::MessageBox(Window* owner, const std::string& text, const std::string& caption,
+                             unsigned flags) {
+  int answer = (flags & mb::kButtonMask) == mb::kYesNo ? kIdYes : kIdOk;
+  if (!messageBoxAnswers_.empty()) {
+    answer = messageBoxAnswers_.front();
+    messageBoxAnswers_.pop_front();
+  }
+  messageBoxes_.push_back({owner ? owner->templateId() : 0, text, caption, flags, answer});
+  return answer;
+}
+
+std::optional<std::string> HeadlessHost::FileDialog(Window*, const FileDialogRequest& request) {
+  std::optional<std::string> answer;
+  if (!fileAnswers_.empty()) {
+    answer = fileAnswers_.front();
+    fileAnswers_.pop_front();
+  }
+  if (answer && !request.defaultExtension.empty()) {
+    const auto slash = answer->find_last_of('/');
+    const auto name = slash == std::string::npos ? *answer : answer->substr(slash + 1);
+    if (name.find('.') == std::string::npos) *answer += "." + request.defaultExtension;
+  }
+  fileDialogs_.push_back({request, answer});
+  return answer;
+}
+
+void HeadlessHost::Sleep(int milliseconds) {
+  if (milliseconds <= 0) return;
+  if (clock_ == Clock::kVirtual) {
+    virtualNow_ += static_cast<std::uint64_t>(milliseconds);
+  } else {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  }
+}
+
+std::uint32_t HeadlessHost::TickCount() const {
+  return static_cast<std::uint32_t>(NowMilliseconds() + 100000);
+}
+
+LocalTime HeadlessHost::Now() const {
+  if (clock_ == Clock::kReal) {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t t = std::chrono::system_clock::to_time_t(now);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms)};
+  }
+  LocalTime t = timeBase_;
+  std::uint64_t ms = static_cast<std::uint64_t>(t.millisecond) + virtualNow_;
+  t.millisecond = static_cast<int>(ms % 1000);
+  std::uint64_t seconds = static_cast<std::uint64_t>(t.second) + ms / 1000;
+  t.second = static_cast<int>(seconds % 60);
+  std::uint64_t minutes = static_cast<std::uint64_t>(t.minute) + seconds / 60;
+  t.minute = static_cast<int>(minutes % 60);
+  std::uint64_t hours = static_cast<std::uint64_t>(t.hour) + minutes / 60;
+  t.hour = static_cast<int>(hours % 24);
+  t.day += static_cast<int>(hours / 24);  // tests never run past a month's end
+  return t;
+}
+
+void HeadlessHost::Quit(int status) {
+  if (!quitStatus_) quitStatus_ = status;
+  for (Window* w : modalStack_) {
+    if (!w->ModalEnded()) w->EndDialog(kIdCancel);
+  }
+}
+
+Window* HeadlessHost::Find(WindowHandle handle) const {
+  auto it = windows_.find(handle);
+  return it == windows_.end() ? nullptr : it->second;
+}
+
+}  // namespace trainradio::ui

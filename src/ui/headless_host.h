@@ -1,0 +1,137 @@
+#pragma once
+// A host without a display: windows live in memory, time is a virtual clock
+// (or the real one, for end-to-end runs), and message boxes, file dialogs and
+// modal dialogs are answered by scripts.
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/host.h"
+#include "ui/window.h"
+
+namespace trainradio::ui {
+
+struct ShownMessageBox {
+  int ownerTemplateId = 0;  // 0 without owner
+  std::string text;
+  std::string caption;
+  unsigned flags = 0;
+  int answer = 0;
+};
+
+struct ShownFileDialog {
+  FileDialogRequest request;
+  std::optional<std::string> answer;
+};
+
+class HeadlessHost : public Host {
+ public:
+  enum class Clock { kVirtual, kReal };
+  explicit HeadlessHost(Clock clock = Clock::kVirtual);
+  ~HeadlessHost() override;
+
+  // --- scripting ----------------------------------------------------------
+  using ModalScript = std::function<void(Window&)>;
+  // The next modal run of dialog `templateId` runs `script` (once). Scripts for
+  // the same dialog are used in the order given.
+  void ScriptModal(int templateId, ModalScript script);
+  // Used for every run of `templateId` that has no queued script.
+  void SetDefaultModal(int templateId, ModalScript script);
+  // Answers for the next message boxes, in order; without one a box is answered
+  // with its first button (OK or Yes).
+  void AnswerMessageBox(int answer);
+  // Answers for the next file dialogs (nullopt: cancelled); without one: cancelled.
+  void AnswerFileDialog(std::optional<std::string> path);
+
+  const std::vector<ShownMessageBox>& messageBoxes() const { return messageBoxes_; }
+  std::vector<std::string> MessageBoxTexts() const;
+  void ClearMessageBoxes() { messageBoxes_.clear(); }
+  const std::vector<ShownFileDialog>& fileDialogs() const { return fileDialogs_; }
+  // Modal runs that had no script and were ended with Cancel.
+  const std::vector<int>& unscriptedModals() const { return unscriptedModals_; }
+  std::optional<int> quitStatus() const { return quitStatus_; }
+
+  // --- time ---------------------------------------------------------------
+  // Virtual clock: handles posted messages, then fires due timers in order
+  // while the clock moves forward by `milliseconds`.
+  void Advance(int milliseconds);
+  // Handles every posted message that is waiting.
+  void Pump();
+  // Real clock: handles messages and timers until `done` holds or the time is
+  // up; returns done(). With the virtual clock it advances in 1 ms steps.
+  bool RunUntil(const std::function<bool()>& done, int timeoutMilliseconds);
+  std::uint64_t NowMilliseconds() const;
+  void SetLocalTimeBase(const LocalTime& base) { timeBase_ = base; }
+
+  // --- Host ---------------------------------------------------------------
+  WindowHandle Register(Window& window) override;
+  void Realize(Window& window) override;
+  void Unregister(Window& window) override;
+  void ControlChanged(Window& window, int controlId) override;
+  void WindowChanged(Window& window) override;
+  Rect WindowRect(const Window& window) const override;
+  Size ClientSize(const Window& window) const override;
+  void MoveWindow(Window& window, const Rect& rect) override;
+  void SetFocus(Window& window) override;
+  Size DesktopSize() const override { return desktop_; }
+  BaseUnits DialogBaseUnits() const override { return BaseUnits{}; }
+  int RunModal(Window& window, Window* owner) override;
+  void EndModal(Window& window, int result) override;
+  void SetTimer(Window& window, int timerId, int milliseconds) override;
+  void KillTimer(Window& window, int timerId) override;
+  void Post(WindowHandle target, Message message) override;
+  int MessageBox(Window* owner, const std::string& text, const std::string& caption,
+                 unsigned flags) override;
+  std::optional<std::string> FileDialog(Window* owner, const FileDialogRequest& request) override;
+  void Sleep(int milliseconds) override;
+  std::uint32_t TickCount() const override;
+  LocalTime Now() const override;
+  void Quit(int status) override;
+  Window* Find(WindowHandle handle) const override;
+
+  WindowHandle focusWindow() const { return focus_; }
+  void SetDesktopSize(Size size) { desktop_ = size; }
+
+ private:
+  struct Timer {
+    std::uint64_t deadline = 0;
+    int period = 0;
+    std::uint64_t order = 0;
+  };
+  bool FireNextTimer(std::uint64_t until);
+  bool PumpOne();
+
+  Clock clock_;
+  std::uint64_t virtualNow_ = 0;
+  std::uint64_t realStart_ = 0;
+  LocalTime timeBase_{2026, 12, 15, 9, 30, 0, 0};
+  Size desktop_{1920, 1080};
+  WindowHandle nextHandle_ = 1;
+  WindowHandle focus_ = kNoWindow;
+  std::map<WindowHandle, Window*> windows_;
+  std::map<WindowHandle, Rect> rects_;
+  std::map<std::pair<WindowHandle, int>, Timer> timers_;
+  std::uint64_t timerOrder_ = 0;
+  std::deque<std::pair<int, ModalScript>> modalScripts_;
+  std::map<int, ModalScript> defaultModals_;
+  std::deque<int> messageBoxAnswers_;
+  std::deque<std::optional<std::string>> fileAnswers_;
+  std::vector<ShownMessageBox> messageBoxes_;
+  std::vector<ShownFileDialog> fileDialogs_;
+  std::vector<int> unscriptedModals_;
+  std::vector<Window*> modalStack_;
+  std::optional<int> quitStatus_;
+
+  mutable std::mutex postMutex_;
+  std::condition_variable postCv_;
+  std::deque<std::pair<WindowHandle, Message>> posted_;
+};
+
+}  // namespace trainradio::ui

@@ -1,0 +1,78 @@
+#pragma once
+// The platform under the windows: realising windows, timers, posted messages,
+// message boxes, file dialogs, modal runs, pauses and clocks.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "ui/geometry.h"
+#include "ui/message.h"
+
+namespace trainradio::ui {
+
+class Window;
+
+struct LocalTime {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
+};
+
+struct FileDialogRequest {
+  bool save = false;               // save dialog (else open)
+  std::string filter;              // "配置文件(*.ini)|*.ini||"
+  std::string defaultExtension;    // "ini", appended when the name has none
+  std::string proposedName;        // "Train"
+  bool overwritePrompt = true;     // save: ask before replacing a file
+};
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // Window life: called by Window. Realise builds the view of a created window.
+  virtual WindowHandle Register(Window& window) = 0;
+  virtual void Realize(Window& window) = 0;
+  virtual void Unregister(Window& window) = 0;
+  virtual void ControlChanged(Window& window, int controlId) = 0;
+  virtual void WindowChanged(Window& window) = 0;  // caption, visibility, geometry
+  virtual Rect WindowRect(const Window& window) const = 0;
+  virtual Size ClientSize(const Window& window) const = 0;
+  virtual void MoveWindow(Window& window, const Rect& rect) = 0;
+  virtual void SetFocus(Window& window) = 0;
+  virtual Size DesktopSize() const = 0;
+  virtual BaseUnits DialogBaseUnits() const = 0;
+
+  // Runs `window` modally until EndModal; returns its result.
+  virtual int RunModal(Window& window, Window* owner) = 0;
+  virtual void EndModal(Window& window, int result) = 0;
+
+  virtual void SetTimer(Window& window, int timerId, int milliseconds) = 0;
+  virtual void KillTimer(Window& window, int timerId) = 0;
+
+  // Thread-safe: the one entry point for other threads.
+  virtual void Post(WindowHandle target, Message message) = 0;
+
+  virtual int MessageBox(Window* owner, const std::string& text, const std::string& caption,
+                         unsigned flags) = 0;
+  // Full path chosen, or nullopt on cancel.
+  virtual std::optional<std::string> FileDialog(Window* owner, const FileDialogRequest& request) = 0;
+
+  // Pause of the UI thread (the virtual clock advances in the headless host).
+  virtual void Sleep(int milliseconds) = 0;
+  virtual std::uint32_t TickCount() const = 0;
+  virtual LocalTime Now() const = 0;
+
+  // Ends the program with the status (after the current handler returns).
+  virtual void Quit(int status) = 0;
+
+  // The live window of a handle, or nullptr (UI thread only).
+  virtual Window* Find(WindowHandle handle) const = 0;
+
+  const std::string& applicationTitle() const { return applicationTitle_; }
+  void SetApplicationTitle(std::string title) { applicationTitle_ = std::move(title); }
+
+ private:
+  std::string applicationTitle_ = "trainradio";
+};
+
+}  // namespace trainradio::ui

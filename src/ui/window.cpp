@@ -1,0 +1,630 @@
+#include "ui/window.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "core/gbk.h"
+#include "ui/host.h"
+
+namespace trainradio::ui {
+
+namespace {
+
+bool IsTextKind(ControlKind kind) {
+  return kind == ControlKind::kEdit || kind == ControlKind::kComboBox;
+}
+
+bool IsListKind(ControlKind kind) {
+  return kind == ControlKind::kListBox || kind == ControlKind::kDropDownList ||
+         kind == ControlKind::kComboBox || kind == ControlKind::kTab;
+}
+
+bool IsButtonKind(ControlKind kind) {
+  return kind == ControlKind::kButton || kind == ControlKind::kDefaultButton ||
+         kind == ControlKind::kCheckBox || kind == ControlKind::kRadioButton;
+}
+
+// Cuts UTF-8 text so that its GBK form has at most `bytes` bytes.
+std::string CutToGbkBytes(const std::string& text, int bytes) {
+  if (bytes <= 0 || GbkLength(text) <= static_cast<std::size_t>(bytes)) return text;
+  std::string out;
+  std::size_t used = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t len = 1;
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0xF0) len = 4;
+    else if (c >= 0xE0) len = 3;
+    else if (c >= 0xC0) len = 2;
+    const std::string ch = text.substr(i, len);
+    const std::size_t chBytes = GbkLength(ch);
+    if (used + chBytes > static_cast<std::size_t>(bytes)) break;
+    out += ch;
+    used += chBytes;
+    i += len;
+  }
+  return out;
+}
+
+}  // namespace
+
+Window::Window(Host& host, DialogTemplate tpl) : host_(host), tpl_(std::move(tpl)) {
+  caption_ = tpl_.caption;
+  BuildControls();
+}
+
+Window::~Window() {
+  if (handle_ != kNoWindow) host_.Unregister(*this);
+}
+
+void Window::BuildControls() {
+  controls_.clear();
+  for (const auto& t : tpl_.controls) {
+    Control c;
+    c.tpl = t;
+    c.text = (t.kind == ControlKind::kComboBox || t.kind == ControlKind::kListBox ||
+              t.kind == ControlKind::kDropDownList || t.kind == ControlKind::kTab)
+                 ? std::string()
+                 : t.text;
+    c.items = t.items;
+    if (t.kind == ControlKind::kTab) c.itemEnabled.assign(c.items.size(), true);
+    c.enabled = (t.style & style::kDisabled) == 0;
+    c.visible = (t.style & style::kHidden) == 0;
+    c.readOnly = (t.style & style::kReadOnly) != 0;
+    c.limit = t.limit;
+    if (t.kind == ControlKind::kSpin) {
+      c.rangeMin = 0;
+      c.rangeMax = 100;
+    }
+    controls_.push_back(std::move(c));
+  }
+}
+
+void Window::Create(Window* parent) {
+  if (created_) return;
+  parent_ = parent;
+  if (handle_ == kNoWindow) handle_ = host_.Register(*this);
+  created_ = true;
+  visible_ = false;
+  host_.Realize(*this);
+  OnInitDialog();
+}
+
+int Window::RunModal(Window* owner) {
+  parent_ = owner;
+  BuildControls();
+  caption_ = tpl_.caption;
+  if (handle_ == kNoWindow) handle_ = host_.Register(*this);
+  created_ = true;
+  modalRunning_ = true;
+  modalEnded_ = false;
+  modalResult_ = 0;
+  visible_ = false;
+  host_.Realize(*this);
+  OnInitDialog();
+  // OnInitDialog may already have ended the dialog; the host then returns at once.
+  const int result = host_.RunModal(*this, owner);
+  modalRunning_ = false;
+  created_ = false;
+  visible_ = false;
+  for (auto& [id, running] : runningTimers_) {
+    if (running) host_.KillTimer(*this, id);
+  }
+  runningTimers_.clear();
+  return result;
+}
+
+void Window::EndDialog(int result) {
+  if (modalRunning_) {
+    if (modalEnded_) return;
+    modalEnded_ = true;
+    modalResult_ = result;
+    host_.EndModal(*this, result);
+  } else {
+    OnEndModeless(result);
+  }
+}
+
+void Window::OnEndModeless(int /*result*/) { Show(false); }
+
+void Window::Show(bool visible) {
+  if (visible_ == visible) return;
+  visible_ = visible;
+  host_.WindowChanged(*this);
+}
+
+void Window::SetCaption(const std::string& caption) {
+  caption_ = caption;
+  host_.WindowChanged(*this);
+}
+
+Rect Window::WindowRect() const { return host_.WindowRect(*this); }
+Size Window::ClientSize() const { return host_.ClientSize(*this); }
+void Window::MoveWindow(const Rect& rect) { host_.MoveWindow(*this, rect); }
+void Window::SetFocusToWindow() { host_.SetFocus(*this); }
+
+Control* Window::Find(int id) {
+  for (auto& c : controls_) {
+    if (c.tpl.id == id && id != kIdStatic) return &c;
+  }
+  return nullptr;
+}
+
+const Control* Window::Find(int id) const {
+  for (const auto& c : controls_) {
+    if (c.tpl.id == id && id != kIdStatic) return &c;
+  }
+  return nullptr;
+}
+
+bool Window::HasControl(int id) const { return Find(id) != nullptr; }
+
+Control& Window::control(int id) {
+  Control* c = Find(id);
+  if (!c) throw std::out_of_range("dialog " + std::to_string(tpl_.id) + " has no control " + std::to_string(id));
+  return *c;
+}
+
+const Control& Window::control(int id) const {
+  const Control* c = Find(id);
+  if (!c) throw std::out_of_range("dialog " + std::to_string(tpl_.id) + " has no control " + std::to_string(id));
+  return *c;
+}
+
+void Window::AddControl(const ControlTemplate& tpl) {
+  tpl_.controls.push_back(tpl);
+  Control c;
+  c.tpl = tpl;
+  c.text = tpl.text;
+  c.items = tpl.items;
+  c.enabled = (tpl.style & style::kDisabled) == 0;
+  c.visible = (tpl.style & style::kHidden) == 0;
+  controls_.push_back(std::move(c));
+  if (created_) host_.Realize(*this);
+}
+
+void Window::Changed(int id) {
+  if (created_) host_.ControlChanged(*this, id);
+}
+
+std::string Window::GetText(int id) const { return control(id).text; }
+
+void Window::SetText(int id, const std::string& text) {
+  Control& c = control(id);
+  c.text = text;
+  if (c.tpl.kind == ControlKind::kComboBox) c.curSel = FindItemExact(id, text);
+  Changed(id);
+  if (IsTextKind(c.tpl.kind)) {
+    NotifyArgs args;
+    DispatchNotify(id, Notify::kEditChange, args);
+  }
+}
+
+int Window::GetInt(int id, bool* ok) const {
+  const std::string& t = control(id).text;
+  std::size_t i = 0;
+  while (i < t.size() && (t[i] == ' ' || t[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < t.size() && (t[i] == '-' || t[i] == '+')) {
+    negative = t[i] == '-';
+    ++i;
+  }
+  long long value = 0;
+  bool any = false;
+  while (i < t.size() && t[i] >= '0' && t[i] <= '9') {
+    any = true;
+    if (value < 10000000000LL) value = value * 10 + (t[i] - '0');
+    ++i;
+  }
+  if (ok) *ok = any;
+  if (negative) value = -value;
+  return static_cast<int>(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
+}
+
+void Window::SetInt(int id, int value) { SetText(id, std::to_string(value)); }
+
+void Window::SetLimit(int id, int bytes) {
+  control(id).limit = bytes;
+  Changed(id);
+}
+
+bool Window::IsChecked(int id) const { return control(id).check != 0; }
+
+void Window::SetCheck(int id, bool checked) {
+  Control& c = control(id);
+  c.check = checked ? 1 : 0;
+  Changed(id);
+}
+
+void Window::CheckRadio(int first, int last, int id) {
+  for (auto& c : controls_) {
+    if (c.tpl.id >= first && c.tpl.id <= last &&
+        (c.tpl.kind == ControlKind::kRadioButton || c.tpl.kind == ControlKind::kCheckBox)) {
+      const int want = c.tpl.id == id ? 1 : 0;
+      if (c.check != want) {
+        c.check = want;
+        Changed(c.tpl.id);
+      }
+    }
+  }
+}
+
+int Window::CheckedRadio(int first, int last) const {
+  for (const auto& c : controls_) {
+    if (c.tpl.id >= first && c.tpl.id <= last && c.check) return c.tpl.id;
+  }
+  return 0;
+}
+
+void Window::Enable(int id, bool enabled) {
+  Control& c = control(id);
+  if (c.enabled == enabled) return;
+  c.enabled = enabled;
+  Changed(id);
+}
+
+bool Window::IsEnabled(int id) const { return control(id).enabled; }
+
+void Window::ShowControl(int id, bool visible) {
+  Control& c = control(id);
+  if (c.visible == visible) return;
+  c.visible = visible;
+  Changed(id);
+}
+
+bool Window::IsControlVisible(int id) const { return control(id).visible; }
+
+void Window::SetReadOnly(int id, bool readOnly) {
+  control(id).readOnly = readOnly;
+  Changed(id);
+}
+
+int Window::AddItem(int id, const std::string& text) {
+  Control& c = control(id);
+  int index = static_cast<int>(c.items.size());
+  if (c.tpl.style & style::kSort) {
+    auto it = std::upper_bound(c.items.begin(), c.items.end(), text);
+    index = static_cast<int>(it - c.items.begin());
+    c.items.insert(it, text);
+  } else {
+    c.items.push_back(text);
+  }
+  if (c.tpl.kind == ControlKind::kTab) c.itemEnabled.insert(c.itemEnabled.begin() + index, true);
+  if (c.curSel >= index && c.tpl.kind != ControlKind::kTab && (c.tpl.style & style::kSort)) ++c.curSel;
+  Changed(id);
+  return index;
+}
+
+void Window::InsertItem(int id, int index, const std::string& text) {
+  Control& c = control(id);
+  if (index < 0 || index > static_cast<int>(c.items.size())) index = static_cast<int>(c.items.size());
+  c.items.insert(c.items.begin() + index, text);
+  if (c.tpl.kind == ControlKind::kTab) c.itemEnabled.insert(c.itemEnabled.begin() + index, true);
+  if (c.curSel >= index) ++c.curSel;
+  Changed(id);
+}
+
+void Window::DeleteItem(int id, int index) {
+  Control& c = control(id);
+  if (index < 0 || index >= static_cast<int>(c.items.size())) return;
+  c.items.erase(c.items.begin() + index);
+  if (c.tpl.kind == ControlKind::kTab && index < static_cast<int>(c.itemEnabled.size())) {
+    c.itemEnabled.erase(c.itemEnabled.begin() + index);
+  }
+  if (c.curSel == index) c.curSel = -1;
+  else if (c.curSel > index) --c.curSel;
+  Changed(id);
+}
+
+void Window::ClearItems(int id) {
+  Control& c = control(id);
+  c.items.clear();
+  c.itemEnabled.clear();
+  c.curSel = -1;
+  if (c.tpl.kind == ControlKind::kDropDownList) c.text.clear();
+  Changed(id);
+}
+
+int Window::ItemCount(int id) const { return static_cast<int>(control(id).items.size()); }
+
+std::string Window::ItemText(int id, int index) const {
+  const Control& c = control(id);
+  if (index < 0 || index >= static_cast<int>(c.items.size())) return {};
+  return c.items[static_cast<std::size_t>(index)];
+}
+
+int Window::CurSel(int id) const { return control(id).curSel; }
+
+void Window::SetCurSel(int id, int index) {
+  Control& c = control(id);
+  if (index < -1 || index >= static_cast<int>(c.items.size())) index = -1;
+  c.curSel = index;
+  if (c.tpl.kind == ControlKind::kComboBox || c.tpl.kind == ControlKind::kDropDownList) {
+    c.text = index >= 0 ? c.items[static_cast<std::size_t>(index)] : std::string();
+  }
+  Changed(id);
+}
+
+int Window::FindItemExact(int id, const std::string& text) const {
+  const Control& c = control(id);
+  for (std::size_t i = 0; i < c.items.size(); ++i) {
+    if (c.items[i] == text) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void Window::SetHorizontalExtent(int id, int pixels) {
+  control(id).horizontalExtent = pixels;
+  Changed(id);
+}
+
+void Window::SetItemEnabled(int id, int index, bool enabled) {
+  Control& c = control(id);
+  if (index < 0) return;
+  if (static_cast<std::size_t>(index) >= c.itemEnabled.size()) {
+    c.itemEnabled.resize(static_cast<std::size_t>(index) + 1, true);
+  }
+  c.itemEnabled[static_cast<std::size_t>(index)] = enabled;
+  Changed(id);
+}
+
+void Window::SetRange(int id, int min, int max) {
+  Control& c = control(id);
+  c.rangeMin = min;
+  c.rangeMax = max;
+  Changed(id);
+}
+
+void Window::SetPos(int id, int pos) {
+  Control& c = control(id);
+  const int lo = std::min(c.rangeMin, c.rangeMax);
+  const int hi = std::max(c.rangeMin, c.rangeMax);
+  c.pos = std::clamp(pos, lo, hi);
+  Changed(id);
+}
+
+int Window::GetPos(int id) const { return control(id).pos; }
+
+void Window::SetStatusParts(int id, const std::vector<int>& rightEdges) {
+  Control& c = control(id);
+  c.statusEdges = rightEdges;
+  c.statusTexts.resize(rightEdges.size());
+  Changed(id);
+}
+
+void Window::SetStatusText(int id, int part, const std::string& text) {
+  Control& c = control(id);
+  if (part < 0) return;
+  if (static_cast<std::size_t>(part) >= c.statusTexts.size()) {
+    c.statusTexts.resize(static_cast<std::size_t>(part) + 1);
+  }
+  c.statusTexts[static_cast<std::size_t>(part)] = text;
+  Changed(id);
+}
+
+std::string Window::StatusText(int id, int part) const {
+  const Control& c = control(id);
+  if (part < 0 || static_cast<std::size_t>(part) >= c.statusTexts.size()) return {};
+  return c.statusTexts[static_cast<std::size_t>(part)];
+}
+
+void Window::SetTextColor(int id, std::optional<std::uint32_t> color) {
+  Control& c = control(id);
+  if (c.textColor == color) return;
+  c.textColor = color;
+  Changed(id);
+}
+
+void Window::SetTabColors(int id, const TabColors& colors) {
+  control(id).tabColors = colors;
+  Changed(id);
+}
+
+void Window::SetToolTip(int id, const std::string& text) {
+  control(id).toolTip = text;
+  Changed(id);
+}
+
+std::pair<std::size_t, std::size_t> Window::RadioGroupOf(std::size_t index) const {
+  std::size_t first = index;
+  while (first > 0 && !(controls_[first].tpl.style & style::kGroup)) --first;
+  std::size_t last = index + 1;
+  while (last < controls_.size() && !(controls_[last].tpl.style & style::kGroup)) ++last;
+  return {first, last};
+}
+
+bool Window::Click(int id) {
+  Control* c = Find(id);
+  if (!c) {
+    if (id == kIdOk || id == kIdCancel) {
+      DispatchCommand(id);
+      return true;
+    }
+    return false;
+  }
+  if (!c->enabled || !c->visible || !IsButtonKind(c->tpl.kind)) return false;
+  if (c->tpl.kind == ControlKind::kCheckBox) {
+    c->check = c->check ? 0 : 1;
+    Changed(id);
+  } else if (c->tpl.kind == ControlKind::kRadioButton) {
+    const auto index = static_cast<std::size_t>(c - controls_.data());
+    const auto [first, last] = RadioGroupOf(index);
+    for (std::size_t i = first; i < last; ++i) {
+      if (controls_[i].tpl.kind != ControlKind::kRadioButton) continue;
+      const int want = i == index ? 1 : 0;
+      if (controls_[i].check != want) {
+        controls_[i].check = want;
+        Changed(controls_[i].tpl.id);
+      }
+    }
+  }
+  DispatchCommand(id);
+  return true;
+}
+
+bool Window::ChooseMenu(int id) {
+  for (const auto& popup : tpl_.menu) {
+    for (const auto& item : popup.items) {
+      if (item.id == id && id != 0) {
+        DispatchCommand(id);
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+bool Window::Type(int id, const std::string& text) {
+  Control* c = Find(id);
+  if (!c || !c->enabled || !c->visible || c->readOnly || !IsTextKind(c->tpl.kind)) return false;
+  std::string typed = text;
+  if (c->tpl.style & style::kNumber) {
+    typed.erase(std::remove_if(typed.begin(), typed.end(), [](char ch) { return ch < '0' || ch > '9'; }),
+                typed.end());
+  }
+  if (c->tpl.style & style::kUpperCase) {
+    for (auto& ch : typed) {
+      if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    }
+  }
+  typed = CutToGbkBytes(typed, c->limit);
+  if (c->tpl.kind == ControlKind::kComboBox) {
+    c->text = typed;
+    c->curSel = -1;
+    Changed(id);
+    NotifyArgs args;
+    DispatchNotify(id, Notify::kEditChange, args);
+    return true;
+  }
+  SetText(id, typed);
+  return true;
+}
+
+bool Window::SelectItem(int id, int index) {
+  Control* c = Find(id);
+  if (!c || !c->enabled || !c->visible || !IsListKind(c->tpl.kind)) return false;
+  if (index < 0 || index >= static_cast<int>(c->items.size())) return false;
+  NotifyArgs args;
+  if (c->tpl.kind == ControlKind::kTab) {
+    DispatchNotify(id, Notify::kSelChanging, args);
+    if (args.cancel) return false;
+  }
+  SetCurSel(id, index);
+  NotifyArgs changed;
+  DispatchNotify(id, Notify::kSelChange, changed);
+  return true;
+}
+
+bool Window::DoubleClickItem(int id, int index) {
+  if (!SelectItem(id, index)) return false;
+  NotifyArgs args;
+  DispatchNotify(id, Notify::kDoubleClick, args);
+  return true;
+}
+
+bool Window::PressSpin(int id, int delta) {
+  Control* c = Find(id);
+  if (!c || !c->enabled || !c->visible || c->tpl.kind != ControlKind::kSpin) return false;
+  NotifyArgs args;
+  args.delta = delta;
+  args.pos = c->pos;
+  DispatchNotify(id, Notify::kSpinDelta, args);
+  if (args.cancel) return true;
+  Control& s = control(id);
+  const int lo = std::min(s.rangeMin, s.rangeMax);
+  const int hi = std::max(s.rangeMin, s.rangeMax);
+  // A reversed range counts downwards on the up arrow, as the platform does.
+  int next = s.pos + (s.rangeMin > s.rangeMax ? -delta : delta);
+  if (next > hi) next = (s.tpl.style & style::kWrap) ? lo : hi;
+  if (next < lo) next = (s.tpl.style & style::kWrap) ? hi : lo;
+  s.pos = next;
+  Changed(id);
+  if ((s.tpl.style & style::kSetBuddyInt) && s.tpl.buddy != 0 && HasControl(s.tpl.buddy)) {
+    SetText(s.tpl.buddy, std::to_string(next));
+  }
+  return true;
+}
+
+bool Window::Slide(int id, int pos) {
+  Control* c = Find(id);
+  if (!c || !c->enabled || !c->visible || c->tpl.kind != ControlKind::kTrackBar) return false;
+  SetPos(id, pos);
+  NotifyArgs args;
+  args.pos = control(id).pos;
+  DispatchNotify(id, Notify::kScroll, args);
+  return true;
+}
+
+bool Window::LeaveField(int id) {
+  if (!HasControl(id)) return false;
+  NotifyArgs args;
+  DispatchNotify(id, Notify::kKillFocus, args);
+  return true;
+}
+
+void Window::PressEnter() { DispatchCommand(kIdOk); }
+void Window::PressEscape() { DispatchCommand(kIdCancel); }
+void Window::PressClose() { OnClose(); }
+
+void Window::OnCommand(int id, CommandHandler handler) { commands_[id] = std::move(handler); }
+void Window::OnNotify(int id, Notify code, NotifyHandler handler) {
+  notifies_[{id, code}] = std::move(handler);
+}
+void Window::OnTimer(int timerId, TimerHandler handler) { timers_[timerId] = std::move(handler); }
+void Window::OnMessage(std::uint32_t msg, MessageHandler handler) {
+  messages_[msg] = std::move(handler);
+}
+
+void Window::SetTimer(int timerId, int milliseconds) {
+  runningTimers_[timerId] = true;
+  host_.SetTimer(*this, timerId, milliseconds);
+}
+
+void Window::KillTimer(int timerId) {
+  runningTimers_[timerId] = false;
+  host_.KillTimer(*this, timerId);
+}
+
+bool Window::IsTimerRunning(int timerId) const {
+  auto it = runningTimers_.find(timerId);
+  return it != runningTimers_.end() && it->second;
+}
+
+void Window::MarkTimerStopped(int timerId) { runningTimers_[timerId] = false; }
+
+int Window::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
+  return host_.MessageBox(this, text, caption, flags);
+}
+
+void Window::DispatchCommand(int id) {
+  auto it = commands_.find(id);
+  if (it != commands_.end()) {
+    it->second();
+    return;
+  }
+  if (id == kIdOk) OnOK();
+  else if (id == kIdCancel) OnCancel();
+}
+
+void Window::DispatchNotify(int id, Notify code, NotifyArgs& args) {
+  auto it = notifies_.find({id, code});
+  if (it != notifies_.end()) it->second(args);
+}
+
+void Window::DispatchTimer(int timerId) {
+  auto it = timers_.find(timerId);
+  if (it != timers_.end()) it->second();
+}
+
+std::int64_t Window::DispatchMessage(const Message& message) {
+  auto it = messages_.find(message.id);
+  if (it != messages_.end()) return it->second(message);
+  return 0;
+}
+
+void Window::OnOK() { EndDialog(kIdOk); }
+void Window::OnCancel() { EndDialog(kIdCancel); }
+void Window::OnClose() { OnCancel(); }
+
+}  // namespace trainradio::ui
