@@ -1,0 +1,111 @@
+// Basic-information commands: version, common parameters, channel frequencies and
+// functions, manual power.
+
+#include <algorithm>
+
+#include "sim/radio_model.h"
+#include "sim/wire_bytes.h"
+#include "sim/wire_layout.h"
+
+namespace trainradio::sim {
+
+RadioModel::Reply RadioModel::ReadVersion(ByteView request) {
+  // The text is followed by a zero byte: readers copy (length - 8) bytes from
+  // byte 10, one more than the text, and would otherwise take the check byte
+  // into the text.
+  const std::string& text = state_.basic.version;
+  const std::size_t textSize = std::min(text.size(), kMaxVersionLength);
+  PayloadWriter out(wire::kOffsetVersionText - frame::kOffsetPayload + textSize + 1);
+  EchoHead(out, request);
+  out[wire::kOffsetMachineType] = state_.production.machineType;
+  out.U24(wire::kOffsetMachineCode, state_.production.machineCode);
+  for (std::size_t i = 0; i < textSize; ++i) {
+    out[wire::kOffsetVersionText + i] = static_cast<std::uint8_t>(text[i]);
+  }
+  return out.Take();
+}
+
+RadioModel::Reply RadioModel::ReadCommon(ByteView) {
+  const auto& block = state_.basic.common;
+  return Bytes(block.begin(), block.end());
+}
+
+RadioModel::Reply RadioModel::WriteCommon(ByteView request) {
+  std::copy_n(request.begin() + wire::kOffsetCommonBlock, kCommonBlockSize,
+              state_.basic.common.begin());
+  return Acknowledge(request);
+}
+
+RadioModel::Reply RadioModel::ReadFrequencies(ByteView request) {
+  const std::size_t group = GroupOf(request);
+  if (group == 0) {
+    lastNote_ = "ignored: channel group outside 1..8";
+    return std::nullopt;
+  }
+  PayloadWriter out(2 + kChannelsPerGroup * wire::kFrequencyRowStride);
+  EchoHead(out, request);
+  for (std::size_t r = 0; r < kChannelsPerGroup; ++r) {
+    const Channel& ch = state_.basic.channels[(group - 1) * kChannelsPerGroup + r];
+    const std::size_t at = wire::kOffsetBody + wire::kFrequencyRowStride * r;
+    out.U24(at, ch.transmit);
+    out.U24(at + 3, ch.receive);
+  }
+  return out.Take();
+}
+
+RadioModel::Reply RadioModel::WriteFrequencies(ByteView request) {
+  const std::size_t group = GroupOf(request);
+  if (group == 0) {
+    lastNote_ = "ignored: channel group outside 1..8";
+    return std::nullopt;
+  }
+  for (std::size_t r = 0; r < kChannelsPerGroup; ++r) {
+    Channel& ch = state_.basic.channels[(group - 1) * kChannelsPerGroup + r];
+    const std::size_t at = wire::kOffsetBody + wire::kFrequencyRowStride * r;
+    ch.transmit = GetU24Be(request, at);
+    ch.receive = GetU24Be(request, at + 3);
+  }
+  return Acknowledge(request);
+}
+
+RadioModel::Reply RadioModel::ReadFunctions(ByteView request) {
+  const std::size_t group = GroupOf(request);
+  if (group == 0) {
+    lastNote_ = "ignored: channel group outside 1..8";
+    return std::nullopt;
+  }
+  PayloadWriter out(2 + kChannelsPerGroup * wire::kFunctionRowStride);
+  EchoHead(out, request);
+  for (std::size_t r = 0; r < kChannelsPerGroup; ++r) {
+    out[wire::kOffsetBody + wire::kFunctionRowStride * r] =
+        state_.basic.channels[(group - 1) * kChannelsPerGroup + r].function;
+  }
+  return out.Take();
+}
+
+RadioModel::Reply RadioModel::WriteFunctions(ByteView request) {
+  const std::size_t group = GroupOf(request);
+  if (group == 0) {
+    lastNote_ = "ignored: channel group outside 1..8";
+    return std::nullopt;
+  }
+  for (std::size_t r = 0; r < kChannelsPerGroup; ++r) {
+    state_.basic.channels[(group - 1) * kChannelsPerGroup + r].function =
+        request[wire::kOffsetBody + wire::kFunctionRowStride * r];
+  }
+  return Acknowledge(request);
+}
+
+RadioModel::Reply RadioModel::ReadManualPower(ByteView request) {
+  PayloadWriter out(3);
+  EchoHead(out, request);
+  out[wire::kOffsetManualPower] = state_.basic.manualPower;
+  return out.Take();
+}
+
+RadioModel::Reply RadioModel::WriteManualPower(ByteView request) {
+  state_.basic.manualPower = request[wire::kOffsetManualPower];
+  return Acknowledge(request);
+}
+
+}  // namespace trainradio::sim

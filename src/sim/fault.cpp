@@ -1,0 +1,80 @@
+#include "sim/fault.h"
+
+namespace trainradio::sim {
+
+namespace {
+
+bool Take(int& count) {
+  if (count <= 0) return false;
+  --count;
+  return true;
+}
+
+void Note(std::string& applied, const char* what) {
+  if (!applied.empty()) applied += ", ";
+  applied += what;
+}
+
+}  // namespace
+
+Bytes ToLongFrame(ByteView shortFrame, LongForm form) {
+  if (shortFrame.size() < frame::kHeaderLength + 1) return Bytes(shortFrame.begin(), shortFrame.end());
+  const std::uint8_t code = shortFrame[frame::kOffsetCode];
+  const ByteView payload = shortFrame.subspan(frame::kOffsetPayload, shortFrame.size() - 5);
+  Bytes out;
+  out.push_back(form == LongForm::kEc ? frame::kLongStartNoDecode : frame::kLongStart);
+  const std::size_t length = payload.size() + (form == LongForm::kNoCheck ? 1 : 0);
+  out.push_back(static_cast<std::uint8_t>(length & 0xFF));
+  out.push_back(static_cast<std::uint8_t>(length >> 8));
+  if (form == LongForm::kNoCheck) {
+    out.push_back(frame::kLongNoCheckCode);
+    out.push_back(code);
+    out.insert(out.end(), payload.begin(), payload.end());
+    return out;
+  }
+  out.push_back(code);
+  out.insert(out.end(), payload.begin(), payload.end());
+  out.push_back(LongFrame::Check(ByteView(out).subspan(1)));
+  return out;
+}
+
+Delivery FaultInjector::Apply(Bytes response) {
+  Delivery d;
+  if (plan_.hangUpAfter >= 0 && answered_ >= plan_.hangUpAfter) {
+    d.hangUp = true;
+    d.applied = "hang-up";
+    return d;
+  }
+  if (Take(plan_.dropNext)) {
+    d.applied = "drop";
+    return d;
+  }
+  ++answered_;
+  if (Take(plan_.longNext)) {
+    response = ToLongFrame(response, plan_.longForm);
+    Note(d.applied, "long frame");
+  }
+  if (Take(plan_.corruptNext) && !response.empty()) {
+    response.back() ^= 0x01;
+    Note(d.applied, "corrupt check");
+  }
+  if (Take(plan_.noiseNext)) {
+    response.insert(response.begin(), plan_.noise.begin(), plan_.noise.end());
+    Note(d.applied, "noise");
+  }
+  if (Take(plan_.splitNext) && response.size() >= 2) {
+    const auto half = static_cast<std::ptrdiff_t>(response.size() / 2);
+    d.chunks.push_back({{}, Bytes(response.begin(), response.begin() + half)});
+    d.chunks.push_back({plan_.splitPause, Bytes(response.begin() + half, response.end())});
+    Note(d.applied, "split");
+  } else {
+    d.chunks.push_back({{}, std::move(response)});
+  }
+  if (Take(plan_.delayNext)) {
+    d.chunks.front().pauseBefore += plan_.delay;
+    Note(d.applied, "delay");
+  }
+  return d;
+}
+
+}  // namespace trainradio::sim

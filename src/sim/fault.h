@@ -1,0 +1,68 @@
+#pragma once
+// Scripted line faults of the simulated radio, applied to its responses.
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/frame.h"
+
+namespace trainradio::sim {
+
+// How a response is re-framed as a LongFrame.
+enum class LongForm {
+  kEa,       // 0xEA, same code and payload, additive check
+  kEc,       // 0xEC, same, a frame that readers log but do not decode
+  kNoCheck,  // 0xEA with code 0x55 and no check; the payload is the response's code + payload
+};
+
+// Each count applies to the next that many responses that reach it; a dropped
+// response consumes only the drop count.
+struct FaultPlan {
+  int dropNext = 0;
+  int corruptNext = 0;                          // check byte inverted in its low bit
+  int delayNext = 0;
+  std::chrono::milliseconds delay{2500};        // past the 2000 ms response time
+  int noiseNext = 0;
+  Bytes noise{0x00, 0x13, 0x55, 0xFF, 0x7E};    // no start byte among them
+  int splitNext = 0;                            // two writes with a pause between
+  std::chrono::milliseconds splitPause{300};
+  int longNext = 0;
+  LongForm longForm = LongForm::kEa;
+  int hangUpAfter = -1;                         // hang up instead of answering once this
+                                                // many responses went out; -1 never
+  bool operator==(const FaultPlan&) const = default;
+};
+
+// A piece of line output: wait `pauseBefore`, then write `bytes`.
+struct Chunk {
+  std::chrono::milliseconds pauseBefore{0};
+  Bytes bytes;
+};
+
+struct Delivery {
+  std::vector<Chunk> chunks;      // empty when the response is dropped
+  bool hangUp = false;            // close the line instead of answering
+  std::string applied;            // the faults used, for logs ("" for none)
+};
+
+class FaultInjector {
+ public:
+  explicit FaultInjector(FaultPlan plan = {}) : plan_(std::move(plan)) {}
+  // Replaces the remaining counts; the count of answered responses goes on.
+  void SetPlan(FaultPlan plan) { plan_ = std::move(plan); }
+  const FaultPlan& Plan() const { return plan_; }
+
+  // What goes on the line for one response frame.
+  Delivery Apply(Bytes response);
+
+ private:
+  FaultPlan plan_;
+  int answered_ = 0;
+};
+
+// The same response as a LongFrame; `shortFrame` is a whole, checked ShortFrame.
+Bytes ToLongFrame(ByteView shortFrame, LongForm form);
+
+}  // namespace trainradio::sim
