@@ -73,7 +73,8 @@ TEST(GbkTest, InvalidBytesBecomeReplacementAndDecodingGoesOn) {
       {"lone lead at end", "ab\xA1", "ab" + kFffd},
       {"lead before ASCII", "\x81" "0x", kFffd + "0x"},
       {"unassigned pair", "\xFE\xFE\xD6\xD0", kFffd + kFffd + "中"},
-      {"user-defined area", "\xAA\xA1" "a", kFffd + kFffd + "a"},
+      // Taken byte by byte, A1 B0 would decode as a symbol and eat the lead of 啊.
+      {"user-defined area", "\xAA\xA1\xB0\xA1", kFffd + kFffd + "啊"},
       {"lead before newline", "\xD6\r\n", kFffd + "\r\n"},
   };
   for (const auto& c : cases) {
