@@ -15,6 +15,11 @@
 
 #include "core/gbk.h"
 
+// The file is parsed as GBK characters without being converted: every scan
+// steps over two-byte characters (so a trail byte equal to '[' or ']' is never
+// taken for one), only names and values are converted, and a write splices the
+// new bytes into the old ones, so lines that are not GBK stay byte for byte.
+
 namespace trainradio {
 
 namespace {

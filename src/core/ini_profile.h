@@ -41,8 +41,11 @@ class IniProfile {
 
   // Value of section/key as a buffer of `bufferSize` characters would hold it
   // (at most bufferSize - 1 bytes of GBK, cut on a character boundary), or
-  // `defaultValue` when the file, section or key is missing or unreadable.
-  // Surrounding blanks and one pair of enclosing quotes are removed.
+  // `defaultValue` as given when the file, section or key is missing or
+  // unreadable. Surrounding blanks and one pair of enclosing quotes are
+  // removed; bytes that are not GBK come back as U+FFFD. `result` gets kNone
+  // for a missing section or key, kNotFound for a missing file, and the error
+  // for a file that cannot be read.
   std::string ReadString(std::string_view section, std::string_view key,
                          std::string_view defaultValue, std::size_t bufferSize = 255,
                          ProfileResult* result = nullptr) const;
