@@ -1,0 +1,268 @@
+#include "ui/window.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "ui/data_exchange.h"
+#include "ui/headless_host.h"
+
+namespace trainradio::ui {
+namespace {
+
+constexpr int kEdit = 100;
+constexpr int kNumberEdit = 101;
+constexpr int kSpin = 102;
+constexpr int kRadioA = 110;
+constexpr int kRadioB = 111;
+constexpr int kRadioC = 112;
+constexpr int kCheck = 113;
+constexpr int kCombo = 120;
+constexpr int kList = 121;
+constexpr int kButton = 130;
+constexpr int kDisabledButton = 131;
+constexpr int kTrack = 140;
+
+DialogTemplate TestTemplate() {
+  DialogTemplate t;
+  t.id = 900;
+  t.caption = "测试";
+  t.width = 200;
+  t.height = 100;
+  t.controls = {
+      {kEdit, ControlKind::kEdit, "", {}, style::kNone, {}, 0, 4},
+      {kNumberEdit, ControlKind::kEdit, "5", {}, style::kNumber},
+      {kSpin, ControlKind::kSpin, "", {}, style::kWrap | style::kSetBuddyInt, {}, kNumberEdit},
+      {kRadioA, ControlKind::kRadioButton, "A", {}, style::kGroup | style::kAutoCheck},
+      {kRadioB, ControlKind::kRadioButton, "B", {}, style::kAutoCheck},
+      {kRadioC, ControlKind::kRadioButton, "C", {}, style::kAutoCheck},
+      {kCheck, ControlKind::kCheckBox, "开", {}, style::kGroup | style::kAutoCheck},
+      {kCombo, ControlKind::kComboBox, "", {}, style::kNone, {"9600", "19200"}},
+      {kList, ControlKind::kListBox, "", {}, style::kNone, {"a", "b"}},
+      {kButton, ControlKind::kButton, "按钮"},
+      {kDisabledButton, ControlKind::kButton, "禁用", {}, style::kDisabled},
+      {kTrack, ControlKind::kTrackBar, "", {}, style::kNoTicks},
+  };
+  return t;
+}
+
+class TestWindow : public Window {
+ public:
+  explicit TestWindow(Host& host) : Window(host, TestTemplate()) {
+    OnCommand(kButton, [this] { ++clicks; });
+    OnCommand(kDisabledButton, [this] { ++clicks; });
+    OnNotify(kEdit, Notify::kEditChange, [this](NotifyArgs&) { ++editChanges; });
+    OnNotify(kSpin, Notify::kSpinDelta, [this](NotifyArgs& a) {
+      lastDelta = a.delta;
+      a.cancel = cancelSpin;
+    });
+    OnTimer(1, [this] { ++timerFires; });
+    OnMessage(kWmUser + 5, [this](const Message& m) {
+      received.push_back(static_cast<int>(m.wParam));
+      return 0;
+    });
+  }
+  void OnInitDialog() override {
+    SetRange(kSpin, 0, 9);
+    SetPos(kSpin, 5);
+    ++inits;
+  }
+  int clicks = 0;
+  int editChanges = 0;
+  int lastDelta = 0;
+  bool cancelSpin = false;
+  int timerFires = 0;
+  int inits = 0;
+  std::vector<int> received;
+};
+
+class WindowTest : public ::testing::Test {
+ protected:
+  HeadlessHost host;
+  TestWindow window{host};
+  void SetUp() override { window.Create(nullptr); }
+};
+
+TEST_F(WindowTest, ProgramTextChangeRaisesEditChangeLikeTyping) {
+  window.SetText(kEdit, "ab");
+  window.Type(kEdit, "cd");
+  EXPECT_EQ(window.editChanges, 2);
+}
+
+TEST_F(WindowTest, TypingHonoursLimitAndDigitsOnly) {
+  window.Type(kEdit, "abcdef");
+  EXPECT_EQ(window.GetText(kEdit), "abcd");
+  window.Type(kEdit, "中文x");  // two GBK bytes per character
+  EXPECT_EQ(window.GetText(kEdit), "中文");
+  window.Type(kNumberEdit, "1a2-3");
+  EXPECT_EQ(window.GetText(kNumberEdit), "123");
+}
+
+TEST_F(WindowTest, RadioClickChecksOnlyItsGroup) {
+  window.SetCheck(kCheck, true);
+  window.Click(kRadioB);
+  EXPECT_EQ(window.CheckedRadio(kRadioA, kRadioC), kRadioB);
+  window.Click(kRadioC);
+  EXPECT_FALSE(window.IsChecked(kRadioB));
+  EXPECT_TRUE(window.IsChecked(kCheck));
+  window.Click(kCheck);
+  EXPECT_FALSE(window.IsChecked(kCheck));
+}
+
+TEST_F(WindowTest, DisabledOrHiddenControlsIgnoreClicks) {
+  EXPECT_FALSE(window.Click(kDisabledButton));
+  window.ShowControl(kButton, false);
+  EXPECT_FALSE(window.Click(kButton));
+  window.ShowControl(kButton, true);
+  EXPECT_TRUE(window.Click(kButton));
+  EXPECT_EQ(window.clicks, 1);
+}
+
+TEST_F(WindowTest, SpinWrapsAndWritesBuddy) {
+  struct Case {
+    int start;
+    int delta;
+    int expected;
+  };
+  for (const Case c : {Case{5, 1, 6}, Case{9, 1, 0}, Case{0, -1, 9}}) {
+    SCOPED_TRACE(c.start);
+    window.SetPos(kSpin, c.start);
+    window.PressSpin(kSpin, c.delta);
+    EXPECT_EQ(window.GetPos(kSpin), c.expected);
+    EXPECT_EQ(window.GetText(kNumberEdit), std::to_string(c.expected));
+    EXPECT_EQ(window.lastDelta, c.delta);
+  }
+}
+
+TEST_F(WindowTest, CancelledSpinKeepsPosition) {
+  window.cancelSpin = true;
+  window.PressSpin(kSpin, 1);
+  EXPECT_EQ(window.GetPos(kSpin), 5);
+}
+
+TEST_F(WindowTest, ComboTypingClearsSelectionAndSelectSetsText) {
+  window.SelectItem(kCombo, 1);
+  EXPECT_EQ(window.GetText(kCombo), "19200");
+  window.Type(kCombo, "4800");
+  EXPECT_EQ(window.CurSel(kCombo), -1);
+  EXPECT_EQ(window.FindItemExact(kCombo, "9600"), 0);
+}
+
+TEST_F(WindowTest, ListEditing) {
+  window.SetCurSel(kList, 1);
+  window.DeleteItem(kList, 0);
+  EXPECT_EQ(window.CurSel(kList), 0);
+  window.InsertItem(kList, 0, "z");
+  EXPECT_EQ(window.CurSel(kList), 1);
+  EXPECT_EQ(window.ItemText(kList, 0), "z");
+  EXPECT_EQ(window.ItemText(kList, 5), "");
+}
+
+TEST_F(WindowTest, TrackbarClampsToRange) {
+  window.SetRange(kTrack, 0, 255);
+  window.SetPos(kTrack, 300);
+  EXPECT_EQ(window.GetPos(kTrack), 255);
+}
+
+TEST_F(WindowTest, TimersRepeatUntilKilledAndRestartWhenSetAgain) {
+  window.SetTimer(1, 2000);
+  host.Advance(1000);
+  window.SetTimer(1, 2000);  // restarts
+  host.Advance(1999);
+  EXPECT_EQ(window.timerFires, 0);
+  host.Advance(1);
+  EXPECT_EQ(window.timerFires, 1);
+  host.Advance(2000);
+  EXPECT_EQ(window.timerFires, 2);
+  window.KillTimer(1);
+  host.Advance(10000);
+  EXPECT_EQ(window.timerFires, 2);
+}
+
+TEST_F(WindowTest, PostedMessagesArriveInOrderFromOtherThreads) {
+  std::thread t([&] {
+    for (int i = 0; i < 3; ++i) {
+      Message m;
+      m.id = kWmUser + 5;
+      m.wParam = static_cast<std::uint64_t>(i);
+      host.Post(window.handle(), m);
+    }
+  });
+  t.join();
+  host.Pump();
+  EXPECT_EQ(window.received, (std::vector<int>{0, 1, 2}));
+}
+
+TEST_F(WindowTest, SleepAdvancesVirtualClockWithoutFiringTimers) {
+  window.SetTimer(1, 100);
+  const auto before = host.TickCount();
+  host.Sleep(500);
+  EXPECT_EQ(host.TickCount() - before, 500u);
+  EXPECT_EQ(window.timerFires, 0);
+  host.Advance(0);
+  EXPECT_EQ(window.timerFires, 1);
+}
+
+TEST(ModalTest, ScriptDrivesDialogAndUnscriptedRunCancels) {
+  HeadlessHost host;
+  TestWindow dialog(host);
+  host.ScriptModal(900, [](Window& w) {
+    w.Type(kEdit, "x");
+    w.EndDialog(kIdOk);
+  });
+  EXPECT_EQ(dialog.RunModal(nullptr), kIdOk);
+  EXPECT_EQ(dialog.inits, 1);
+  EXPECT_EQ(dialog.RunModal(nullptr), kIdCancel);
+  EXPECT_EQ(host.unscriptedModals(), (std::vector<int>{900}));
+  EXPECT_EQ(dialog.GetText(kEdit), "") << "each modal run starts from the template";
+}
+
+TEST(ModalTest, EnterAndEscapeEndTheDialog) {
+  HeadlessHost host;
+  TestWindow dialog(host);
+  host.ScriptModal(900, [](Window& w) { w.PressEscape(); });
+  EXPECT_EQ(dialog.RunModal(nullptr), kIdCancel);
+  host.ScriptModal(900, [](Window& w) { w.PressEnter(); });
+  EXPECT_EQ(dialog.RunModal(nullptr), kIdOk);
+}
+
+TEST(DataExchangeTest, CollectIntAcceptsOnlyWholeIntegers) {
+  struct Case {
+    const char* text;
+    bool ok;
+    int value;
+  };
+  const Case cases[] = {{"12", true, 12}, {" -3 ", true, -3}, {"", false, 7}, {"1a", false, 7},
+                        {"99999999999", false, 7}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    HeadlessHost host;
+    TestWindow w(host);
+    w.Create(nullptr);
+    w.SetText(kEdit, c.text);
+    int value = 7;
+    EXPECT_EQ(ExchangeInt(w, kEdit, value, Exchange::kCollect), c.ok);
+    EXPECT_EQ(value, c.value);
+    EXPECT_EQ(host.messageBoxes().size(), c.ok ? 0u : 1u);
+    if (!c.ok) {
+      EXPECT_EQ(host.messageBoxes()[0].text, "请输入一个整数。");
+    }
+  }
+}
+
+TEST(DataExchangeTest, CollectTextCountsGbkBytes) {
+  HeadlessHost host;
+  TestWindow w(host);
+  w.Create(nullptr);
+  std::string value;
+  w.SetText(kEdit, "12345678");
+  EXPECT_FALSE(ExchangeText(w, kEdit, value, 7, Exchange::kCollect));
+  ASSERT_EQ(host.messageBoxes().size(), 1u);
+  EXPECT_EQ(host.messageBoxes()[0].text, "请输入不多于 7 个的字符。");
+  w.SetText(kEdit, "中文中");  // 6 bytes
+  EXPECT_TRUE(ExchangeText(w, kEdit, value, 7, Exchange::kCollect));
+  EXPECT_EQ(value, "中文中");
+}
+
+}  // namespace
+}  // namespace trainradio::ui
