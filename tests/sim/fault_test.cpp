@@ -1,0 +1,166 @@
+#include "sim/fault.h"
+
+#include <gtest/gtest.h>
+
+#include "sim/frame_cutter.h"
+#include "sim/sim_test_util.h"
+
+namespace trainradio::sim {
+namespace {
+
+using namespace std::chrono_literals;
+using test::HexBytes;
+using test::ToHex;
+
+const Bytes kResponse = HexBytes("96 05 80 21 34 56 50");
+
+Bytes Joined(const Delivery& d) {
+  Bytes out;
+  for (const auto& c : d.chunks) out.insert(out.end(), c.bytes.begin(), c.bytes.end());
+  return out;
+}
+
+TEST(Fault, NoPlanPassesResponseThrough) {
+  FaultInjector faults;
+  const Delivery d = faults.Apply(kResponse);
+  ASSERT_EQ(d.chunks.size(), 1u);
+  EXPECT_EQ(d.chunks[0].bytes, kResponse);
+  EXPECT_EQ(d.chunks[0].pauseBefore, 0ms);
+  EXPECT_FALSE(d.hangUp);
+  EXPECT_EQ(d.applied, "");
+}
+
+TEST(Fault, DropSwallowsExactlyTheNextN) {
+  FaultPlan plan;
+  plan.dropNext = 2;
+  FaultInjector faults(plan);
+  EXPECT_TRUE(faults.Apply(kResponse).chunks.empty());
+  EXPECT_TRUE(faults.Apply(kResponse).chunks.empty());
+  EXPECT_EQ(Joined(faults.Apply(kResponse)), kResponse);
+}
+
+TEST(Fault, CorruptBreaksOnlyTheCheckByte) {
+  FaultPlan plan;
+  plan.corruptNext = 1;
+  FaultInjector faults(plan);
+  const Bytes bad = Joined(faults.Apply(kResponse));
+  ASSERT_EQ(bad.size(), kResponse.size());
+  EXPECT_TRUE(std::equal(bad.begin(), bad.end() - 1, kResponse.begin()));
+  EXPECT_FALSE(VerifyFrame(bad, bad.size()));
+  EXPECT_EQ(Joined(faults.Apply(kResponse)), kResponse);
+}
+
+TEST(Fault, DelayHoldsTheWholeResponseBack) {
+  FaultPlan plan;
+  plan.delayNext = 1;
+  plan.delay = 2300ms;
+  FaultInjector faults(plan);
+  const Delivery d = faults.Apply(kResponse);
+  ASSERT_EQ(d.chunks.size(), 1u);
+  EXPECT_EQ(d.chunks[0].pauseBefore, 2300ms);
+  EXPECT_EQ(d.chunks[0].bytes, kResponse);
+  EXPECT_EQ(faults.Apply(kResponse).chunks[0].pauseBefore, 0ms);
+}
+
+TEST(Fault, NoiseComesBeforeAFrameThatReadersStillFind) {
+  FaultPlan plan;
+  plan.noiseNext = 1;
+  FaultInjector faults(plan);
+  const Bytes noisy = Joined(faults.Apply(kResponse));
+  EXPECT_EQ(ToHex(noisy), ToHex(test::Cat(plan.noise, kResponse)));
+  FrameCutter cutter;
+  cutter.Feed(noisy);
+  EXPECT_EQ(cutter.Next(), kResponse);
+  EXPECT_EQ(cutter.Discarded(), plan.noise.size());
+}
+
+TEST(Fault, SplitMakesTwoWritesWithAPause) {
+  FaultPlan plan;
+  plan.splitNext = 1;
+  plan.splitPause = 150ms;
+  FaultInjector faults(plan);
+  const Delivery d = faults.Apply(kResponse);
+  ASSERT_EQ(d.chunks.size(), 2u);
+  EXPECT_FALSE(d.chunks[0].bytes.empty());
+  EXPECT_FALSE(d.chunks[1].bytes.empty());
+  EXPECT_EQ(d.chunks[0].pauseBefore, 0ms);
+  EXPECT_EQ(d.chunks[1].pauseBefore, 150ms);
+  EXPECT_EQ(Joined(d), kResponse);
+}
+
+struct LongCase {
+  const char* name;
+  LongForm form;
+  Bytes shortFrame;
+  Bytes expected;
+};
+
+class FaultLongForm : public ::testing::TestWithParam<LongCase> {};
+
+TEST_P(FaultLongForm, ReframesTheResponse) {
+  const LongCase& c = GetParam();
+  FaultPlan plan;
+  plan.longNext = 1;
+  plan.longForm = c.form;
+  FaultInjector faults(plan);
+  const Bytes out = Joined(faults.Apply(c.shortFrame));
+  EXPECT_EQ(ToHex(out), ToHex(c.expected));
+  EXPECT_EQ(WholeFrameLength(out), out.size());
+  EXPECT_TRUE(VerifyFrame(out, out.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, FaultLongForm,
+    ::testing::Values(
+        LongCase{"Ea", LongForm::kEa, kResponse, HexBytes("EA 02 00 21 34 56 AD")},
+        LongCase{"Ec", LongForm::kEc, kResponse, HexBytes("EC 02 00 21 34 56 AD")},
+        LongCase{"NoCheck", LongForm::kNoCheck, kResponse, HexBytes("EA 03 00 55 21 34 56")},
+        LongCase{"NoPayload", LongForm::kEa, ShortFrame::Build(0x23), HexBytes("EA 00 00 23 23")}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(Fault, LongFrameOfABigResponseKeepsItsPayload) {
+  const Bytes big = ShortFrame::Build(0x17, Bytes(98, 0xFF));
+  const Bytes out = ToLongFrame(big, LongForm::kEa);
+  EXPECT_EQ(LongFrame::PayloadLength(out), 98u);
+  EXPECT_EQ(out.size(), 103u);
+  EXPECT_TRUE(VerifyFrame(out, out.size()));
+}
+
+TEST(Fault, HangUpAfterNResponses) {
+  FaultPlan plan;
+  plan.hangUpAfter = 1;
+  FaultInjector faults(plan);
+  EXPECT_FALSE(faults.Apply(kResponse).hangUp);
+  const Delivery d = faults.Apply(kResponse);
+  EXPECT_TRUE(d.hangUp);
+  EXPECT_TRUE(d.chunks.empty());
+}
+
+TEST(Fault, DroppedResponsesDoNotUseUpOtherFaults) {
+  FaultPlan plan;
+  plan.dropNext = 1;
+  plan.corruptNext = 1;
+  plan.hangUpAfter = 1;
+  FaultInjector faults(plan);
+  EXPECT_TRUE(faults.Apply(kResponse).chunks.empty());
+  const Bytes second = Joined(faults.Apply(kResponse));
+  EXPECT_FALSE(VerifyFrame(second, second.size()));
+  EXPECT_TRUE(faults.Apply(kResponse).hangUp);
+}
+
+TEST(Fault, FaultsCombineOnOneResponse) {
+  FaultPlan plan;
+  plan.noiseNext = 1;
+  plan.splitNext = 1;
+  plan.delayNext = 1;
+  plan.longNext = 1;
+  FaultInjector faults(plan);
+  const Delivery d = faults.Apply(kResponse);
+  ASSERT_EQ(d.chunks.size(), 2u);
+  EXPECT_EQ(d.chunks[0].pauseBefore, plan.delay);
+  EXPECT_EQ(ToHex(Joined(d)), ToHex(test::Cat(plan.noise, HexBytes("EA 02 00 21 34 56 AD"))));
+  EXPECT_NE(d.applied.find("split"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace trainradio::sim
