@@ -11,7 +11,9 @@ CommandExchange::CommandExchange(ui::Window& page, ProgramState& state) : page_(
 
 void CommandExchange::Send(std::uint8_t code, ByteView payload) {
   sendData.fill(0);
-  const Bytes request = ShortFrame::Build(code, payload);
+  // Header and check byte must fit the buffer too, so the check is never cut off.
+  constexpr std::size_t kMaxPayload = frame::kSendDataSize - frame::kHeaderLength - 1;
+  const Bytes request = ShortFrame::Build(code, payload.first(std::min(payload.size(), kMaxPayload)));
   const std::size_t count = std::min(request.size(), sendData.size());
   std::copy_n(request.begin(), count, sendData.begin());
   page_.SetTimer(kResponseTimerId, kResponseTimeoutMs);
@@ -51,6 +53,13 @@ void CommandExchange::ReportSuccess(std::uint8_t code, const std::string& text) 
   std::string shortText = text;
   if (!shortText.empty() && shortText.back() == '!') shortText.pop_back();
   state_.SetStatusText(kStatusOperation, shortText);
+}
+
+void CommandExchange::ReportSuccess(std::uint8_t code, const std::string& text,
+                                    const std::optional<std::string>& statusText) {
+  state_.AppendLog(code, "\r\n" + text);
+  page_.KillTimer(kResponseTimerId);
+  if (statusText) state_.SetStatusText(kStatusOperation, *statusText);
 }
 
 void CommandExchange::ReportTimeout(const std::function<void()>& cleanup) {
