@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,12 @@ enum class LongForm {
   kNoCheck,  // 0xEA with code 0x55 and no check; the payload is the response's code + payload
 };
 
+// Bytes put before a response by the noise fault; none of them is a start byte.
+inline Bytes DefaultNoise() {
+  static constexpr std::uint8_t kNoise[] = {0x00, 0x13, 0x55, 0xFF, 0x7E};
+  return Bytes(std::begin(kNoise), std::end(kNoise));
+}
+
 // Each count applies to the next that many responses that reach it; a dropped
 // response consumes only the drop count.
 struct FaultPlan {
@@ -25,7 +32,7 @@ struct FaultPlan {
   int delayNext = 0;
   std::chrono::milliseconds delay{2500};        // past the 2000 ms response time
   int noiseNext = 0;
-  Bytes noise{0x00, 0x13, 0x55, 0xFF, 0x7E};    // no start byte among them
+  Bytes noise = DefaultNoise();
   int splitNext = 0;                            // two writes with a pause between
   std::chrono::milliseconds splitPause{300};
   int longNext = 0;

@@ -40,7 +40,11 @@ void ToArray(Array& a, const Values& v) {
 std::vector<Field> MakeFields() {
   std::vector<Field> f;
   f.push_back({"version", 0, kMaxVersionLength, 0xFF,
-               [](const RadioState& s) { return Values(s.basic.version.begin(), s.basic.version.end()); },
+               [](const RadioState& s) {
+                 Values v;
+                 for (char c : s.basic.version) v.push_back(static_cast<unsigned char>(c));
+                 return v;
+               },
                [](RadioState& s, const Values& v) {
                  s.basic.version.clear();
                  for (auto b : v) s.basic.version.push_back(static_cast<char>(b));
