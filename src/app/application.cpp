@@ -1,0 +1,126 @@
+#include "app/application.h"
+
+#include <sodium.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+#include <utility>
+
+#include "app/about_dialog.h"
+
+namespace trainradio {
+
+namespace {
+
+void Warn(const std::string& text) { std::fprintf(stderr, "trainradio: %s\n", text.c_str()); }
+
+UserSettings PreparedSettings(std::optional<std::string> directory) {
+  UserSettings settings(std::move(directory));
+  // Without its directory the program still runs, on the defaults.
+  if (ProfileResult made = settings.EnsureDirectories(); !made.ok()) Warn(made.message);
+  return settings;
+}
+
+PortMapping MappingFrom(const UserSettings& settings) {
+  PortMapping mapping;
+  for (const std::string& problem : settings.ApplyPortOverrides(mapping)) Warn(problem);
+  return mapping;
+}
+
+void Wipe(std::string& text) {
+  if (!text.empty()) ::sodium_memzero(text.data(), text.size());
+  text.clear();
+}
+
+}  // namespace
+
+Application::Application(ui::Host& host, WindowFactories factories,
+                         std::optional<std::string> settingsDirectory)
+    : host_(host),
+      settings_(PreparedSettings(std::move(settingsDirectory))),
+      link_(MappingFrom(settings_),
+            [&host](std::chrono::milliseconds pause) { host.Sleep(static_cast<int>(pause.count())); }),
+      state_(host, link_),
+      main_(state_,
+            [this](PasswordKind kind, const std::string& password) {
+              return settings_.VerifyPassword(kind, password);
+            },
+            std::move(factories)) {
+  host_.SetApplicationTitle(kProductTitle);
+  state_.userProfilePath = settings_.ProfilePath();
+  state_.serialNumberFilePath = settings_.SerialNumberFile();
+
+  link_.SetFrameSink([&host](NotifyTarget target, const ReceivedFrame& frame) {
+    // Frames that arrive while no page receives them are lost.
+    if (target == ui::kNoWindow) return;
+    ui::Message message;
+    message.id = ui::kWmFrameReceived;
+    message.wParam = 0;
+    message.lParam = frame.port;
+    message.payload = frame;
+    host.Post(target, std::move(message));
+  });
+  link_.SetLostCallback([this](const std::string& reason) {
+    const ui::WindowHandle target = state_.MainWindowHandle;
+    if (target == ui::kNoWindow) return;
+    ui::Message message;
+    message.id = ui::kWmPortLost;
+    message.payload = reason;
+    host_.Post(target, std::move(message));
+  });
+}
+
+Application::~Application() {
+  // The reader thread must stop before the windows it posts to go away.
+  link_.SetLostCallback({});
+  link_.SetFrameSink({});
+  link_.Close();
+}
+
+int Application::Run() {
+  main_.RunModal(nullptr);
+  link_.Close();
+  return main_.exitStatus().value_or(0);
+}
+
+int Application::SetPasswordCommand(int argc, char** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i] != nullptr ? argv[i] : "");
+  UserSettings settings;
+  TerminalPasswordPrompt prompt(STDIN_FILENO, STDERR_FILENO);
+  return SetPasswordCommand(args, settings, prompt, std::cerr);
+}
+
+int Application::SetPasswordCommand(const std::vector<std::string>& args, UserSettings& settings,
+                                    PasswordPrompt& prompt, std::ostream& out) {
+  if (args.size() != 2 || args[0] != "--set-password" || (args[1] != "monitor" && args[1] != "production")) {
+    out << "用法: trainradio --set-password monitor|production\n"
+           "  monitor     监视窗口的密码\n"
+           "  production  生产测试的密码\n";
+    return 2;
+  }
+  const PasswordKind kind = args[1] == "monitor" ? PasswordKind::kMonitor : PasswordKind::kProductionTest;
+  std::optional<std::string> first = prompt.Read("新密码: ");
+  if (!first || first->empty()) {
+    out << "密码不能为空，未作修改。\n";
+    if (first) Wipe(*first);
+    return 1;
+  }
+  std::optional<std::string> second = prompt.Read("再输入一次: ");
+  const bool same = second && *second == *first;
+  int status = 1;
+  if (!same) {
+    out << "两次输入的密码不一致，未作修改。\n";
+  } else if (ProfileResult stored = settings.SetPassword(kind, *first); !stored.ok()) {
+    out << stored.message << "\n";
+  } else {
+    out << "密码已保存到 " << settings.ProfilePath() << "。\n";
+    status = 0;
+  }
+  Wipe(*first);
+  if (second) Wipe(*second);
+  return status;
+}
+
+}  // namespace trainradio

@@ -1,0 +1,52 @@
+#pragma once
+// The program: the one serial link, the program-wide values, the user
+// settings and the main window, which runs modally until the program ends.
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/main_dialog.h"
+#include "app/password_prompt.h"
+#include "app/user_settings.h"
+#include "app/window_factories.h"
+#include "exchange/program_state.h"
+#include "link/serial_link.h"
+#include "ui/host.h"
+
+namespace trainradio {
+
+class Application {
+ public:
+  // `settingsDirectory` replaces the usual settings directory (see UserSettings).
+  Application(ui::Host& host, WindowFactories factories = {},
+              std::optional<std::string> settingsDirectory = std::nullopt);
+  ~Application();
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+  // Runs the main window modally; the program's exit status (0).
+  int Run();
+
+  // `trainradio --set-password monitor|production`: asks twice for the new
+  // password without echo on the terminal and stores its hash. 0 on success,
+  // 1 when the entries are empty, differ or cannot be stored, 2 on bad usage.
+  static int SetPasswordCommand(int argc, char** argv);
+  static int SetPasswordCommand(const std::vector<std::string>& args, UserSettings& settings,
+                                PasswordPrompt& prompt, std::ostream& out);
+
+  ProgramState& state() { return state_; }
+  SerialLink& link() { return link_; }
+  UserSettings& settings() { return settings_; }
+  MainDialog& mainDialog() { return main_; }
+
+ private:
+  ui::Host& host_;
+  UserSettings settings_;
+  SerialLink link_;
+  ProgramState state_;
+  MainDialog main_;
+};
+
+}  // namespace trainradio

@@ -1,0 +1,224 @@
+#include "app/main_dialog.h"
+
+#include <any>
+#include <utility>
+
+#include "app/about_dialog.h"
+
+namespace trainradio {
+
+namespace {
+
+constexpr int kStatusEdgeConnection = 140;
+constexpr int kStatusEdgeVersion = 530;
+constexpr int kStatusEdgeWindow = -1;
+
+}  // namespace
+
+MainDialog::MainDialog(ProgramState& state, PasswordCheck check, WindowFactories factories)
+    : ui::Window(state.host, MainDialogTemplate()),
+      state_(state),
+      check_(std::move(check)),
+      factories_(std::move(factories)),
+      portSettings_(state) {
+  OnCommand(kIdMainPortSettingsButton, [this] { portSettings_.RunModal(this); });
+  OnCommand(kIdMenuPortSettings, [this] { portSettings_.RunModal(this); });
+  OnCommand(kIdMainOpenButton, [this] { OpenPort(); });
+  OnCommand(kIdMainCloseButton, [this] { ClosePort(); });
+  OnCommand(kIdMainMonitorButton, [this] { OpenMonitor(); });
+  OnCommand(kIdMenuMonitor, [this] { OpenMonitor(); });
+  OnCommand(kIdMainModeButton, [this] { SwitchMode(); });
+  OnNotify(kIdMainModelSelector, ui::Notify::kSelChange, [this](ui::NotifyArgs&) { ModelSelected(); });
+  OnCommand(kIdMainTerminalButton, [this] { ShowTerminalSettings(); });
+  OnCommand(kIdMenuSingleChannel, [this] { ShowTerminalSettings(); });
+  OnCommand(kIdMenuProductionTest, [this] { ShowProductionTest(); });
+  OnCommand(kIdMenuAbout, [this] { ShowAbout(); });
+  OnCommand(kIdMainExitButton, [this] { ExitProgram(0); });
+  OnCommand(kIdMenuExit, [this] {
+    ui::Message message;
+    message.id = kWmClose;
+    host().Post(handle(), std::move(message));
+  });
+  OnMessage(kWmClose, [this](const ui::Message&) -> std::int64_t {
+    OnClose();
+    return 0;
+  });
+  OnMessage(ui::kWmRefreshPorts, [this](const ui::Message&) -> std::int64_t {
+    RefreshPortButtons();
+    return 0;
+  });
+  OnMessage(ui::kWmPortLost, [this](const ui::Message& message) -> std::int64_t {
+    PortLost(message);
+    return 0;
+  });
+
+  state_.SetStatusText = [this](int part, const std::string& text) {
+    if (HasControl(kIdMainStatusBar)) SetStatusText(kIdMainStatusBar, part, text);
+  };
+  state_.GetStatusText = [this](int part) {
+    return HasControl(kIdMainStatusBar) ? StatusText(kIdMainStatusBar, part) : std::string();
+  };
+}
+
+MainDialog::~MainDialog() {
+  // The services must not outlive the status bar they write to.
+  state_.SetStatusText = [](int, const std::string&) {};
+  state_.GetStatusText = [](int) { return std::string(); };
+}
+
+void MainDialog::OnInitDialog() {
+  state_.MainWindowHandle = handle();
+  if (!HasControl(kIdMainStatusBar)) {
+    AddControl({kIdMainStatusBar, ui::ControlKind::kStatusBar, "", {0, 389, 441, 12}});
+  }
+  SetStatusParts(kIdMainStatusBar, {kStatusEdgeConnection, kStatusEdgeVersion, kStatusEdgeWindow});
+  SetStatusText(kIdMainStatusBar, kStatusOperation, "状态信息");
+
+  if (portSettings_.RunModal(this) != ui::kIdOk) {
+    ExitProgram(0);
+    return;
+  }
+  SetCurSel(kIdMainModelSelector, 0);
+  ShowTerminalSettings();
+}
+
+void MainDialog::OnClose() { ExitProgram(0); }
+
+void MainDialog::ExitProgram(int status) {
+  state_.link.Close();
+  if (!exitStatus_) exitStatus_ = status;
+  host().Quit(status);
+  if (IsModalRunning()) EndDialog(ui::kIdCancel);
+}
+
+void MainDialog::OpenPort() {
+  state_.link.Open(state_.CurrentPort, state_.CurrentBaudRate);
+  state_.link.SetNotifyWindow(state_.CurrentPageWindow);
+  if (!state_.link.IsOpen()) {
+    const std::string reason = state_.link.LastFailureText();
+    if (!reason.empty()) state_.SetStatusText(kStatusOperation, reason);
+    if (MessageBox("是否脱机工作?", "连接失败", ui::mb::kOkCancel | ui::mb::kIconQuestion) != ui::kIdOk) {
+      EndDialog(ui::kIdCancel);
+      return;
+    }
+  }
+  RefreshPortButtons();
+  state_.SetStatusText(kStatusConnection, PortSettingsDialog::ConnectionText(state_));
+}
+
+void MainDialog::ClosePort() {
+  state_.link.Close();
+  RefreshPortButtons();
+}
+
+void MainDialog::RefreshPortButtons() {
+  const bool open = state_.link.IsOpen();
+  Enable(kIdMainOpenButton, !open);
+  Enable(kIdMainCloseButton, open);
+  if (monitor_ && monitor_->Exists()) {
+    monitor_->SetCaption("收发数据显示(Port:" + std::to_string(state_.CurrentPort) + ")");
+  }
+}
+
+void MainDialog::PortLost(const ui::Message& message) {
+  // A loss reported before the user reopened the port is stale.
+  if (state_.link.IsOpen()) return;
+  std::string reason;
+  if (const auto* text = std::any_cast<std::string>(&message.payload)) reason = *text;
+  if (reason.empty()) reason = "串口已断开";
+  // Release the device so that it can be opened again once it is back.
+  state_.link.Close();
+  RefreshPortButtons();
+  state_.SetStatusText(kStatusConnection, PortSettingsDialog::ConnectionText(state_));
+  state_.SetStatusText(kStatusOperation, "串口已断开");
+  MessageBox(reason + "\n请检查串口连接，然后按“打开串口”重新连接。", "提示",
+             ui::mb::kOk | ui::mb::kIconWarning);
+}
+
+void MainDialog::OpenMonitor() {
+  state_.MonitorPasswordFlag = true;
+  PasswordDialog password(state_, check_);
+  if (password.Run(this) != ui::kIdOk) return;
+
+  if (!monitor_) {
+    monitor_ = Make(factories_.monitor, MakePlaceholderMonitor);
+    monitor_->Create(this);
+  }
+  state_.MonitorWindowHandle = monitor_->handle();
+
+  const ui::Size desktop = host().DesktopSize();
+  const ui::Rect main = WindowRect();
+  const ui::Rect monitor = monitor_->WindowRect();
+  const int left = (desktop.width - main.width - monitor.width) / 2;
+  MoveWindow({left, main.y, main.width, main.height});
+  monitor_->MoveWindow({left + main.width, main.y, monitor.width, main.height});
+  monitor_->Show(true);
+  SetFocusToWindow();
+}
+
+void MainDialog::SwitchMode() {
+  if (GetText(kIdMainModeButton) == kModeCaptionProductionTest) {
+    SetText(kIdMainModeButton, kModeCaptionTerminalSettings);
+    ShowProductionTest();
+  } else {
+    SetText(kIdMainModeButton, kModeCaptionProductionTest);
+    ModelSelected();
+  }
+}
+
+void MainDialog::ModelSelected() {
+  if (CurSel(kIdMainModelSelector) == 0) ShowTerminalSettings();
+  SetFocusToWindow();
+}
+
+void MainDialog::ShowTerminalSettings() {
+  HidePages();
+  if (!terminalSettings_) {
+    terminalSettings_ = Make(factories_.terminalSettings, MakePlaceholderTerminalSettings);
+    terminalSettings_->Create(this);
+  }
+  ShowPage(*terminalSettings_);
+}
+
+void MainDialog::ShowProductionTest() {
+  HidePages();
+  if (!productionTest_) {
+    PasswordDialog password(state_, check_);
+    if (password.Run(this) != ui::kIdOk) return;
+    productionTest_ = Make(factories_.productionTest, MakePlaceholderProductionTest);
+    productionTest_->Create(this);
+  }
+  ShowPage(*productionTest_);
+}
+
+void MainDialog::ShowAbout() {
+  AboutDialog about(host());
+  about.RunModal(this);
+}
+
+void MainDialog::HidePages() {
+  if (productionTest_ && productionTest_->Exists()) productionTest_->Show(false);
+  if (terminalSettings_ && terminalSettings_->Exists()) terminalSettings_->Show(false);
+}
+
+void MainDialog::ShowPage(ui::Window& page) {
+  state_.CurrentPageWindow = page.handle();
+  state_.link.SetNotifyWindow(page.handle());
+  CenterPage(page);
+  page.Show(true);
+}
+
+void MainDialog::CenterPage(ui::Window& page) {
+  const ui::Size client = ClientSize();
+  const ui::Rect rect = page.WindowRect();
+  page.MoveWindow({(client.width - rect.width) / 2, (client.height + 10 - rect.height) / 2, rect.width,
+                   rect.height});
+}
+
+std::unique_ptr<ui::Window> MainDialog::Make(const WindowFactories::Factory& factory,
+                                             const WindowFactories::Factory& fallback) {
+  std::unique_ptr<ui::Window> window = factory ? factory(state_) : nullptr;
+  return window ? std::move(window) : fallback(state_);
+}
+
+}  // namespace trainradio

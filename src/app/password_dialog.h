@@ -1,0 +1,47 @@
+#pragma once
+// The password gate of the production-test page and of the monitor. Which
+// password it expects follows MonitorPasswordFlag; every end clears the flag.
+
+#include <functional>
+#include <string>
+
+#include "app/user_settings.h"
+#include "exchange/program_state.h"
+#include "ui/window.h"
+
+namespace trainradio {
+
+inline constexpr int kPasswordDialogId = 158;
+
+inline constexpr int kIdPasswordEdit = 2094;
+inline constexpr int kIdPasswordOkButton = 2097;
+inline constexpr int kIdPasswordCancelButton = 1005;
+
+ui::DialogTemplate PasswordDialogTemplate();
+
+// True when the text is the password of the kind; never shows or logs it.
+using PasswordCheck = std::function<bool(PasswordKind kind, const std::string& password)>;
+
+class PasswordDialog : public ui::Window {
+ public:
+  PasswordDialog(ProgramState& state, PasswordCheck check);
+  ~PasswordDialog() override;
+
+  // Runs the dialog modally; kIdOk only after a correct password. The flag is
+  // clear afterwards however the dialog ended.
+  int Run(ui::Window* owner);
+
+ protected:
+  void OnCancel() override;
+  void OnClose() override;
+
+ private:
+  void Check();
+  void WipePasswordText();
+
+  ProgramState& state_;
+  PasswordCheck check_;
+  std::string passwordText_;
+};
+
+}  // namespace trainradio

@@ -1,0 +1,67 @@
+#include "app/password_prompt.h"
+
+#include <sodium.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace trainradio {
+
+namespace {
+
+constexpr std::size_t kMaxLine = 1024;
+
+void WriteAll(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace
+
+TerminalPasswordPrompt::TerminalPasswordPrompt(int inputFd, int outputFd)
+    : inputFd_(inputFd), outputFd_(outputFd) {}
+
+std::optional<std::string> TerminalPasswordPrompt::Read(const std::string& prompt) {
+  WriteAll(outputFd_, prompt);
+  termios saved{};
+  const bool terminal = ::isatty(inputFd_) == 1 && ::tcgetattr(inputFd_, &saved) == 0;
+  if (terminal) {
+    termios quiet = saved;
+    quiet.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHOE | ECHOK | ECHONL));
+    quiet.c_lflag |= ICANON;
+    ::tcsetattr(inputFd_, TCSAFLUSH, &quiet);
+  }
+  std::string line;
+  bool ended = false;
+  bool gotAny = false;
+  while (true) {
+    char c = 0;
+    const ssize_t n = ::read(inputFd_, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ended = true;
+      break;
+    }
+    gotAny = true;
+    if (c == '\n') break;
+    if (c == '\r') continue;
+    if (line.size() < kMaxLine) line.push_back(c);
+  }
+  if (terminal) {
+    ::tcsetattr(inputFd_, TCSAFLUSH, &saved);
+    WriteAll(outputFd_, "\n");  // the user's Enter was not echoed
+  }
+  if (ended && !gotAny) {
+    if (!line.empty()) ::sodium_memzero(line.data(), line.size());
+    return std::nullopt;
+  }
+  return line;
+}
+
+}  // namespace trainradio

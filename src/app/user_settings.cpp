@@ -1,0 +1,187 @@
+#include "app/user_settings.h"
+
+#include <pwd.h>
+#include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace trainradio {
+namespace {
+
+constexpr const char* kSectionPorts = "Ports";
+constexpr const char* kSectionFiles = "Files";
+constexpr const char* kSectionSecurity = "Security";
+constexpr const char* kKeySerialNumberFile = "SerialNumberFile";
+constexpr std::size_t kPathBufferSize = 4096;
+
+// Factory defaults, kept only as hashes so that no clear text ships in the
+// program or lands in a settings file.
+constexpr const char* kDefaultProductionTestHash =
+    "$argon2id$v=19$m=65536,t=2,p=1$6tx6jdmy+EP7kzuNZvlqIQ$+1pvx5aNljlopyyUmk3DSfC8khPRoc/5/xs/XKZnwHQ";
+constexpr const char* kDefaultMonitorHash =
+    "$argon2id$v=19$m=65536,t=2,p=1$IM2AFFJjz+7wjN2asXSo3Q$0NyWko9AXlYV9c5VFDgLvk8DbI5pK2adfZGR5pT1Q+w";
+
+const char* HashKey(PasswordKind kind) {
+  return kind == PasswordKind::kMonitor ? "MonitorPasswordHash" : "ProductionTestPasswordHash";
+}
+
+std::string PortKey(std::uint32_t port) { return "COM" + std::to_string(port); }
+
+bool IsAbsolute(const std::string& path) { return !path.empty() && path.front() == '/'; }
+
+std::string AbsoluteEnv(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return {};
+  std::string text = value;
+  return IsAbsolute(text) ? text : std::string();
+}
+
+std::string HomeDirectory() {
+  std::string home = AbsoluteEnv("HOME");
+  if (!home.empty()) return home;
+  if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir != nullptr) {
+    home = entry->pw_dir;
+  }
+  return IsAbsolute(home) ? home : std::string("/tmp");
+}
+
+std::string TrimSlashes(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+// mkdir -p with mode 0700 for every directory it creates.
+ProfileResult MakeDirectories(const std::string& path) {
+  std::string partial;
+  std::size_t pos = 0;
+  while (pos <= path.size()) {
+    const std::size_t next = path.find('/', pos);
+    const std::size_t end = next == std::string::npos ? path.size() : next;
+    partial = path.substr(0, end);
+    if (!partial.empty() && ::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
+      const int error = errno;
+      return {error == EACCES || error == EPERM ? ProfileError::kNoPermission : ProfileError::kIoError,
+              "无法创建目录 " + partial + "：" + std::strerror(error)};
+    }
+    if (next == std::string::npos) break;
+    pos = next + 1;
+  }
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    return {ProfileError::kNotAFile, path + " 不是目录"};
+  }
+  return {};
+}
+
+bool SodiumReady() { return ::sodium_init() >= 0; }
+
+}  // namespace
+
+UserSettings::UserSettings(std::optional<std::string> directory) {
+  if (directory && !directory->empty()) {
+    directory_ = TrimSlashes(*directory);
+    isolated_ = true;
+    return;
+  }
+  if (std::string dir = AbsoluteEnv("TRAINRADIO_CONFIG_DIR"); !dir.empty()) {
+    directory_ = TrimSlashes(dir);
+    isolated_ = true;
+    return;
+  }
+  std::string base = AbsoluteEnv("XDG_CONFIG_HOME");
+  if (base.empty()) base = HomeDirectory() + "/.config";
+  directory_ = TrimSlashes(base) + "/trainradio";
+}
+
+std::string UserSettings::ProfilePath() const { return directory_ + "/" + kProfileName; }
+
+ProfileResult UserSettings::EnsureDirectories() const {
+  ProfileResult result = MakeDirectories(directory_);
+  if (!result.ok()) return result;
+  const std::string configured =
+      IniProfile(ProfilePath()).ReadString(kSectionFiles, kKeySerialNumberFile, "", kPathBufferSize);
+  if (!IsAbsolute(configured)) {
+    const std::string file = DefaultSerialNumberFile();
+    result = MakeDirectories(file.substr(0, file.find_last_of('/')));
+  }
+  return result;
+}
+
+std::string UserSettings::DefaultSerialNumberFile() const {
+  if (isolated_) return directory_ + "/" + kSerialNumberFileName;
+  std::string base = AbsoluteEnv("XDG_DATA_HOME");
+  if (base.empty()) base = HomeDirectory() + "/.local/share";
+  return TrimSlashes(base) + "/trainradio/" + kSerialNumberFileName;
+}
+
+std::string UserSettings::SerialNumberFile() const {
+  const std::string configured =
+      IniProfile(ProfilePath()).ReadString(kSectionFiles, kKeySerialNumberFile, "", kPathBufferSize);
+  return IsAbsolute(configured) ? configured : DefaultSerialNumberFile();
+}
+
+ProfileResult UserSettings::SetSerialNumberFile(const std::string& path) {
+  if (!IsAbsolute(path)) return {ProfileError::kBadName, "编号文件必须是绝对路径：" + path};
+  return IniProfile(ProfilePath()).WriteString(kSectionFiles, kKeySerialNumberFile, path);
+}
+
+std::string UserSettings::PortOverride(std::uint32_t port) const {
+  if (port < kFirstMappedPort || port > kLastMappedPort) return {};
+  return IniProfile(ProfilePath()).ReadString(kSectionPorts, PortKey(port), "", kPathBufferSize);
+}
+
+ProfileResult UserSettings::SetPortOverride(std::uint32_t port, const std::string& path) {
+  if (port < kFirstMappedPort || port > kLastMappedPort) {
+    return {ProfileError::kBadName, "端口号 " + std::to_string(port) + " 无效，应为 1 到 4"};
+  }
+  if (!IsAbsolute(path)) return {ProfileError::kBadName, "串口设备必须是绝对路径：" + path};
+  return IniProfile(ProfilePath()).WriteString(kSectionPorts, PortKey(port), path);
+}
+
+std::vector<std::string> UserSettings::ApplyPortOverrides(PortMapping& mapping) const {
+  std::vector<std::string> problems;
+  for (std::uint32_t port = kFirstMappedPort; port <= kLastMappedPort; ++port) {
+    const std::string path = PortOverride(port);
+    if (path.empty()) continue;
+    if (!mapping.SetOverride(port, path)) {
+      problems.push_back(ProfilePath() + " 中 [Ports] " + PortKey(port) + "=" + path +
+                         " 不是绝对路径，仍使用 " + PortMapping::DefaultDevicePath(port));
+    }
+  }
+  return problems;
+}
+
+bool UserSettings::VerifyPassword(PasswordKind kind, std::string_view password) const {
+  if (password.empty() || !SodiumReady()) return false;
+  std::string hash = IniProfile(ProfilePath()).ReadString(kSectionSecurity, HashKey(kind), "", 256);
+  if (hash.empty()) {
+    hash = kind == PasswordKind::kMonitor ? kDefaultMonitorHash : kDefaultProductionTestHash;
+  }
+  // The verifier reads at most this many bytes; a longer value is damaged.
+  if (hash.size() >= crypto_pwhash_STRBYTES) return false;
+  char buffer[crypto_pwhash_STRBYTES] = {};
+  std::memcpy(buffer, hash.data(), hash.size());
+  return ::crypto_pwhash_str_verify(buffer, password.data(), password.size()) == 0;
+}
+
+ProfileResult UserSettings::SetPassword(PasswordKind kind, std::string_view password) {
+  if (password.empty()) return {ProfileError::kBadName, "密码不能为空"};
+  if (!SodiumReady()) return {ProfileError::kIoError, "无法初始化密码散列库"};
+  char hash[crypto_pwhash_STRBYTES] = {};
+  if (::crypto_pwhash_str(hash, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
+    return {ProfileError::kIoError, "无法计算密码散列（内存不足）"};
+  }
+  if (ProfileResult made = MakeDirectories(directory_); !made.ok()) return made;
+  return IniProfile(ProfilePath()).WriteString(kSectionSecurity, HashKey(kind), hash);
+}
+
+bool UserSettings::HasStoredPassword(PasswordKind kind) const {
+  return !IniProfile(ProfilePath()).ReadString(kSectionSecurity, HashKey(kind), "", 256).empty();
+}
+
+}  // namespace trainradio

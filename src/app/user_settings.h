@@ -1,0 +1,77 @@
+#pragma once
+// The per-user settings of the program, kept in one INI profile
+// (<directory>/trainradio.ini, GBK) that the monitor's send history shares:
+//
+//   [Main]      History1..History20       the monitor's send history
+//   [Ports]     COM1=/dev/ttyS0 ...       device overrides of COM1..COM4
+//   [Files]     SerialNumberFile=/path    the factory numbering file
+//   [Security]  ProductionTestPasswordHash=$argon2id$...
+//               MonitorPasswordHash=$argon2id$...
+//
+// Passwords are only ever stored as libsodium password hashes; without a
+// stored hash the factory default applies, itself kept only as a hash.
+// Administrators change them with `trainradio --set-password monitor|production`.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/ini_profile.h"
+#include "link/port_mapping.h"
+
+namespace trainradio {
+
+enum class PasswordKind { kProductionTest, kMonitor };
+
+class UserSettings {
+ public:
+  static constexpr std::uint32_t kFirstMappedPort = 1;
+  static constexpr std::uint32_t kLastMappedPort = 4;  // the port dialog offers COM1..COM4
+  static constexpr const char* kProfileName = "trainradio.ini";
+  static constexpr const char* kSerialNumberFileName = "ProTestSerial.ini";
+
+  // The settings directory: `directory` when given; else $TRAINRADIO_CONFIG_DIR;
+  // else $XDG_CONFIG_HOME/trainradio; else ~/.config/trainradio. Environment
+  // values that are not absolute paths are ignored, as XDG asks.
+  explicit UserSettings(std::optional<std::string> directory = std::nullopt);
+
+  const std::string& Directory() const { return directory_; }
+  std::string ProfilePath() const;
+
+  // Creates the settings directory (and the default data directory when the
+  // serial-number file is not set) with mode 0700 where missing.
+  ProfileResult EnsureDirectories() const;
+
+  // The factory numbering file: [Files] SerialNumberFile when it is an absolute
+  // path, else DefaultSerialNumberFile().
+  std::string SerialNumberFile() const;
+  // $XDG_DATA_HOME/trainradio/ProTestSerial.ini (fallback ~/.local/share/...);
+  // inside the settings directory when that was chosen explicitly or by
+  // $TRAINRADIO_CONFIG_DIR, so that a test or simulator run touches no real data.
+  std::string DefaultSerialNumberFile() const;
+  ProfileResult SetSerialNumberFile(const std::string& path);
+
+  // The device configured for COM`port` ("" when none or out of 1..4).
+  std::string PortOverride(std::uint32_t port) const;
+  ProfileResult SetPortOverride(std::uint32_t port, const std::string& path);
+  // Applies every configured override; returns a sentence for each one refused
+  // (not an absolute path), leaving that port at its default.
+  std::vector<std::string> ApplyPortOverrides(PortMapping& mapping) const;
+
+  // True when `password` matches the stored hash of `kind` (or the factory
+  // default when none is stored). Case-sensitive, constant-time; false for an
+  // empty password and for a damaged stored hash.
+  bool VerifyPassword(PasswordKind kind, std::string_view password) const;
+  // Stores the hash of `password`; an empty password is refused.
+  ProfileResult SetPassword(PasswordKind kind, std::string_view password);
+  // True when a hash of `kind` is stored (the factory default is not in use).
+  bool HasStoredPassword(PasswordKind kind) const;
+
+ private:
+  std::string directory_;
+  bool isolated_ = false;
+};
+
+}  // namespace trainradio

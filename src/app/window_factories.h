@@ -1,0 +1,22 @@
+#pragma once
+// How the main window makes the windows that other parts of the program
+// provide; each defaults to an empty placeholder. A factory that is empty or
+// returns nothing falls back to its placeholder.
+
+#include <functional>
+#include <memory>
+
+#include "app/placeholder_window.h"
+#include "exchange/program_state.h"
+#include "ui/window.h"
+
+namespace trainradio {
+
+struct WindowFactories {
+  using Factory = std::function<std::unique_ptr<ui::Window>(ProgramState&)>;
+  Factory monitor = MakePlaceholderMonitor;                    // dialog 145
+  Factory terminalSettings = MakePlaceholderTerminalSettings;  // dialog 182
+  Factory productionTest = MakePlaceholderProductionTest;      // dialog 150
+};
+
+}  // namespace trainradio
