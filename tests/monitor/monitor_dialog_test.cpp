@@ -1,0 +1,310 @@
+#include "monitor/monitor_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "monitor/frame_log_formatter.h"
+#include "monitor/hex_text.h"
+#include "monitor/monitor_test_support.h"
+#include "support/exchange_test_page.h"
+
+namespace trainradio {
+namespace {
+
+class MonitorDialogTest : public testing::MonitorTest {
+ protected:
+  std::string Sent(const Bytes& bytes) { return FrameLogFormatter::SentText(host.Now(), bytes.data(), bytes.size()); }
+  std::string Received(const Bytes& bytes) {
+    return FrameLogFormatter::ReceivedText(host.Now(), bytes.data(), bytes.size());
+  }
+};
+
+TEST_F(MonitorDialogTest, EntriesAreDroppedUntilTheWindowIsCreated) {
+  MonitorDialog dialog(state);
+  state.AppendLog(0x42, Sent({0x96, 0x04}));
+  EXPECT_EQ(state.MonitorLogText, "");
+
+  dialog.Create(nullptr);
+  state.AppendLog(0x42, Sent({0x96, 0x04}));
+  EXPECT_EQ(state.MonitorLogText, "\r\n发送信息(2026-12-15 09:30:00)\r\n96 04 ");
+}
+
+TEST_F(MonitorDialogTest, DestroyedMonitorNoLongerReceivesEntries) {
+  OpenMonitor();
+  monitor.reset();
+  state.AppendLog(0x42, Sent({0x96}));
+  EXPECT_EQ(state.MonitorLogText, "");
+}
+
+TEST_F(MonitorDialogTest, OnlyTheFirstEntryOfAnEmptyLogLosesItsLeadingCrLf) {
+  OpenMonitor();
+  state.AppendLog(0x42, Sent({0x96, 0x04, 0x80, 0x42, 0x07, 0x57}));
+  state.AppendLog(0x42, "\r\n读取成功!");
+  const std::string expected =
+      "\r\n发送信息(2026-12-15 09:30:00)\r\n96 04 80 42 07 57 "
+      "\r\n读取成功!";
+  EXPECT_EQ(state.MonitorLogText, expected);
+  EXPECT_EQ(monitor->GetText(kIdMonitorLog), expected);
+
+  monitor->Click(kIdMonitorClearLog);
+  EXPECT_EQ(state.MonitorLogText, "");
+  EXPECT_EQ(monitor->GetText(kIdMonitorLog), "");
+  state.AppendLog(0x42, "\r\n读取成功!");
+  EXPECT_EQ(state.MonitorLogText, "读取成功!");
+
+  monitor->Click(kIdMonitorClearLog);
+  state.AppendLog(0, "ab");  // two characters are not shortened
+  EXPECT_EQ(state.MonitorLogText, "AB");
+}
+
+TEST_F(MonitorDialogTest, OnlyAsciiLettersAreUpperCased) {
+  OpenMonitor();
+  state.AppendLog(0x9D, Received({0x96, 0x03, 0x80, 0x9d, 0xab}) + "\r\n数据校验不正确!");
+  EXPECT_EQ(state.MonitorLogText, "\r\n接收信息(2026-12-15 09:30:00)\r\n96 03 80 9D AB \r\n数据校验不正确!");
+}
+
+TEST_F(MonitorDialogTest, LogIsEmptiedOnceLongerThan8000Characters) {
+  std::string chinese2700;
+  for (int i = 0; i < 2700; ++i) chinese2700 += "中";
+  std::string chinese4000;
+  for (int i = 0; i < 4000; ++i) chinese4000 += "中";
+  struct Case {
+    const char* name;
+    std::string log;
+    bool kept;
+  };
+  const std::vector<Case> cases = {
+      {"8000 characters", std::string(8000, 'X'), true},
+      {"8001 characters", std::string(8001, 'X'), false},
+      {"Chinese counts two: 5400", chinese2700, true},
+      {"Chinese counts two: 8001", chinese4000 + "X", false},
+  };
+  OpenMonitor();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    state.MonitorLogText = c.log;
+    state.AppendLog(0, "\r\nok");
+    // The log was not empty when the entry came, so its CR LF stays.
+    EXPECT_EQ(state.MonitorLogText, c.kept ? c.log + "\r\nOK" : "\r\nOK");
+  }
+}
+
+TEST_F(MonitorDialogTest, StoppedLoggingDropsAWholeExchange) {
+  OpenMonitor();
+  testing::ExchangeTestPage page(state);
+  page.Create(nullptr);
+  link.SetNotifyWindow(page.handle());
+  state.AppendLog(0, "\r\nbefore");
+
+  monitor->Click(kIdMonitorStopLog);
+  EXPECT_TRUE(state.DisplayStopped);
+  EXPECT_EQ(monitor->GetText(kIdMonitorStopLog), "继续显示");
+  page.exchange.Send(0x42, Bytes{0x07});
+  link.Deliver(testing::FakeLink::Response(0x42));
+  host.Pump();
+  ASSERT_EQ(page.decoded.size(), 1u);
+
+  monitor->Click(kIdMonitorStopLog);
+  EXPECT_FALSE(state.DisplayStopped);
+  EXPECT_EQ(monitor->GetText(kIdMonitorStopLog), "停止显示");
+  EXPECT_EQ(state.MonitorLogText, "BEFORE");
+
+  page.exchange.Send(0x42, Bytes{0x07});
+  EXPECT_EQ(LogCount("发送信息"), 1u);
+}
+
+TEST_F(MonitorDialogTest, ClosedMonitorKeepsItsLogAndGoesOnLogging) {
+  OpenMonitor();
+  state.AppendLog(0, "\r\nfirst");
+  monitor->Click(kIdMonitorClose);
+  EXPECT_FALSE(monitor->IsVisible());
+  EXPECT_TRUE(monitor->Exists());
+  state.AppendLog(0, "\r\nsecond");
+  monitor->Show(true);
+  EXPECT_EQ(monitor->GetText(kIdMonitorLog), "FIRST\r\nSECOND");
+}
+
+TEST_F(MonitorDialogTest, TitleBarCloseMovesTheMainWindowBackToTheCentre) {
+  ui::DialogTemplate mainTemplate;
+  mainTemplate.id = 102;
+  mainTemplate.width = 441;
+  mainTemplate.height = 401;
+  ui::Window mainWindow(host, mainTemplate);
+  mainWindow.Create(nullptr);
+  mainWindow.MoveWindow({40, 70, 700, 680});
+  state.MainWindowHandle = mainWindow.handle();
+  host.SetDesktopSize({1600, 900});
+
+  OpenMonitor().PressClose();
+  EXPECT_EQ(mainWindow.WindowRect(), (ui::Rect{450, 70, 700, 680}));
+  EXPECT_FALSE(monitor->IsVisible());
+}
+
+TEST_F(MonitorDialogTest, TitleBarCloseWithoutMainWindowOnlyHides) {
+  OpenMonitor().PressClose();
+  EXPECT_FALSE(monitor->IsVisible());
+}
+
+TEST_F(MonitorDialogTest, CaptionNamesThePort) {
+  state.CurrentPort = 3;
+  OpenMonitor();
+  EXPECT_EQ(monitor->Caption(), "收发数据显示(Port:3)");
+  state.CurrentPort = 12;
+  monitor->RefreshCaption();
+  EXPECT_EQ(monitor->Caption(), "收发数据显示(Port:12)");
+}
+
+TEST_F(MonitorDialogTest, EnterNeitherSendsNorCloses) {
+  OpenMonitor();
+  monitor->Type(kIdMonitorSendText, "96 04");
+  monitor->PressEnter();
+  EXPECT_TRUE(monitor->IsVisible());
+  EXPECT_TRUE(link.writes.empty());
+}
+
+std::string Repeat(const std::string& piece, std::size_t times) {
+  std::string out;
+  for (std::size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+TEST_F(MonitorDialogTest, SendWritesTheTypedFrameLogsItAndPauses) {
+  struct Case {
+    const char* name;
+    std::string text;
+    Bytes frame;            // empty: nothing sent
+    std::string logged;     // the bytes as the log shows them
+    const char* message;    // nullptr: no message
+    const char* caption;
+    unsigned icon;
+  };
+  const std::string longest = Repeat("5a ", 512);
+  const std::vector<Case> cases = {
+      {"six bytes", "96 04 80 42 07 57", {0x96, 0x04, 0x80, 0x42, 0x07, 0x57}, "96 04 80 42 07 57 ", nullptr, "", 0},
+      {"comma separators", "96,04,80", {0x96, 0x04, 0x80}, "96 04 80 ", nullptr, "", 0},
+      {"no separators", "9604", {0x96}, "96 ", nullptr, "", 0},
+      {"token 4* reads 0", "96 4*", {0x96, 0x00}, "96 00 ", nullptr, "", 0},
+      {"lower-case digits", " 9d ab ", {0x9D, 0xAB}, "9D AB ", nullptr, "", 0},
+      {"letter g", "96 0g 80", {}, "", kHexNotHexText, "输入错误", ui::mb::kIconWarning},
+      {"1535 characters", longest, Bytes(512, 0x5A), Repeat("5A ", 512), nullptr, "", 0},
+      {"1536 characters", Repeat("5a ", 511) + "5a5", {}, "", kHexTooLongText, "提示", ui::mb::kIconInformation},
+  };
+  OpenMonitor();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    link.writes.clear();
+    host.ClearMessageBoxes();
+    monitor->Click(kIdMonitorClearLog);
+    ASSERT_TRUE(monitor->Type(kIdMonitorSendText, c.text));
+    const auto before = host.NowMilliseconds();
+
+    monitor->Click(kIdMonitorSend);
+
+    if (c.frame.empty()) {
+      EXPECT_TRUE(link.writes.empty());
+      EXPECT_EQ(state.MonitorLogText, "");
+      ASSERT_EQ(host.messageBoxes().size(), 1u);
+      EXPECT_EQ(host.messageBoxes()[0].text, c.message);
+      EXPECT_EQ(host.messageBoxes()[0].caption, c.caption);
+      EXPECT_EQ(host.messageBoxes()[0].flags & ui::mb::kIconMask, c.icon);
+      EXPECT_EQ(host.NowMilliseconds(), before);
+    } else {
+      ASSERT_EQ(link.writes.size(), 1u);
+      EXPECT_EQ(link.writes[0], c.frame);
+      EXPECT_EQ(state.MonitorLogText, "\r\n发送信息(" + FrameLogFormatter::Timestamp(host.Now()) + ")\r\n" + c.logged);
+      EXPECT_TRUE(host.messageBoxes().empty());
+      EXPECT_EQ(host.NowMilliseconds(), before + 50);
+    }
+    // The typed text stays for the next send.
+    EXPECT_EQ(monitor->GetText(kIdMonitorSendText), c.text);
+  }
+}
+
+TEST_F(MonitorDialogTest, ClosedPortStillLogsTheHandSentFrame) {
+  OpenMonitor();
+  link.Close();
+  monitor->Type(kIdMonitorSendText, "96 04");
+  monitor->Click(kIdMonitorSend);
+  EXPECT_TRUE(link.writes.empty());
+  EXPECT_EQ(LogCount("96 04 "), 1u);
+  host.Advance(5000);
+  EXPECT_TRUE(host.messageBoxes().empty());
+}
+
+TEST_F(MonitorDialogTest, EmptyTextSendsNothing) {
+  OpenMonitor();
+  monitor->Type(kIdMonitorSendText, "  \r\n ");
+  monitor->Click(kIdMonitorSend);
+  EXPECT_TRUE(link.writes.empty());
+  EXPECT_EQ(state.MonitorLogText, "");
+  EXPECT_TRUE(host.messageBoxes().empty());
+}
+
+TEST_F(MonitorDialogTest, HistoryIsLoadedFromTheProfileWithoutEmptyKeys) {
+  const std::string tooLong(300, '7');
+  WriteHistory({"96 04", "", "96 05", tooLong});
+  IniProfile(state.userProfilePath).WriteString("Main", "History20", "last");
+  OpenMonitor();
+  EXPECT_EQ(Items(kIdMonitorHistory),
+            (std::vector<std::string>{"96 04", "96 05", std::string(254, '7'), "last"}));
+
+  monitor->SelectItem(kIdMonitorHistory, 1);
+  EXPECT_EQ(monitor->GetText(kIdMonitorSendText), "96 05");
+  monitor->Click(kIdMonitorClearSendText);
+  EXPECT_EQ(monitor->GetText(kIdMonitorSendText), "");
+}
+
+TEST_F(MonitorDialogTest, SavingTheSameTextTwiceKeepsOneItem) {
+  OpenMonitor();
+  monitor->Type(kIdMonitorSendText, "96 04 ");
+  monitor->Click(kIdMonitorSave);
+  monitor->Click(kIdMonitorSave);
+  EXPECT_EQ(Items(kIdMonitorHistory), (std::vector<std::string>{"96 04 "}));
+  std::vector<std::string> stored(kSendHistorySize, "");
+  stored[0] = "96 04";  // the profile drops surrounding blanks
+  EXPECT_EQ(StoredHistory(), stored);
+
+  // Unlike send, save does not trim: this is another text.
+  monitor->Type(kIdMonitorSendText, "96 04");
+  monitor->Click(kIdMonitorSave);
+  EXPECT_EQ(monitor->ItemCount(kIdMonitorHistory), 2);
+}
+
+TEST_F(MonitorDialogTest, TwentyFirstTextPushesOutTheOldest) {
+  OpenMonitor();
+  for (int i = 1; i <= 21; ++i) {
+    monitor->Type(kIdMonitorSendText, "t" + std::to_string(i));
+    monitor->Click(kIdMonitorSave);
+  }
+  std::vector<std::string> expected;
+  for (int i = 2; i <= 21; ++i) expected.push_back("t" + std::to_string(i));
+  EXPECT_EQ(Items(kIdMonitorHistory), expected);
+  EXPECT_EQ(StoredHistory(), expected);
+}
+
+TEST_F(MonitorDialogTest, SavedEmptyTextIsGoneAfterTheNextLoad) {
+  WriteHistory({"96 04"});
+  OpenMonitor();
+  monitor->Click(kIdMonitorSave);
+  EXPECT_EQ(Items(kIdMonitorHistory), (std::vector<std::string>{"96 04", ""}));
+
+  monitor->Click(kIdMonitorConfigure);  // reloads the history when the dialog ends
+  EXPECT_EQ(Items(kIdMonitorHistory), (std::vector<std::string>{"96 04"}));
+}
+
+TEST_F(MonitorDialogTest, UnwritableProfileIsReported) {
+  state.userProfilePath = dir.path();  // a folder cannot be written as a file
+  OpenMonitor();
+  monitor->Type(kIdMonitorSendText, "96 04");
+  monitor->Click(kIdMonitorSave);
+  ASSERT_EQ(host.messageBoxes().size(), 1u);
+  EXPECT_EQ(host.messageBoxes()[0].text.rfind(kHistoryNotSavedText, 0), 0u);
+  EXPECT_GT(host.messageBoxes()[0].text.size(), std::string(kHistoryNotSavedText).size());
+  EXPECT_EQ(host.messageBoxes()[0].caption, "提示");
+  EXPECT_EQ(Items(kIdMonitorHistory), (std::vector<std::string>{"96 04"}));
+}
+
+}  // namespace
+}  // namespace trainradio
