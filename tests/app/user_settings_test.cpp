@@ -1,0 +1,194 @@
+#include "app/user_settings.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <optional>
+#include <string>
+
+#include "app_test_support.h"
+#include "core/ini_profile.h"
+
+namespace trainradio {
+namespace {
+
+using apptest::EnvGuard;
+using apptest::ReadFile;
+using apptest::TempDir;
+
+// The documented factory defaults.
+constexpr const char* kFactoryProductionTest = "4quart";
+constexpr const char* kFactoryMonitor = "plumb7";
+
+struct DirectoryCase {
+  const char* name;
+  std::optional<std::string> explicitDir;
+  std::optional<std::string> configDirEnv;
+  std::optional<std::string> xdgConfig;
+  std::optional<std::string> xdgData;
+  std::string directory;
+  std::string serialNumberFile;
+};
+
+TEST(UserSettingsTest, DirectoriesFollowExplicitChoiceThenEnvironment) {
+  const std::vector<DirectoryCase> cases = {
+      {"explicit wins", "/opt/tr/", "/env", "/xc", "/xd", "/opt/tr", "/opt/tr/ProTestSerial.ini"},
+      {"TRAINRADIO_CONFIG_DIR", std::nullopt, "/env", "/xc", "/xd", "/env", "/env/ProTestSerial.ini"},
+      {"XDG homes", std::nullopt, std::nullopt, "/xc", "/xd", "/xc/trainradio",
+       "/xd/trainradio/ProTestSerial.ini"},
+      {"fallback to HOME", std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+       "/home/tech/.config/trainradio", "/home/tech/.local/share/trainradio/ProTestSerial.ini"},
+      {"relative values are ignored", std::nullopt, "rel", "xc", "xd", "/home/tech/.config/trainradio",
+       "/home/tech/.local/share/trainradio/ProTestSerial.ini"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EnvGuard env;
+    env.Set("HOME", "/home/tech");
+    env.Set("TRAINRADIO_CONFIG_DIR", c.configDirEnv);
+    env.Set("XDG_CONFIG_HOME", c.xdgConfig);
+    env.Set("XDG_DATA_HOME", c.xdgData);
+    UserSettings settings(c.explicitDir);
+    EXPECT_EQ(settings.Directory(), c.directory);
+    EXPECT_EQ(settings.ProfilePath(), c.directory + "/trainradio.ini");
+    EXPECT_EQ(settings.SerialNumberFile(), c.serialNumberFile);
+  }
+}
+
+TEST(UserSettingsTest, EnsureDirectoriesCreatesPrivateDirectories) {
+  TempDir temp;
+  EnvGuard env;
+  env.Set("TRAINRADIO_CONFIG_DIR", std::nullopt);
+  env.Set("XDG_CONFIG_HOME", temp.path() + "/config");
+  env.Set("XDG_DATA_HOME", temp.path() + "/data/deep");
+  UserSettings settings;
+  ASSERT_TRUE(settings.EnsureDirectories().ok());
+  for (const std::string& dir : {temp.path() + "/config/trainradio", temp.path() + "/data/deep/trainradio",
+                                temp.path() + "/data/deep"}) {
+    SCOPED_TRACE(dir);
+    struct stat info {};
+    ASSERT_EQ(::stat(dir.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+  }
+}
+
+TEST(UserSettingsTest, EnsureDirectoriesReportsAFileInTheWay) {
+  TempDir temp;
+  apptest::WriteFile(temp.path() + "/blocked", "x");
+  UserSettings settings(temp.path() + "/blocked/trainradio");
+  const ProfileResult result = settings.EnsureDirectories();
+  EXPECT_FALSE(result.ok());
+  EXPECT_NE(result.message.find("blocked"), std::string::npos);
+}
+
+class UserSettingsFileTest : public ::testing::Test {
+ protected:
+  TempDir temp;
+  UserSettings settings{temp.path()};
+  IniProfile profile{temp.path() + "/trainradio.ini"};
+};
+
+TEST_F(UserSettingsFileTest, FactoryDefaultsApplyWhileNothingIsStored) {
+  struct Case {
+    PasswordKind kind;
+    std::string password;
+    bool accepted;
+  };
+  const std::vector<Case> cases = {
+      {PasswordKind::kProductionTest, kFactoryProductionTest, true},
+      {PasswordKind::kProductionTest, kFactoryMonitor, false},
+      {PasswordKind::kProductionTest, "4QUART", false},
+      {PasswordKind::kProductionTest, "4quart ", false},
+      {PasswordKind::kProductionTest, "", false},
+      {PasswordKind::kMonitor, kFactoryMonitor, true},
+      {PasswordKind::kMonitor, kFactoryProductionTest, false},
+      {PasswordKind::kMonitor, "Plumb7", false},
+      {PasswordKind::kMonitor, "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.password);
+    EXPECT_EQ(settings.VerifyPassword(c.kind, c.password), c.accepted);
+  }
+  EXPECT_FALSE(settings.HasStoredPassword(PasswordKind::kMonitor));
+  // Checking never writes anything.
+  EXPECT_FALSE(std::filesystem::exists(settings.ProfilePath()));
+}
+
+TEST_F(UserSettingsFileTest, SetPasswordStoresOnlyAHashAndReplacesTheDefault) {
+  profile.WriteString("Main", "History1", "7e 00 80 80");
+  ASSERT_TRUE(settings.SetPassword(PasswordKind::kMonitor, "Geheim-42").ok());
+
+  const std::string file = ReadFile(settings.ProfilePath());
+  EXPECT_EQ(file.find("Geheim-42"), std::string::npos);
+  EXPECT_NE(file.find("MonitorPasswordHash=$argon2id$"), std::string::npos);
+  EXPECT_EQ(profile.ReadString("Main", "History1", ""), "7e 00 80 80");
+
+  EXPECT_TRUE(settings.HasStoredPassword(PasswordKind::kMonitor));
+  EXPECT_TRUE(settings.VerifyPassword(PasswordKind::kMonitor, "Geheim-42"));
+  EXPECT_FALSE(settings.VerifyPassword(PasswordKind::kMonitor, "geheim-42"));
+  EXPECT_FALSE(settings.VerifyPassword(PasswordKind::kMonitor, kFactoryMonitor));
+  // The other password keeps its default.
+  EXPECT_TRUE(settings.VerifyPassword(PasswordKind::kProductionTest, kFactoryProductionTest));
+  EXPECT_FALSE(settings.VerifyPassword(PasswordKind::kProductionTest, "Geheim-42"));
+}
+
+TEST_F(UserSettingsFileTest, SetPasswordAgainReplacesTheHash) {
+  ASSERT_TRUE(settings.SetPassword(PasswordKind::kProductionTest, "first").ok());
+  ASSERT_TRUE(settings.SetPassword(PasswordKind::kProductionTest, "second").ok());
+  EXPECT_FALSE(settings.VerifyPassword(PasswordKind::kProductionTest, "first"));
+  EXPECT_TRUE(settings.VerifyPassword(PasswordKind::kProductionTest, "second"));
+}
+
+TEST_F(UserSettingsFileTest, EmptyPasswordIsRefusedAndNothingWritten) {
+  EXPECT_FALSE(settings.SetPassword(PasswordKind::kMonitor, "").ok());
+  EXPECT_FALSE(std::filesystem::exists(settings.ProfilePath()));
+  EXPECT_TRUE(settings.VerifyPassword(PasswordKind::kMonitor, kFactoryMonitor));
+}
+
+TEST_F(UserSettingsFileTest, DamagedHashAcceptsNothingNotEvenTheDefault) {
+  for (const std::string& damaged : {std::string("4quart"), std::string("$argon2id$v=19$garbage"),
+                                    "$argon2id$" + std::string(200, 'a')}) {
+    SCOPED_TRACE(damaged);
+    profile.WriteString("Security", "ProductionTestPasswordHash", damaged);
+    EXPECT_FALSE(settings.VerifyPassword(PasswordKind::kProductionTest, kFactoryProductionTest));
+    EXPECT_FALSE(settings.VerifyPassword(PasswordKind::kProductionTest, damaged));
+  }
+}
+
+TEST_F(UserSettingsFileTest, PortOverridesReachTheMapping) {
+  profile.WriteString("Ports", "COM1", "/dev/ttyS0");
+  profile.WriteString("Ports", "com3", "ttyS2");  // not absolute: refused
+  profile.WriteString("Ports", "COM4", "/dev/serial/by-id/usb-radio-if00");
+  PortMapping mapping;
+  const std::vector<std::string> problems = settings.ApplyPortOverrides(mapping);
+  EXPECT_EQ(mapping.DevicePath(1), "/dev/ttyS0");
+  EXPECT_EQ(mapping.DevicePath(2), "/dev/ttyUSB1");
+  EXPECT_EQ(mapping.DevicePath(3), "/dev/ttyUSB2");
+  EXPECT_EQ(mapping.DevicePath(4), "/dev/serial/by-id/usb-radio-if00");
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].find("COM3"), std::string::npos);
+  EXPECT_NE(problems[0].find("ttyS2"), std::string::npos);
+}
+
+TEST_F(UserSettingsFileTest, SetPortOverrideChecksPortAndPath) {
+  EXPECT_TRUE(settings.SetPortOverride(2, "/tmp/pty-radio").ok());
+  EXPECT_EQ(settings.PortOverride(2), "/tmp/pty-radio");
+  EXPECT_FALSE(settings.SetPortOverride(0, "/dev/ttyS0").ok());
+  EXPECT_FALSE(settings.SetPortOverride(5, "/dev/ttyS0").ok());
+  EXPECT_FALSE(settings.SetPortOverride(1, "ttyS0").ok());
+  EXPECT_EQ(settings.PortOverride(1), "");
+  EXPECT_EQ(settings.PortOverride(5), "");
+}
+
+TEST_F(UserSettingsFileTest, SerialNumberFileSettingMustBeAbsolute) {
+  EXPECT_EQ(settings.SerialNumberFile(), temp.path() + "/ProTestSerial.ini");
+  EXPECT_FALSE(settings.SetSerialNumberFile("numbers.ini").ok());
+  profile.WriteString("Files", "SerialNumberFile", "numbers.ini");
+  EXPECT_EQ(settings.SerialNumberFile(), temp.path() + "/ProTestSerial.ini");
+  ASSERT_TRUE(settings.SetSerialNumberFile("/srv/factory/ProTestSerial.ini").ok());
+  EXPECT_EQ(settings.SerialNumberFile(), "/srv/factory/ProTestSerial.ini");
+}
+
+}  // namespace
+}  // namespace trainradio
