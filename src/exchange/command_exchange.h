@@ -52,6 +52,10 @@ class CommandExchange {
   // Success: log CR LF + text (which ends in "!") with the code, stop the
   // response timer, status part 2 = text without its "!".
   void ReportSuccess(std::uint8_t code, const std::string& text);
+  // The same for pages whose status text is a summary of their own
+  // ("数据读取成功"); nullopt leaves status part 2 as it is.
+  void ReportSuccess(std::uint8_t code, const std::string& text,
+                     const std::optional<std::string>& statusText);
 
   // Time-out (timer 1): stop the timer, run the page's clean-up, status
   // "操作失败", the message box.
