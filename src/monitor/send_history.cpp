@@ -17,12 +17,15 @@ std::vector<std::string> LoadSendHistory(const std::string& profilePath) {
 ProfileResult SaveSendHistory(const std::string& profilePath, const std::vector<std::string>& items) {
   IniProfile profile(profilePath);
   ProfileResult first;
-  const auto write = [&](std::size_t number, const std::string& value) {
-    ProfileResult r = profile.WriteString(kSendHistorySection, SendHistoryKey(number), value);
+  constexpr const char* kMissing = "\x01";
+  for (std::size_t i = 1; i <= kSendHistorySize; ++i) {
+    const std::string value = i <= items.size() ? items[i - 1] : std::string();
+    // Every write replaces the file and syncs it; a save on the user-interface
+    // thread must not stall on twenty of them when one key changed.
+    if (profile.ReadString(kSendHistorySection, SendHistoryKey(i), kMissing, 4096) == value) continue;
+    ProfileResult r = profile.WriteString(kSendHistorySection, SendHistoryKey(i), value);
     if (!r.ok() && first.ok()) first = std::move(r);
-  };
-  for (std::size_t i = 1; i <= kSendHistorySize; ++i) write(i, "");
-  for (std::size_t i = 0; i < items.size() && i < kSendHistorySize; ++i) write(i + 1, items[i]);
+  }
   return first;
 }
 

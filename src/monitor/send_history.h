@@ -24,9 +24,10 @@ std::string SendHistoryKey(std::size_t number);
 // nothing; nothing is reported.
 std::vector<std::string> LoadSendHistory(const std::string& profilePath);
 
-// Empties the 20 keys, then writes keys 1..n with `items` (at most the first 20).
-// Goes on after a failed write so that as much as possible is kept; returns the
-// first failure, or success.
+// Leaves keys 1..n holding `items` (at most the first 20) and the other keys
+// present with an empty value; keys that already hold their value are not
+// rewritten. Goes on after a failed write so that as much as possible is kept;
+// returns the first failure, or success.
 ProfileResult SaveSendHistory(const std::string& profilePath, const std::vector<std::string>& items);
 
 }  // namespace trainradio

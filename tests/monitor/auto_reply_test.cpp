@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "monitor/frame_log_formatter.h"
+#include "monitor/hex_text.h"
+#include "monitor/monitor_dialog.h"
+#include "monitor/monitor_test_support.h"
+#include "support/exchange_test_page.h"
+
+namespace trainradio {
+namespace {
+
+const std::vector<Bytes> kReplies = {{0x11, 0x22}, {0x33, 0x44, 0x55}};
+
+class AutoReplyTest : public testing::MonitorTest {
+ protected:
+  AutoReplyTest() {
+    OpenMonitor();
+    state.ReplyList = {"11 22", "33 44 55"};
+    state.AutoReplyEnabled = true;
+    state.ReceiveProtocolText = "96";
+  }
+
+  std::string Received(std::uint8_t code) {
+    const Bytes frame = testing::FakeLink::Response(code);
+    return FrameLogFormatter::ReceivedText(host.Now(), frame.data(), frame.size());
+  }
+};
+
+TEST_F(AutoReplyTest, MatchingReceivedFrameIsAnsweredWithTheListAtLeast100MsApart) {
+  link.pauseMs = 50;  // the serial write's own pause counts towards the 100 ms
+  const auto start = host.NowMilliseconds();
+  state.AppendLog(0x96, Received(0x96));
+
+  EXPECT_EQ(link.writes, kReplies);
+  ASSERT_EQ(link.times.size(), 2u);
+  EXPECT_EQ(link.times[1] - link.times[0], 100u);
+  EXPECT_EQ(host.NowMilliseconds() - start, 200u);
+  const std::string& log = state.MonitorLogText;
+  const auto received = log.find("接收信息");
+  const auto first = log.find("11 22 ");
+  const auto second = log.find("33 44 55 ");
+  ASSERT_NE(received, std::string::npos);
+  ASSERT_NE(first, std::string::npos);
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_LT(received, first);
+  EXPECT_LT(first, second);
+  EXPECT_EQ(LogCount("发送信息"), 2u);
+}
+
+TEST_F(AutoReplyTest, OnlyAnExactMatchOnAReceivedFrameTriggers) {
+  struct Case {
+    const char* name;
+    bool enabled;
+    std::string protocolText;
+    std::uint8_t protocol;
+    enum { kReceived, kBadCheck, kSent, kSuccess } entry;
+    bool replies;
+  };
+  const std::vector<Case> cases = {
+      {"96 on 0x96", true, "96", 0x96, Case::kReceived, true},
+      {"9d on 0x9D", true, "9d", 0x9D, Case::kReceived, true},
+      {"upper-case 9D", true, "9D", 0x9D, Case::kReceived, false},
+      {"blank before", true, " 9d", 0x9D, Case::kReceived, false},
+      {"blank after", true, "9d ", 0x9D, Case::kReceived, false},
+      {"other code", true, "96", 0x42, Case::kReceived, false},
+      {"0x80 never", true, "80", 0x80, Case::kReceived, false},
+      {"0x81 never", true, "81", 0x81, Case::kReceived, false},
+      {"bad check still triggers", true, "96", 0x96, Case::kBadCheck, true},
+      {"sent frame", true, "96", 0x96, Case::kSent, false},
+      {"success line", true, "96", 0x96, Case::kSuccess, false},
+      {"switched off", false, "96", 0x96, Case::kReceived, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    link.writes.clear();
+    state.AutoReplyEnabled = c.enabled;
+    state.ReceiveProtocolText = c.protocolText;
+    const Bytes frame = testing::FakeLink::Response(c.protocol);
+    std::string text;
+    switch (c.entry) {
+      case Case::kReceived: text = Received(c.protocol); break;
+      case Case::kBadCheck: text = Received(c.protocol) + "\r\n数据校验不正确!"; break;
+      case Case::kSent: text = FrameLogFormatter::SentText(host.Now(), frame.data(), frame.size()); break;
+      case Case::kSuccess: text = "\r\n读取成功!"; break;
+    }
+    state.AppendLog(c.protocol, text);
+    EXPECT_EQ(link.writes.size(), c.replies ? 2u : 0u);
+  }
+}
+
+TEST_F(AutoReplyTest, ReplyRunsBeforeThePageGoesOn) {
+  testing::ExchangeTestPage page(state);
+  page.Create(nullptr);
+  link.SetNotifyWindow(page.handle());
+  state.ReceiveProtocolText = "42";
+
+  page.exchange.Send(0x42, Bytes{0x07});
+  link.Deliver(testing::FakeLink::Response(0x42, {0x01}));
+  host.Pump();
+
+  ASSERT_EQ(link.writes.size(), 3u);
+  EXPECT_EQ(std::vector<Bytes>(link.writes.begin() + 1, link.writes.end()), kReplies);
+  const std::string& log = state.MonitorLogText;
+  EXPECT_LT(log.find("33 44 55 "), log.find("读取成功!"));
+
+  // A response that fails its check is not decoded but still answered.
+  link.writes.clear();
+  link.Deliver({0x96, 0x03, 0x80, 0x42, 0x00});
+  host.Pump();
+  EXPECT_EQ(page.decoded.size(), 1u);
+  EXPECT_EQ(link.writes, kReplies);
+}
+
+TEST_F(AutoReplyTest, StoppedLoggingSendsNoReply) {
+  monitor->Click(kIdMonitorStopLog);
+  state.AppendLog(0x96, Received(0x96));
+  EXPECT_TRUE(link.writes.empty());
+}
+
+TEST_F(AutoReplyTest, ClosedMonitorStillReplies) {
+  monitor->Click(kIdMonitorClose);
+  state.AppendLog(0x96, Received(0x96));
+  EXPECT_EQ(link.writes, kReplies);
+}
+
+TEST_F(AutoReplyTest, NoReplyBeforeTheMonitorExists) {
+  monitor = std::make_unique<MonitorDialog>(state);  // not created
+  state.AppendLog(0x96, Received(0x96));
+  EXPECT_TRUE(link.writes.empty());
+}
+
+TEST_F(AutoReplyTest, ReplyFramesNeverTriggerAnotherRun) {
+  state.ReceiveProtocolText = "00";  // the protocol of the run's own entries
+  monitor->Click(kIdMonitorRun);
+  EXPECT_EQ(link.writes, kReplies);
+}
+
+TEST_F(AutoReplyTest, RunByHandDisablesTheSendEditMeanwhile) {
+  std::vector<bool> enabledDuringWrites;
+  link.onWrite = [&] { enabledDuringWrites.push_back(monitor->IsEnabled(kIdMonitorSendText)); };
+  monitor->Click(kIdMonitorRun);
+  EXPECT_EQ(link.writes, kReplies);
+  EXPECT_EQ(enabledDuringWrites, (std::vector<bool>{false, false}));
+  EXPECT_TRUE(monitor->IsEnabled(kIdMonitorSendText));
+
+  link.writes.clear();
+  state.ReplyList.clear();
+  monitor->Click(kIdMonitorRun);
+  EXPECT_TRUE(link.writes.empty());
+  EXPECT_TRUE(monitor->IsEnabled(kIdMonitorSendText));
+}
+
+TEST_F(AutoReplyTest, WrongEntryIsReportedAndSkipped) {
+  state.ReplyList = {"11", "9g 00", "22"};
+  monitor->Click(kIdMonitorRun);
+  EXPECT_EQ(link.writes, (std::vector<Bytes>{{0x11}, {0x22}}));
+  ASSERT_EQ(host.messageBoxes().size(), 1u);
+  EXPECT_EQ(host.messageBoxes()[0].text, kHexNotHexText);
+  EXPECT_EQ(host.messageBoxes()[0].caption, "输入错误");
+  EXPECT_TRUE(monitor->IsEnabled(kIdMonitorSendText));
+}
+
+TEST_F(AutoReplyTest, ClosedPortStillLogsTheReplies) {
+  link.Close();
+  monitor->Click(kIdMonitorRun);
+  EXPECT_TRUE(link.writes.empty());
+  EXPECT_EQ(LogCount("发送信息"), 2u);
+}
+
+}  // namespace
+}  // namespace trainradio
