@@ -1,0 +1,40 @@
+#pragma once
+// Helpers of the Qt view's tests: the offscreen application, screenshots,
+// bounded waits and answering Qt's own modal dialogs.
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "gui/qt_host.h"
+#include "ui/window.h"
+
+namespace trainradio::gui::testing {
+
+// Writes a PNG of the window (with a drawn caption strip for popups) into the
+// build's screenshot folder and returns its path; empty when it failed. Adding
+// a dialog to the smoke test is one call of this.
+std::string SaveScreenshot(ui::Window& window, const std::string& name);
+
+// Texts that do not fit their control (labels, buttons, check and radio
+// buttons, group titles), one description each; empty when all fit.
+std::vector<std::string> ClippedTexts(ui::Window& window);
+
+// Handles Qt events until `done` holds or `timeoutMilliseconds` have passed;
+// returns done().
+bool WaitUntil(const std::function<bool()>& done, int timeoutMilliseconds = 3000);
+
+// Runs `action` on the next modal Qt dialog (message box, file dialog) once it
+// is up. A dialog still open after a few seconds is closed, so a broken test
+// fails instead of hanging.
+void OnNextModalDialog(std::function<void(QWidget*)> action);
+
+// Sends the characters of `text` to `widget` as key presses, as typing does.
+void TypeKeys(QWidget* widget, const QString& text);
+// Sends one key press (and release) to `widget`.
+void PressKey(QWidget* widget, int key);
+
+}  // namespace trainradio::gui::testing
