@@ -9,6 +9,9 @@
 // a 4096-byte receive buffer of its own, and the driver's transmit buffer is
 // the driver's; the sizes asked for in Setup are therefore not applied.
 //
+// Line errors (framing, parity, overrun) do not halt a tty as they halt some
+// other platforms' ports, so there is no error state to read or clear.
+//
 // Reads never block (O_NONBLOCK, VMIN = VTIME = 0). Waits poll the device and an
 // eventfd together, so CancelWaits ends them at once without a signal.
 

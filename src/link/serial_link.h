@@ -10,7 +10,8 @@
 // Stopping: every wait of the reader (the wait for input, the 10 ms looks and
 // the 50 ms pauses inside and after a frame) is a wait on the port that Close
 // cancels, so Close ends the reader at once, also in the middle of a long
-// frame. The thread is always joined, never abandoned.
+// frame; a frame cut short that way is dropped. The thread is always joined,
+// never abandoned, so no frame is delivered after Close returns.
 //
 // Losing the port: when the other side hangs up or the device vanishes (a USB
 // adapter pulled out), the reader ends, IsOpen turns false, Write returns 0 and

@@ -360,7 +360,7 @@ TEST_F(SerialLinkTest, InterruptedWaitsAndReadsDoNotLoseFrames) {
 
 TEST_F(SerialLinkTest, FrameSinkThatThrowsDoesNotStopTheReader) {
   OpenLink();
-  int calls = 0;
+  std::atomic<int> calls{0};
   link_->SetFrameSink([&](NotifyTarget, const ReceivedFrame&) {
     if (++calls == 1) throw std::runtime_error("handler failed");
   });
