@@ -142,6 +142,8 @@ void MonitorDialog::Send() {
 }
 
 void MonitorDialog::RunReplyList() {
+  if (replyRunning_) return;
+  replyRunning_ = true;
   Enable(kIdMonitorSendText, false);
   const std::vector<std::string> list = state_.ReplyList;
   for (const auto& entry : list) {
@@ -156,6 +158,7 @@ void MonitorDialog::RunReplyList() {
     }
   }
   Enable(kIdMonitorSendText, true);
+  replyRunning_ = false;
 }
 
 void MonitorDialog::SaveToHistory() {

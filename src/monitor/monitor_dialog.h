@@ -47,7 +47,9 @@ class MonitorDialog : public ui::Window {
   // line) and answers a received frame whose code triggers the automatic reply.
   void AppendLog(std::uint8_t protocol, const std::string& text);
 
-  // Sends every text of the reply list in order, at least 100 ms apart.
+  // Sends every text of the reply list in order, at least 100 ms apart. Does
+  // nothing when called again while a run is going on (from inside a message
+  // box of the run, whose loop may hand on received frames).
   void RunReplyList();
 
   // Caption with the current port number; also called when the port changes.
@@ -71,6 +73,7 @@ class MonitorDialog : public ui::Window {
   bool SendText(const std::string& text);
 
   ProgramState& state_;
+  bool replyRunning_ = false;
 };
 
 }  // namespace trainradio

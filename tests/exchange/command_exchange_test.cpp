@@ -137,6 +137,20 @@ TEST_F(CommandExchangeTest, GoodResponseIsDecodedAndReportedOnce) {
   EXPECT_TRUE(host.messageBoxes().empty());
 }
 
+TEST_F(CommandExchangeTest, SuccessWithAStatusTextOfItsOwn) {
+  page.exchange.Send(0x42);
+  page.exchange.ReportSuccess(0x42, "公共参数读取成功!", std::string("数据读取成功"));
+  EXPECT_EQ(log.back().text, "\r\n公共参数读取成功!");
+  EXPECT_EQ(LastStatus(), "数据读取成功");
+  EXPECT_FALSE(page.IsTimerRunning(kResponseTimerId));
+
+  page.exchange.Send(0x42);
+  page.exchange.ReportSuccess(0x42, "信道频率读取成功!", std::nullopt);
+  EXPECT_EQ(log.back().text, "\r\n信道频率读取成功!");
+  EXPECT_EQ(LastStatus(), "");  // as the request left it
+  EXPECT_FALSE(page.IsTimerRunning(kResponseTimerId));
+}
+
 TEST_F(CommandExchangeTest, LongFramesAreLoggedWithTheirOwnLength) {
   struct Case {
     const char* name;

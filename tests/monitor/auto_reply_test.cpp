@@ -138,6 +138,21 @@ TEST_F(AutoReplyTest, ReplyFramesNeverTriggerAnotherRun) {
   EXPECT_EQ(link.writes, kReplies);
 }
 
+TEST_F(AutoReplyTest, FrameHandledDuringARunStartsNoSecondRun) {
+  // A message box's loop may hand on a received frame in the middle of a run.
+  int nested = 0;
+  link.onWrite = [&] {
+    if (nested++ == 0) state.AppendLog(0x96, Received(0x96));
+  };
+  state.AppendLog(0x96, Received(0x96));
+  EXPECT_EQ(link.writes, kReplies);
+  EXPECT_TRUE(monitor->IsEnabled(kIdMonitorSendText));
+  // The run is over: the next frame is answered again.
+  link.writes.clear();
+  state.AppendLog(0x96, Received(0x96));
+  EXPECT_EQ(link.writes, kReplies);
+}
+
 TEST_F(AutoReplyTest, RunByHandDisablesTheSendEditMeanwhile) {
   std::vector<bool> enabledDuringWrites;
   link.onWrite = [&] { enabledDuringWrites.push_back(monitor->IsEnabled(kIdMonitorSendText)); };
