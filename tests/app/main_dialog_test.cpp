@@ -1,0 +1,454 @@
+#include "app/main_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/about_dialog.h"
+#include "app_test_support.h"
+#include "ui/headless_host.h"
+
+namespace trainradio {
+namespace {
+
+using apptest::RecordingLink;
+using apptest::RecordingWindow;
+
+constexpr const char* kMonitorPassword = "mon-pw";
+constexpr const char* kProductionPassword = "pt-pw";
+
+class MainDialogTest : public ::testing::Test {
+ protected:
+  MainDialogTest() {
+    factories.monitor = [this](ProgramState&) {
+      return std::make_unique<RecordingWindow>(host, 145, ui::DialogKind::kPopup, 164, 417);
+    };
+    factories.terminalSettings = [this](ProgramState&) {
+      return std::make_unique<RecordingWindow>(host, 182, ui::DialogKind::kChild);
+    };
+    factories.productionTest = [this](ProgramState&) {
+      return std::make_unique<RecordingWindow>(host, 150, ui::DialogKind::kChild);
+    };
+  }
+
+  void TearDown() override { EXPECT_TRUE(host.unscriptedModals().empty()) << "a dialog ran unexpectedly"; }
+
+  PasswordCheck Check() {
+    return [this](PasswordKind kind, const std::string& password) {
+      asked.push_back(kind);
+      return password == (kind == PasswordKind::kMonitor ? kMonitorPassword : kProductionPassword);
+    };
+  }
+
+  static void ClickOpen(ui::Window& w) { w.Click(kIdPortOpenButton); }
+
+  // Creates the main window; its initialisation runs the port dialog with `portScript`.
+  void Start(ui::HeadlessHost::ModalScript portScript = ClickOpen) {
+    host.ScriptModal(kPortSettingsDialogId, std::move(portScript));
+    main.reset();
+    main = std::make_unique<MainDialog>(state, Check(), factories);
+    main->Create(nullptr);
+    main->Show(true);
+    host.Pump();
+  }
+
+  void AnswerPassword(const std::string& text) {
+    host.ScriptModal(kPasswordDialogId, [text](ui::Window& w) {
+      w.Type(kIdPasswordEdit, text);
+      w.Click(kIdPasswordOkButton);
+      if (!w.ModalEnded()) w.Click(kIdPasswordCancelButton);
+    });
+  }
+  void CancelPassword() {
+    host.ScriptModal(kPasswordDialogId, [](ui::Window& w) { w.Click(kIdPasswordCancelButton); });
+  }
+
+  std::string Status(int part) const { return main->StatusText(kIdMainStatusBar, part); }
+  std::string ModeCaption() const { return main->GetText(kIdMainModeButton); }
+  bool TerminalShown() const { return main->terminalSettingsWindow() && main->terminalSettingsWindow()->IsVisible(); }
+  bool ProductionShown() const { return main->productionTestWindow() && main->productionTestWindow()->IsVisible(); }
+
+  ui::HeadlessHost host;
+  RecordingLink link{host};
+  ProgramState state{host, link};
+  WindowFactories factories;
+  std::vector<PasswordKind> asked;
+  std::unique_ptr<MainDialog> main;
+};
+
+TEST_F(MainDialogTest, StartShowsTheTerminalSettingsCentredAndReceivingFrames) {
+  Start();
+  EXPECT_EQ(main->Caption(), "单信道列调电台配置工具");
+  EXPECT_EQ(state.MainWindowHandle, main->handle());
+  EXPECT_EQ(main->control(kIdMainStatusBar).statusEdges, (std::vector<int>{140, 530, -1}));
+  EXPECT_EQ(Status(kStatusConnection), "连接信息:1,9600,N,8,1");
+  EXPECT_EQ(Status(kStatusVersion), "");
+  EXPECT_EQ(Status(kStatusOperation), "状态信息");
+  EXPECT_EQ(main->CurSel(kIdMainModelSelector), 0);
+  EXPECT_EQ(ModeCaption(), "生产测试");
+  EXPECT_FALSE(main->IsEnabled(kIdMainOpenButton));
+  EXPECT_TRUE(main->IsEnabled(kIdMainCloseButton));
+  EXPECT_FALSE(main->IsControlVisible(kIdMainTerminalButton));
+  EXPECT_EQ(main->productionTestWindow(), nullptr);
+  EXPECT_EQ(main->monitorWindow(), nullptr);
+
+  ui::Window* page = main->terminalSettingsWindow();
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(page->IsVisible());
+  EXPECT_EQ(page->parent(), main.get());
+  EXPECT_EQ(state.CurrentPageWindow, page->handle());
+  EXPECT_EQ(link.notifyWindow(), page->handle());
+  // Client 661 x 651 pixels, page 645 x 585: x = 16 / 2, y = (651 + 10 - 585) / 2.
+  EXPECT_EQ(page->WindowRect(), (ui::Rect{8, 38, 645, 585}));
+
+  link.Deliver(testing::FakeLink::Response(0x23));
+  host.Pump();
+  EXPECT_EQ(static_cast<RecordingWindow*>(page)->Count(ui::kWmFrameReceived), 1);
+}
+
+TEST_F(MainDialogTest, CancelAtStartEndsTheProgramBeforeAnyPage) {
+  Start([](ui::Window& w) { w.Click(kIdPortCancelButton); });
+  EXPECT_EQ(host.quitStatus(), 0);
+  EXPECT_EQ(main->exitStatus(), 0);
+  EXPECT_EQ(main->terminalSettingsWindow(), nullptr);
+  EXPECT_FALSE(link.IsOpen());
+}
+
+TEST_F(MainDialogTest, OfflineStartLeavesTheOpenButtonEnabled) {
+  link.failOpen = true;
+  host.AnswerMessageBox(ui::kIdOk);
+  Start();
+  EXPECT_EQ(Status(kStatusConnection), "连接信息:串口未打开");
+  EXPECT_TRUE(main->IsEnabled(kIdMainOpenButton));
+  EXPECT_FALSE(main->IsEnabled(kIdMainCloseButton));
+  EXPECT_TRUE(TerminalShown());
+  EXPECT_FALSE(host.quitStatus().has_value());
+}
+
+TEST_F(MainDialogTest, ModeSwitchAsksForThePasswordUntilItWasGiven) {
+  Start();
+  CancelPassword();
+  main->Click(kIdMainModeButton);
+  EXPECT_FALSE(TerminalShown());
+  EXPECT_FALSE(ProductionShown());
+  EXPECT_EQ(ModeCaption(), "终端设置");
+
+  main->Click(kIdMainModeButton);
+  EXPECT_TRUE(TerminalShown());
+  EXPECT_EQ(ModeCaption(), "生产测试");
+
+  AnswerPassword("wrong");
+  main->Click(kIdMainModeButton);
+  EXPECT_FALSE(ProductionShown());
+  AnswerPassword(kProductionPassword);
+  main->Click(kIdMainModeButton);  // back to terminal settings first
+  main->Click(kIdMainModeButton);
+  ASSERT_TRUE(ProductionShown());
+  EXPECT_FALSE(TerminalShown());
+  EXPECT_EQ(ModeCaption(), "终端设置");
+  EXPECT_EQ(state.CurrentPageWindow, main->productionTestWindow()->handle());
+  EXPECT_EQ(link.notifyWindow(), main->productionTestWindow()->handle());
+  EXPECT_EQ(main->productionTestWindow()->WindowRect(), (ui::Rect{8, 38, 645, 585}));
+
+  // Once given, the page comes back without the dialog.
+  const std::size_t asks = asked.size();
+  main->Click(kIdMainModeButton);
+  EXPECT_TRUE(TerminalShown());
+  main->Click(kIdMainModeButton);
+  EXPECT_TRUE(ProductionShown());
+  EXPECT_EQ(asked.size(), asks);
+  for (PasswordKind kind : asked) EXPECT_EQ(kind, PasswordKind::kProductionTest);
+}
+
+TEST_F(MainDialogTest, ProductionTestMenuLeavesTheModeCaption) {
+  Start();
+  AnswerPassword(kProductionPassword);
+  main->ChooseMenu(kIdMenuProductionTest);
+  EXPECT_TRUE(ProductionShown());
+  EXPECT_FALSE(TerminalShown());
+  EXPECT_EQ(ModeCaption(), "生产测试");
+
+  main->Click(kIdMainModeButton);
+  EXPECT_TRUE(ProductionShown());
+  EXPECT_EQ(ModeCaption(), "终端设置");
+}
+
+TEST_F(MainDialogTest, TerminalSettingsFromMenuAndModelSelector) {
+  Start();
+  AnswerPassword(kProductionPassword);
+  main->ChooseMenu(kIdMenuProductionTest);
+  ASSERT_TRUE(ProductionShown());
+
+  EXPECT_FALSE(main->Click(kIdMainTerminalButton)) << "the hidden button cannot be clicked";
+  main->ChooseMenu(kIdMenuSingleChannel);
+  EXPECT_TRUE(TerminalShown());
+  EXPECT_FALSE(ProductionShown());
+  EXPECT_EQ(ModeCaption(), "生产测试");
+
+  main->ChooseMenu(kIdMenuProductionTest);
+  ASSERT_TRUE(ProductionShown());
+  main->SelectItem(kIdMainModelSelector, 0);
+  EXPECT_TRUE(TerminalShown());
+  EXPECT_EQ(link.notifyWindow(), main->terminalSettingsWindow()->handle());
+  EXPECT_EQ(host.focusWindow(), main->handle());
+}
+
+TEST_F(MainDialogTest, MonitorAsksEveryTimeAndSitsBesideTheMainWindow) {
+  Start();
+  const ui::Rect before = main->WindowRect();
+  ASSERT_EQ(before, (ui::Rect{625, 189, 669, 702}));
+
+  CancelPassword();
+  main->Click(kIdMainMonitorButton);
+  EXPECT_EQ(main->monitorWindow(), nullptr);
+  EXPECT_EQ(main->WindowRect(), before);
+  EXPECT_FALSE(state.MonitorPasswordFlag);
+
+  host.ScriptModal(kPasswordDialogId, [this](ui::Window& w) {
+    EXPECT_TRUE(state.MonitorPasswordFlag);
+    w.Type(kIdPasswordEdit, kMonitorPassword);
+    w.Click(kIdPasswordOkButton);
+  });
+  main->Click(kIdMainMonitorButton);
+  ui::Window* monitor = main->monitorWindow();
+  ASSERT_NE(monitor, nullptr);
+  EXPECT_TRUE(monitor->IsVisible());
+  EXPECT_EQ(monitor->parent(), main.get());
+  EXPECT_EQ(state.MonitorWindowHandle, monitor->handle());
+  // (1920 - 669 - 254) / 2 = 498; the monitor takes the main window's height.
+  EXPECT_EQ(main->WindowRect(), (ui::Rect{498, 189, 669, 702}));
+  EXPECT_EQ(monitor->WindowRect(), (ui::Rect{1167, 189, 254, 702}));
+  EXPECT_EQ(host.focusWindow(), main->handle());
+
+  // Asked again; a refusal leaves the monitor as it was.
+  monitor->Show(false);
+  AnswerPassword(kProductionPassword);
+  main->ChooseMenu(kIdMenuMonitor);
+  EXPECT_FALSE(monitor->IsVisible());
+  EXPECT_EQ(main->monitorWindow(), monitor);
+  EXPECT_EQ(host.MessageBoxTexts(), (std::vector<std::string>{"密码不正确!"}));
+
+  AnswerPassword(kMonitorPassword);
+  main->ChooseMenu(kIdMenuMonitor);
+  EXPECT_TRUE(monitor->IsVisible());
+  EXPECT_EQ(main->monitorWindow(), monitor) << "created once";
+  for (PasswordKind kind : asked) EXPECT_EQ(kind, PasswordKind::kMonitor);
+}
+
+TEST_F(MainDialogTest, CancelledMonitorPasswordThenModeSwitchExpectsTheProductionPassword) {
+  Start();
+  CancelPassword();
+  main->Click(kIdMainMonitorButton);
+  AnswerPassword(kProductionPassword);
+  main->Click(kIdMainModeButton);
+  EXPECT_TRUE(ProductionShown());
+  EXPECT_EQ(asked, (std::vector<PasswordKind>{PasswordKind::kProductionTest}));
+}
+
+TEST_F(MainDialogTest, PortChangesRetitleTheMonitorAndMoveTheButtons) {
+  Start();
+  AnswerPassword(kMonitorPassword);
+  main->Click(kIdMainMonitorButton);
+  ASSERT_NE(main->monitorWindow(), nullptr);
+
+  host.ScriptModal(kPortSettingsDialogId, [](ui::Window& w) { w.Click(kIdPortCom2); });
+  main->Click(kIdMainPortSettingsButton);
+  host.Pump();
+  EXPECT_EQ(main->monitorWindow()->Caption(), "收发数据显示(Port:2)");
+  EXPECT_EQ(Status(kStatusConnection), "连接信息:2,9600,N,8,1");
+
+  // Closing in the dialog and cancelling: the buttons follow, the text stays.
+  host.ScriptModal(kPortSettingsDialogId, [](ui::Window& w) {
+    w.Click(kIdPortCloseButton);
+    w.Click(kIdPortCom4);
+  });
+  link.failOpen = true;
+  host.AnswerMessageBox(ui::kIdCancel);
+  main->ChooseMenu(kIdMenuPortSettings);
+  host.Pump();
+  EXPECT_EQ(main->monitorWindow()->Caption(), "收发数据显示(Port:4)");
+  EXPECT_TRUE(main->IsEnabled(kIdMainOpenButton));
+  EXPECT_FALSE(main->IsEnabled(kIdMainCloseButton));
+}
+
+TEST_F(MainDialogTest, CloseButtonKeepsTheLastConnectionText) {
+  Start();
+  main->Click(kIdMainCloseButton);
+  EXPECT_FALSE(link.IsOpen());
+  EXPECT_TRUE(main->IsEnabled(kIdMainOpenButton));
+  EXPECT_FALSE(main->IsEnabled(kIdMainCloseButton));
+  EXPECT_EQ(Status(kStatusConnection), "连接信息:1,9600,N,8,1");
+
+  host.ScriptModal(kPortSettingsDialogId, [](ui::Window& w) {
+    w.Click(kIdPortCloseButton);
+    w.Click(kIdPortCancelButton);
+  });
+  main->Click(kIdMainPortSettingsButton);
+  host.Pump();
+  EXPECT_EQ(Status(kStatusConnection), "连接信息:1,9600,N,8,1");
+}
+
+TEST_F(MainDialogTest, OpenButtonReconnectsOrGoesOffline) {
+  struct Case {
+    const char* name;
+    bool fails;
+    std::string connection;
+    bool openEnabled;
+  };
+  const std::vector<Case> cases = {
+      {"opens", false, "连接信息:1,9600,N,8,1", false},
+      {"fails, work offline", true, "连接信息:串口未打开", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.ClearMessageBoxes();
+    link.failOpen = false;
+    link.Close();
+    Start();
+    main->Click(kIdMainCloseButton);
+    link.failOpen = c.fails;
+    host.AnswerMessageBox(ui::kIdOk);
+    link.calls.clear();
+    main->Click(kIdMainOpenButton);
+    EXPECT_EQ(link.calls, (std::vector<std::string>{"open 1 9600"}));
+    EXPECT_EQ(link.notifyWindow(), main->terminalSettingsWindow()->handle());
+    EXPECT_EQ(Status(kStatusConnection), c.connection);
+    EXPECT_EQ(main->IsEnabled(kIdMainOpenButton), c.openEnabled);
+    EXPECT_EQ(main->IsEnabled(kIdMainCloseButton), !c.openEnabled);
+    EXPECT_EQ(host.MessageBoxTexts(),
+              c.fails ? std::vector<std::string>{"是否脱机工作?"} : std::vector<std::string>{});
+    if (c.fails) {
+      EXPECT_EQ(host.messageBoxes()[0].caption, "连接失败");
+    }
+  }
+}
+
+TEST_F(MainDialogTest, EveryExitEndsTheMainDialog) {
+  struct Case {
+    const char* name;
+    std::function<void(ui::Window&, ui::HeadlessHost&, RecordingLink&)> act;
+    std::optional<int> quit;  // ended "at once" with this status
+  };
+  const std::vector<Case> cases = {
+      {"exit button", [](ui::Window& w, ui::HeadlessHost&, RecordingLink&) { w.Click(kIdMainExitButton); }, 0},
+      {"title-bar close", [](ui::Window& w, ui::HeadlessHost&, RecordingLink&) { w.PressClose(); }, 0},
+      {"exit menu",
+       [](ui::Window& w, ui::HeadlessHost& h, RecordingLink&) {
+         w.ChooseMenu(kIdMenuExit);
+         EXPECT_FALSE(w.ModalEnded()) << "the close request is posted";
+         h.Pump();
+       },
+       0},
+      {"escape", [](ui::Window& w, ui::HeadlessHost&, RecordingLink&) { w.PressEscape(); }, std::nullopt},
+      {"enter", [](ui::Window& w, ui::HeadlessHost&, RecordingLink&) { w.PressEnter(); }, std::nullopt},
+      {"offline question cancelled",
+       [](ui::Window& w, ui::HeadlessHost& h, RecordingLink& l) {
+         w.Click(kIdMainCloseButton);
+         l.failOpen = true;
+         h.AnswerMessageBox(ui::kIdCancel);
+         w.Click(kIdMainOpenButton);
+       },
+       std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui::HeadlessHost localHost;
+    RecordingLink localLink(localHost);
+    ProgramState localState(localHost, localLink);
+    bool ended = false;
+    localHost.ScriptModal(kPortSettingsDialogId, ClickOpen);
+    localHost.ScriptModal(kMainDialogId, [&](ui::Window& w) {
+      c.act(w, localHost, localLink);
+      ended = w.ModalEnded();
+    });
+    MainDialog dialog(localState, Check(), factories);
+    dialog.RunModal(nullptr);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(localHost.quitStatus(), c.quit);
+    if (c.quit) {
+      EXPECT_FALSE(localLink.IsOpen()) << "the link is closed on the way out";
+    }
+  }
+}
+
+TEST_F(MainDialogTest, LostPortIsShownAndCanBeReopened) {
+  Start();
+  link.Close();  // as the reader leaves it
+  ui::Message lost;
+  lost.id = ui::kWmPortLost;
+  lost.payload = std::string("串口设备 /dev/ttyUSB0 已断开");
+  host.Post(main->handle(), lost);
+  host.Pump();
+
+  EXPECT_EQ(Status(kStatusConnection), "连接信息:串口未打开");
+  EXPECT_EQ(Status(kStatusOperation), "串口已断开");
+  EXPECT_TRUE(main->IsEnabled(kIdMainOpenButton));
+  EXPECT_FALSE(main->IsEnabled(kIdMainCloseButton));
+  ASSERT_EQ(host.messageBoxes().size(), 1u);
+  EXPECT_EQ(host.messageBoxes()[0].text.rfind("串口设备 /dev/ttyUSB0 已断开\n", 0), 0u);
+  EXPECT_EQ(host.messageBoxes()[0].caption, "提示");
+
+  main->Click(kIdMainOpenButton);
+  EXPECT_EQ(Status(kStatusConnection), "连接信息:1,9600,N,8,1");
+
+  // A report that arrives after the port was opened again is stale.
+  host.Post(main->handle(), lost);
+  host.Pump();
+  EXPECT_EQ(host.messageBoxes().size(), 1u);
+  EXPECT_EQ(Status(kStatusConnection), "连接信息:1,9600,N,8,1");
+}
+
+TEST_F(MainDialogTest, LostPortWithoutAReasonStillSaysWhatHappened) {
+  Start();
+  link.Close();
+  ui::Message lost;
+  lost.id = ui::kWmPortLost;
+  lost.payload = 42;  // not a text
+  host.Post(main->handle(), lost);
+  host.Pump();
+  ASSERT_EQ(host.messageBoxes().size(), 1u);
+  EXPECT_EQ(host.messageBoxes()[0].text.rfind("串口已断开\n", 0), 0u);
+}
+
+TEST_F(MainDialogTest, PagesWriteAndReadTheStatusBar) {
+  Start();
+  state.SetStatusText(kStatusVersion, "V2.01");
+  state.SetStatusText(kStatusOperation, "读取成功");
+  EXPECT_EQ(Status(kStatusVersion), "V2.01");
+  EXPECT_EQ(state.GetStatusText(kStatusOperation), "读取成功");
+  main.reset();
+  state.SetStatusText(kStatusOperation, "after the window is gone");  // must not crash
+  EXPECT_EQ(state.GetStatusText(kStatusOperation), "");
+}
+
+TEST_F(MainDialogTest, AboutBoxNamesMakerRightsAndProduct) {
+  Start();
+  host.ScriptModal(kAboutDialogId, [](ui::Window& w) {
+    EXPECT_EQ(w.Caption(), "关于...");
+    EXPECT_EQ(w.GetText(kIdAboutMaker), "trainradio developers");
+    EXPECT_NE(w.GetText(kIdAboutRights).find("2026"), std::string::npos);
+    EXPECT_EQ(w.GetText(kIdAboutProduct), "单信道列调电台配置工具 trainradio 0.1");
+    w.Click(ui::kIdOk);
+    EXPECT_TRUE(w.ModalEnded());
+  });
+  main->ChooseMenu(kIdMenuAbout);
+}
+
+TEST_F(MainDialogTest, MissingWindowsFallBackToPlaceholders) {
+  factories.terminalSettings = nullptr;
+  factories.productionTest = [](ProgramState&) { return std::unique_ptr<ui::Window>(); };
+  Start();
+  ASSERT_NE(main->terminalSettingsWindow(), nullptr);
+  EXPECT_EQ(main->terminalSettingsWindow()->templateId(), kTerminalSettingsPageId);
+  AnswerPassword(kProductionPassword);
+  main->ChooseMenu(kIdMenuProductionTest);
+  ASSERT_NE(main->productionTestWindow(), nullptr);
+  EXPECT_EQ(main->productionTestWindow()->templateId(), kProductionTestPageId);
+  EXPECT_TRUE(ProductionShown());
+}
+
+}  // namespace
+}  // namespace trainradio
