@@ -1,0 +1,200 @@
+#pragma once
+// The production-test page: band calibration, tuning parameters per band
+// point and power level, readings, transmitter test, thresholds, machine type
+// and numbering, and the parameter file.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "exchange/command_exchange.h"
+#include "exchange/program_state.h"
+#include "protest/protest_commands.h"
+#include "ui/dialog_template.h"
+#include "ui/window.h"
+
+namespace trainradio::protest {
+
+inline constexpr int kProTestTemplateId = 150;
+
+// Control ids.
+inline constexpr int kIdMachineTypeLabel = 1403;
+inline constexpr int kIdOpenFileButton = 2088;
+inline constexpr int kIdSaveFileButton = 2089;
+inline constexpr int kIdFileMarkCheck = 1434;
+inline constexpr int kIdLowLabel = 1160;
+inline constexpr int kIdLowTransmitEdit = 2104;
+inline constexpr int kIdLowReceiveEdit = 2105;
+inline constexpr int kIdLowSwitchButton = 1118;
+inline constexpr int kIdMidLabel = 1158;
+inline constexpr int kIdMidTransmitEdit = 2106;
+inline constexpr int kIdMidReceiveEdit = 2107;
+inline constexpr int kIdMidSwitchButton = 1119;
+inline constexpr int kIdHighLabel = 1157;
+inline constexpr int kIdHighTransmitEdit = 2108;
+inline constexpr int kIdHighReceiveEdit = 2109;
+inline constexpr int kIdHighSwitchButton = 1120;
+inline constexpr int kIdDefaultLabel = 1181;
+inline constexpr int kIdDefaultTransmitEdit = 1172;
+inline constexpr int kIdDefaultReceiveEdit = 1179;
+inline constexpr int kIdTestLabel = 1161;
+inline constexpr int kIdTestTransmitEdit = 1114;
+inline constexpr int kIdTestReceiveEdit = 1115;
+inline constexpr int kIdTestSwitchButton = 1123;
+inline constexpr int kIdReadBandButton = 1116;
+inline constexpr int kIdWriteBandButton = 1117;
+inline constexpr int kIdReadAllButton = 1671;
+inline constexpr int kIdWriteAllButton = 1672;
+
+inline constexpr int kIdMachineTypeList = 1145;
+inline constexpr int kIdYearEdit = 1129;
+inline constexpr int kIdBatchEdit = 1146;
+inline constexpr int kIdSequenceEdit = 1174;
+inline constexpr int kIdRangeStartEdit = 1175;
+inline constexpr int kIdRangeEndEdit = 1176;
+inline constexpr int kIdSetRangeButton = 1177;
+inline constexpr int kIdMachineCodeEdit = 1178;
+inline constexpr int kIdInitMachineButton = 1152;
+
+inline constexpr int kIdDigital1Radio = 1147;
+inline constexpr int kIdDigital2Radio = 1148;
+inline constexpr int kIdAnalogueRadio = 1149;
+inline constexpr int kIdTransmitOnButton = 1154;
+inline constexpr int kIdTransmitOffButton = 1155;
+
+inline constexpr int kIdLowPowerRadio = 1669;
+inline constexpr int kIdHighPowerRadio = 1670;
+
+inline constexpr int kIdPowerControlEdit = 1128;
+inline constexpr int kIdPowerControlSpin = 1130;
+inline constexpr int kIdDigitalDeviationEdit = 1131;
+inline constexpr int kIdDigitalDeviationSpin = 1132;
+inline constexpr int kIdPromptVolumeEdit = 1133;
+inline constexpr int kIdPromptVolumeSpin = 1134;
+inline constexpr int kIdAnalogueDeviationEdit = 1135;
+inline constexpr int kIdAnalogueDeviationSpin = 1136;
+inline constexpr int kIdBalancedModulationEdit = 1137;
+inline constexpr int kIdBalancedModulationSpin = 1138;
+inline constexpr int kIdSensitivityEdit = 1139;
+inline constexpr int kIdSensitivitySpin = 1140;
+inline constexpr int kIdFrequencyAdjustEdit = 1143;
+inline constexpr int kIdFrequencyAdjustSpin = 1144;
+inline constexpr int kIdReadBasicButton = 1153;
+inline constexpr int kIdWriteBasicButton = 1151;
+
+inline constexpr int kIdFieldStrengthReading = 1162;
+inline constexpr int kIdSupplyReading = 1163;
+inline constexpr int kIdDataQualityReading = 1164;
+inline constexpr int kIdSquelchReading = 1168;
+inline constexpr int kIdStandingWaveReading = 1171;
+inline constexpr int kIdReadReadingsButton = 1150;
+
+inline constexpr int kIdSquelchButton = 1167;
+inline constexpr int kIdSquelchDefaultButton = 1170;
+inline constexpr int kIdFirstBarButton = 1165;
+inline constexpr int kIdFifthBarButton = 1166;
+inline constexpr int kIdDefaultFieldButton = 1169;
+
+// Edits of the band frequencies, in wire order.
+inline constexpr std::array<int, kBandCount> kBandEditIds{
+    kIdLowTransmitEdit, kIdLowReceiveEdit, kIdMidTransmitEdit, kIdMidReceiveEdit,
+    kIdHighTransmitEdit, kIdHighReceiveEdit, kIdDefaultTransmitEdit, kIdDefaultReceiveEdit};
+
+// Edit and up-down of each parameter, in kParameterFields order.
+struct ParameterControl {
+  int edit;
+  int spin;
+};
+inline constexpr std::array<ParameterControl, kFieldCount> kParameterControls{{
+    {kIdPowerControlEdit, kIdPowerControlSpin},
+    {kIdPromptVolumeEdit, kIdPromptVolumeSpin},
+    {kIdBalancedModulationEdit, kIdBalancedModulationSpin},
+    {kIdDigitalDeviationEdit, kIdDigitalDeviationSpin},
+    {kIdAnalogueDeviationEdit, kIdAnalogueDeviationSpin},
+    {kIdSensitivityEdit, kIdSensitivitySpin},
+    {kIdFrequencyAdjustEdit, kIdFrequencyAdjustSpin},
+}};
+
+inline constexpr const char* kNoMachineTypeText = "当前未选择机器类型";
+inline constexpr std::uint32_t kHighlightColor = 0x00FF0000;  // pure blue as 0x00BBGGRR
+
+ui::DialogTemplate ProTestPageTemplate();
+
+class ProTestPage : public ui::Window {
+ public:
+  explicit ProTestPage(ProgramState& state);
+
+  BandPoint bandPoint() const { return bandPoint_; }
+  const ParameterSets& parameterSets() const { return sets_; }
+  bool running() const { return running_; }
+  bool fileMark() const { return IsChecked(kIdFileMarkCheck); }
+  bool transmitterOn() const { return transmitterOn_; }
+
+ protected:
+  void OnInitDialog() override;
+  // Enter and Escape leave the page as it is.
+  void OnOK() override {}
+  void OnCancel() override {}
+
+ private:
+  // The page's copy of the edits, exchanged by TakeControls / ShowData.
+  struct PageData {
+    BandTexts band;
+    std::string testTransmit, testReceive;
+    ParameterTexts parameters;
+    std::string year, batch, sequence, rangeStart, rangeEnd, machineCode;
+    TransmitMode transmitMode = TransmitMode::kDigital1;
+  };
+
+  void TakeControls();
+  void ShowData();
+  std::uint8_t PowerLevel() const;
+  void SetPowerButtons(bool low);
+  void SetFileMark(bool on) { SetCheck(kIdFileMarkCheck, on); }
+  void UpdateHighlight();
+
+  // Radio requests.
+  void SwitchTo(BandPoint point);
+  void SwitchToTest();
+  void ReadBand();
+  void WriteBand();
+  void ReadBasic();
+  void WriteBasic();
+  void ReadMachine();
+  void ReadReadings();
+  void TransmitTest(bool on);
+  void TransmitModeChanged();
+  void Confirm(const char* question, std::uint8_t command, std::uint8_t selector);
+  void PowerButtonClicked();
+  void Spin(std::size_t field, ui::NotifyArgs& args);
+  void ShowStoredSet();
+  void ReadAll();
+  void WriteAll();
+
+  // Machine type and numbering.
+  void LoadNumbering();
+  void InitialiseMachine();
+  void SetSequenceRange();
+  void MachineTypeChanged();
+  void Notice(const std::string& text);
+
+  // Parameter file.
+  void OpenParameterFile();
+  void SaveParameterFile();
+
+  // Responses.
+  std::int64_t FrameReceived(const ui::Message& message);
+  void Decode(const CheckedFrame& frame);
+  void Timeout();
+
+  ProgramState& state_;
+  CommandExchange exchange_;
+  PageData data_;
+  BandPoint bandPoint_ = BandPoint::kNone;
+  ParameterSets sets_{};
+  bool running_ = false;
+  bool transmitterOn_ = false;
+  bool lastTransmitOn_ = false;
+};
+
+}  // namespace trainradio::protest

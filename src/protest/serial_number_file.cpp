@@ -1,0 +1,145 @@
+#include "protest/serial_number_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+namespace trainradio::protest {
+
+namespace {
+
+constexpr std::size_t kValueBuffer = 254;
+constexpr const char* kLockSuffix = ".lock";
+
+std::string Format04(long long value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04lld", value);
+  return text;
+}
+
+// Exclusive lock on "<path>.lock", held while the object lives. The lock file
+// is never removed: removing it would let a waiter lock a file nobody else sees.
+class ExclusiveFileLock {
+ public:
+  explicit ExclusiveFileLock(const std::string& path) {
+    const std::string lockPath = path + kLockSuffix;
+    std::error_code ec;
+    const auto folder = std::filesystem::path(path).parent_path();
+    if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+    fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd_ < 0) {
+      error_ = "无法锁定文件 " + lockPath + ": " + std::error_code(errno, std::generic_category()).message();
+      return;
+    }
+    while (::flock(fd_, LOCK_EX) != 0) {
+      if (errno == EINTR) continue;
+      error_ = "无法锁定文件 " + lockPath + ": " + std::error_code(errno, std::generic_category()).message();
+      ::close(fd_);
+      fd_ = -1;
+      return;
+    }
+  }
+  ~ExclusiveFileLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+  }
+  ExclusiveFileLock(const ExclusiveFileLock&) = delete;
+  ExclusiveFileLock& operator=(const ExclusiveFileLock&) = delete;
+
+  bool locked() const { return fd_ >= 0; }
+  const std::string& error() const { return error_; }
+
+ private:
+  int fd_ = -1;
+  std::string error_;
+};
+
+}  // namespace
+
+SerialNumberFile::SerialNumberFile(std::string path) : profile_(std::move(path)) {}
+
+SerialNumbering SerialNumberFile::Load(ProfileResult* result) const {
+  SerialNumbering n;
+  ProfileResult first;
+  n.typeIndex = profile_.ReadInt(kSerialSection, kKeyType, 0, &first);
+  if (result) *result = first.error == ProfileError::kNotFound ? ProfileResult{} : first;
+  const int last = profile_.ReadInt(kSerialSection, kKeyLastSequence, 0);
+  n.nextSequence = Format04(static_cast<long long>(last) + 1);
+  n.batch = profile_.ReadString(kSerialSection, kKeyBatch, "0", kValueBuffer);
+  n.rangeStart = profile_.ReadString(kSerialSection, kKeyRangeStart, "0000", kValueBuffer);
+  n.rangeEnd = profile_.ReadString(kSerialSection, kKeyRangeEnd, "1000", kValueBuffer);
+  if (n.batch.empty()) n.batch = "0";
+  if (n.rangeStart.empty()) n.rangeStart = "0000";
+  if (n.rangeEnd.empty()) n.rangeEnd = "1000";
+  return n;
+}
+
+ClaimResult SerialNumberFile::Claim(const ClaimRequest& request) {
+  ClaimResult out;
+  ExclusiveFileLock lock(profile_.path());
+  if (!lock.locked()) {
+    out.error = ClaimError::kFile;
+    out.message = lock.error();
+    return out;
+  }
+  ProfileResult read;
+  const int fileLast = profile_.ReadInt(kSerialSection, kKeyLastSequence, -1, &read);
+  if (!read.ok() && read.error != ProfileError::kNotFound) {
+    out.error = ClaimError::kFile;
+    out.message = read.message;
+    return out;
+  }
+  int sequence = request.sequence;
+  if (fileLast >= sequence) {
+    if (fileLast == INT_MAX) {
+      out.error = ClaimError::kOutOfRange;
+      return out;
+    }
+    sequence = fileLast + 1;
+  }
+  if (sequence < request.rangeStart || sequence > request.rangeEnd) {
+    out.error = ClaimError::kOutOfRange;
+    return out;
+  }
+  for (const auto& [key, value] : {std::pair<const char*, std::string>{kKeyType, std::to_string(request.typeIndex)},
+                                   {kKeyLastSequence, Format04(sequence)},
+                                   {kKeyBatch, request.batch}}) {
+    const ProfileResult written = profile_.WriteString(kSerialSection, key, value);
+    if (!written.ok()) {
+      out.error = ClaimError::kFile;
+      out.message = written.message;
+      return out;
+    }
+  }
+  out.sequence = sequence;
+  return out;
+}
+
+ProfileResult SerialNumberFile::SaveRange(const std::string& rangeStart, const std::string& rangeEnd,
+                                          const std::string& sequence, const std::string& batch,
+                                          int typeIndex) {
+  ExclusiveFileLock lock(profile_.path());
+  if (!lock.locked()) {
+    ProfileResult r;
+    r.error = ProfileError::kIoError;
+    r.message = lock.error();
+    return r;
+  }
+  for (const auto& [key, value] : {std::pair<const char*, std::string>{kKeyRangeStart, rangeStart},
+                                   {kKeyRangeEnd, rangeEnd},
+                                   {kKeyLastSequence, sequence},
+                                   {kKeyBatch, batch},
+                                   {kKeyType, std::to_string(typeIndex)}}) {
+    ProfileResult written = profile_.WriteString(kSerialSection, key, value);
+    if (!written.ok()) return written;
+  }
+  return {};
+}
+
+}  // namespace trainradio::protest
