@@ -28,7 +28,6 @@ TerminalPasswordPrompt::TerminalPasswordPrompt(int inputFd, int outputFd)
     : inputFd_(inputFd), outputFd_(outputFd) {}
 
 std::optional<std::string> TerminalPasswordPrompt::Read(const std::string& prompt) {
-  WriteAll(outputFd_, prompt);
   termios saved{};
   const bool terminal = ::isatty(inputFd_) == 1 && ::tcgetattr(inputFd_, &saved) == 0;
   if (terminal) {
@@ -37,6 +36,8 @@ std::optional<std::string> TerminalPasswordPrompt::Read(const std::string& promp
     quiet.c_lflag |= ICANON;
     ::tcsetattr(inputFd_, TCSAFLUSH, &quiet);
   }
+  // Only once the echo is off, so that nothing typed after the prompt shows.
+  WriteAll(outputFd_, prompt);
   std::string line;
   bool ended = false;
   bool gotAny = false;

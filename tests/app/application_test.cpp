@@ -1,0 +1,218 @@
+#include "app/application.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <deque>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/password_prompt.h"
+#include "app_test_support.h"
+#include "link/link_test_support.h"
+#include "ui/headless_host.h"
+
+namespace trainradio {
+namespace {
+
+using apptest::RecordingWindow;
+using apptest::TempDir;
+
+// Keeps every test away from the machine's real serial devices.
+void MapPortsInto(const std::string& dir) {
+  UserSettings settings(dir);
+  for (std::uint32_t port = 1; port <= 4; ++port) {
+    settings.SetPortOverride(port, dir + "/absent-tty" + std::to_string(port));
+  }
+}
+
+TEST(ApplicationTest, CancelAtStartEndsTheProgramBeforeTheMainWindowShows) {
+  TempDir temp;
+  const std::string dir = temp.path() + "/settings";
+  ui::HeadlessHost host;
+  bool mainWindowRan = false;
+  host.ScriptModal(kPortSettingsDialogId, [](ui::Window& w) { w.Click(kIdPortCancelButton); });
+  host.ScriptModal(kMainDialogId, [&](ui::Window&) { mainWindowRan = true; });
+
+  Application app(host, {}, dir);
+  struct stat info {};
+  ASSERT_EQ(::stat(dir.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  EXPECT_EQ(app.state().userProfilePath, dir + "/trainradio.ini");
+  EXPECT_EQ(app.state().serialNumberFilePath, dir + "/ProTestSerial.ini");
+
+  EXPECT_EQ(app.Run(), 0);
+  EXPECT_EQ(host.quitStatus(), 0);
+  EXPECT_FALSE(mainWindowRan);
+  EXPECT_EQ(app.mainDialog().terminalSettingsWindow(), nullptr);
+}
+
+TEST(ApplicationTest, RadioOnAPseudoTerminalFromOpenToHangUp) {
+  TempDir temp;
+  test::PtyPair pty;
+  ASSERT_TRUE(pty.Ok());
+  MapPortsInto(temp.path());
+  ASSERT_TRUE(UserSettings(temp.path()).SetPortOverride(1, pty.Path()).ok());
+
+  ui::HeadlessHost host(ui::HeadlessHost::Clock::kReal);
+  RecordingWindow* page = nullptr;
+  WindowFactories factories;
+  factories.terminalSettings = [&](ProgramState& state) {
+    auto window = std::make_unique<RecordingWindow>(state.host, kTerminalSettingsPageId, ui::DialogKind::kChild);
+    page = window.get();
+    return window;
+  };
+  Application app(host, factories, temp.path());
+
+  const Bytes response = ShortFrame::Build(0x23, Bytes{0x01, 0x02, 0x03});
+  host.ScriptModal(kPortSettingsDialogId, [](ui::Window& w) { w.Click(kIdPortOpenButton); });
+  host.ScriptModal(kMainDialogId, [&](ui::Window& w) {
+    EXPECT_EQ(w.StatusText(kIdMainStatusBar, kStatusConnection), "连接信息:1,9600,N,8,1");
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(pty.Send(response));
+    ASSERT_TRUE(host.RunUntil([&] { return page->Count(ui::kWmFrameReceived) == 1; }, 3000));
+    const ui::Message& message = page->messages.front();
+    EXPECT_EQ(message.wParam, 0u);
+    EXPECT_EQ(message.lParam, 1);
+    const auto* frame = std::any_cast<ReceivedFrame>(&message.payload);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(std::equal(response.begin(), response.end(), frame->data.begin()));
+    EXPECT_EQ(frame->data[response.size()], 0);
+
+    // The radio's side goes away: the main window says so and offers to reopen.
+    pty.CloseMaster();
+    ASSERT_TRUE(host.RunUntil([&] { return !host.messageBoxes().empty(); }, 3000));
+    EXPECT_NE(host.messageBoxes()[0].text.find(pty.Path()), std::string::npos);
+    EXPECT_EQ(w.StatusText(kIdMainStatusBar, kStatusConnection), "连接信息:串口未打开");
+    EXPECT_TRUE(w.IsEnabled(kIdMainOpenButton));
+    w.Click(kIdMainExitButton);
+  });
+  EXPECT_EQ(app.Run(), 0);
+  EXPECT_EQ(host.quitStatus(), 0);
+  EXPECT_FALSE(app.link().IsOpen());
+}
+
+class ScriptedPrompt : public PasswordPrompt {
+ public:
+  explicit ScriptedPrompt(std::deque<std::optional<std::string>> answers) : answers_(std::move(answers)) {}
+  std::optional<std::string> Read(const std::string& prompt) override {
+    prompts.push_back(prompt);
+    if (answers_.empty()) return std::nullopt;
+    auto answer = answers_.front();
+    answers_.pop_front();
+    return answer;
+  }
+  std::vector<std::string> prompts;
+
+ private:
+  std::deque<std::optional<std::string>> answers_;
+};
+
+TEST(SetPasswordCommandTest, StoresTheHashOnlyWhenBothEntriesAgree) {
+  struct Case {
+    const char* name;
+    std::string which;
+    std::deque<std::optional<std::string>> answers;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"monitor", "monitor", {"Neu-Pass1", "Neu-Pass1"}, 0},
+      {"production", "production", {"Neu-Pass1", "Neu-Pass1"}, 0},
+      {"entries differ", "monitor", {"Neu-Pass1", "neu-pass1"}, 1},
+      {"empty entry", "monitor", {""}, 1},
+      {"end of input at once", "monitor", {}, 1},
+      {"end of input at the second entry", "production", {"Neu-Pass1"}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir temp;
+    UserSettings settings(temp.path());
+    ScriptedPrompt prompt(c.answers);
+    std::ostringstream out;
+    EXPECT_EQ(Application::SetPasswordCommand({"--set-password", c.which}, settings, prompt, out), c.status);
+    const PasswordKind kind = c.which == "monitor" ? PasswordKind::kMonitor : PasswordKind::kProductionTest;
+    const PasswordKind other = c.which == "monitor" ? PasswordKind::kProductionTest : PasswordKind::kMonitor;
+    EXPECT_EQ(settings.VerifyPassword(kind, "Neu-Pass1"), c.status == 0);
+    EXPECT_EQ(settings.HasStoredPassword(kind), c.status == 0);
+    EXPECT_FALSE(settings.HasStoredPassword(other));
+    EXPECT_EQ(out.str().find("Neu-Pass1"), std::string::npos) << "never echoed";
+    EXPECT_EQ(apptest::ReadFile(settings.ProfilePath()).find("Neu-Pass1"), std::string::npos);
+  }
+}
+
+TEST(SetPasswordCommandTest, BadUsageReadsNothing) {
+  const std::vector<std::vector<std::string>> usages = {
+      {"--set-password"}, {"--set-password", "admin"}, {"--set-password", "monitor", "extra"}, {"--help"}};
+  for (const auto& args : usages) {
+    TempDir temp;
+    UserSettings settings(temp.path());
+    ScriptedPrompt prompt({"x", "x"});
+    std::ostringstream out;
+    EXPECT_EQ(Application::SetPasswordCommand(args, settings, prompt, out), 2);
+    EXPECT_TRUE(prompt.prompts.empty());
+    EXPECT_NE(out.str().find("--set-password monitor|production"), std::string::npos);
+  }
+  char program[] = "trainradio";
+  char option[] = "--set-password";
+  char* argv[] = {program, option, nullptr};
+  EXPECT_EQ(Application::SetPasswordCommand(2, argv), 2);
+}
+
+// Reads from the master side until `text` arrived; what came is returned.
+std::string ReadUntil(int fd, const std::string& text) {
+  std::string got;
+  for (int i = 0; i < 100 && got.find(text) == std::string::npos; ++i) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 20) <= 0) continue;
+    char buffer[256];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0) got.append(buffer, static_cast<std::size_t>(n));
+  }
+  return got;
+}
+
+TEST(TerminalPasswordPromptTest, TypedPasswordIsNotEchoedAndEchoComesBack) {
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  std::optional<std::string> read;
+  std::thread reader([&] { read = TerminalPasswordPrompt(slave, slave).Read("新密码: "); });
+  EXPECT_NE(ReadUntil(master, "新密码: ").find("新密码: "), std::string::npos);
+  const std::string typed = "s3cret-Pw\n";
+  ASSERT_EQ(::write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  reader.join();
+  EXPECT_EQ(read, "s3cret-Pw");
+  const std::string after = ReadUntil(master, "\n");
+  EXPECT_EQ(after.find("s3cret"), std::string::npos);
+  termios now{};
+  ASSERT_EQ(::tcgetattr(slave, &now), 0);
+  EXPECT_TRUE(now.c_lflag & ECHO);
+  ::close(master);
+  ::close(slave);
+}
+
+TEST(TerminalPasswordPromptTest, ReadsLinesFromAPipe) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const std::string input = "first\r\nsecond\nlast-without-newline";
+  ASSERT_EQ(::write(fds[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  ::close(fds[1]);
+  int sink[2];
+  ASSERT_EQ(::pipe(sink), 0);
+  TerminalPasswordPrompt prompt(fds[0], sink[1]);
+  EXPECT_EQ(prompt.Read("? "), "first");
+  EXPECT_EQ(prompt.Read("? "), "second");
+  EXPECT_EQ(prompt.Read("? "), "last-without-newline");
+  EXPECT_EQ(prompt.Read("? "), std::nullopt);
+  for (int fd : {fds[0], sink[0], sink[1]}) ::close(fd);
+}
+
+}  // namespace
+}  // namespace trainradio
