@@ -51,23 +51,25 @@ MainDialog::MainDialog(ProgramState& state, PasswordCheck check, WindowFactories
     PortLost(message);
     return 0;
   });
+}
 
+MainDialog::~MainDialog() {
+  // The services must not outlive the status bar they write to.
+  if (handle() != ui::kNoWindow && state_.MainWindowHandle == handle()) {
+    state_.MainWindowHandle = ui::kNoWindow;
+    state_.SetStatusText = [](int, const std::string&) {};
+    state_.GetStatusText = [](int) { return std::string(); };
+  }
+}
+
+void MainDialog::OnInitDialog() {
+  state_.MainWindowHandle = handle();
   state_.SetStatusText = [this](int part, const std::string& text) {
     if (HasControl(kIdMainStatusBar)) SetStatusText(kIdMainStatusBar, part, text);
   };
   state_.GetStatusText = [this](int part) {
     return HasControl(kIdMainStatusBar) ? StatusText(kIdMainStatusBar, part) : std::string();
   };
-}
-
-MainDialog::~MainDialog() {
-  // The services must not outlive the status bar they write to.
-  state_.SetStatusText = [](int, const std::string&) {};
-  state_.GetStatusText = [](int) { return std::string(); };
-}
-
-void MainDialog::OnInitDialog() {
-  state_.MainWindowHandle = handle();
   if (!HasControl(kIdMainStatusBar)) {
     AddControl({kIdMainStatusBar, ui::ControlKind::kStatusBar, "", {0, 389, 441, 12}});
   }

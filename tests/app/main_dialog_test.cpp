@@ -48,7 +48,6 @@ class MainDialogTest : public ::testing::Test {
   // Creates the main window; its initialisation runs the port dialog with `portScript`.
   void Start(ui::HeadlessHost::ModalScript portScript = ClickOpen) {
     host.ScriptModal(kPortSettingsDialogId, std::move(portScript));
-    main.reset();
     main = std::make_unique<MainDialog>(state, Check(), factories);
     main->Create(nullptr);
     main->Show(true);
