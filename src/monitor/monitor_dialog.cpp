@@ -1,14 +1,16 @@
 #include "monitor/monitor_dialog.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
 #include "core/gbk.h"
 #include "exchange/command_exchange.h"
+#include "monitor/c_show_set.h"
 #include "monitor/frame_log_formatter.h"
 #include "monitor/hex_text.h"
 #include "monitor/send_history.h"
-#include "monitor/c_show_set.h"
 
 namespace trainradio {
 
