@@ -1,0 +1,741 @@
+#include "terminal/user_info_page.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "terminal/user_info_test_support.h"
+
+namespace trainradio {
+namespace {
+
+using testing::Concat;
+using testing::GbkBytes;
+
+constexpr std::array<int, 4> kRadios = {kIdHandheldRadio, kIdLocomotiveRadio, kIdSectionChiefRadio,
+                                        kIdConventionalRadio};
+
+// Every control that the radio type enables and disables together.
+std::vector<int> KeySettingsControls() {
+  std::vector<int> ids = {kIdReadKeysButton, kIdWriteKeysButton, kIdLongPressEdit, kIdCombinationEdit,
+                          kIdTestIntervalEdit};
+  for (std::size_t k = 0; k < user_info::kKeyCount; ++k) {
+    ids.push_back(KeyBoxId(k));
+    ids.push_back(TestBoxId(k));
+  }
+  return ids;
+}
+
+// Which controls of the key settings are enabled: all (1), none (0) or mixed (-1).
+int KeySettingsEnabled(const UserInfoPage& page) {
+  int enabled = 0;
+  const auto ids = KeySettingsControls();
+  for (const int id : ids) enabled += page.IsEnabled(id) ? 1 : 0;
+  if (enabled == static_cast<int>(ids.size())) return 1;
+  return enabled == 0 ? 0 : -1;
+}
+
+int CheckedRadios(const UserInfoPage& page) {
+  int n = 0;
+  for (const int id : kRadios) n += page.IsChecked(id) ? 1 : 0;
+  return n;
+}
+
+class UserInfoPageTest : public ::testing::Test, public testing::UserPageFixture {};
+
+TEST_F(UserInfoPageTest, StartValues) {
+  EXPECT_EQ(page.GetText(kIdChannelEdit), "1");
+  EXPECT_EQ(page.GetText(kIdDispatchNumberEdit), "1");
+  EXPECT_EQ(page.GetText(kIdStaffNumberEdit), "1");
+  EXPECT_EQ(page.GetText(kIdIdentityCodeEdit), "257");
+  EXPECT_EQ(page.GetText(kIdOwnerNameEdit), "");
+  EXPECT_EQ(page.GetText(kIdOwnerInfoEdit), "");
+  EXPECT_TRUE(page.IsChecked(kIdHandheldRadio));
+  EXPECT_EQ(CheckedRadios(page), 1);
+  EXPECT_EQ(KeySettingsEnabled(page), 1);
+  EXPECT_EQ(page.GetText(kIdLongPressEdit), "1000");
+  EXPECT_EQ(page.GetText(kIdCombinationEdit), "500");
+  EXPECT_EQ(page.GetText(kIdTestIntervalEdit), "6000");
+  for (std::size_t k = 0; k < user_info::kKeyCount; ++k) {
+    EXPECT_FALSE(page.IsChecked(KeyBoxId(k)));
+    EXPECT_FALSE(page.IsChecked(TestBoxId(k)));
+  }
+  EXPECT_TRUE(page.IsChecked(kIdAuthenticationCheck));
+  EXPECT_FALSE(page.IsControlVisible(kIdAuthenticationCheck));
+  EXPECT_FALSE(page.Click(kIdAuthenticationCheck));  // the user cannot change it
+  EXPECT_EQ(page.chainDirection(), UserChainDirection::kRead);
+  EXPECT_TRUE(link.writes.empty());
+}
+
+TEST_F(UserInfoPageTest, TemplateHasEveryKeyRowWithItsNameAndTwoBoxes) {
+  const char* names[] = {"红",   "长红",   "绿",     "绿-绿",  "长绿",  "绿-红",    "绿-黄",
+                         "黄",   "黄-黄",  "黄-黄-黄", "长黄",   "黄-红", "黄-绿",    "黄-黄-红",
+                         "黄-黄-绿", "短PTT", "PTT-红", "PTT-黄", "PTT-绿", "K1键", "K2键"};
+  for (std::size_t k = 0; k < user_info::kKeyCount; ++k) {
+    SCOPED_TRACE(k);
+    const auto& label = page.control(kIdKeyNameLabels[k]).tpl;
+    EXPECT_EQ(label.text, names[k]);
+    const auto& keyBox = page.control(KeyBoxId(k)).tpl;
+    const auto& testBox = page.control(TestBoxId(k)).tpl;
+    EXPECT_EQ(keyBox.kind, ui::ControlKind::kCheckBox);
+    // A row: the name and both boxes on one line, in this order.
+    EXPECT_EQ(keyBox.rect.y, label.rect.y);
+    EXPECT_EQ(testBox.rect.y, label.rect.y);
+    EXPECT_LE(label.rect.right(), keyBox.rect.x);
+    EXPECT_LE(keyBox.rect.right(), testBox.rect.x);
+  }
+  // Keys 0-7, 8-14 and 15-20 form three columns aligned at the top.
+  EXPECT_EQ(page.control(kIdKeyNameLabels[0]).tpl.rect.y, page.control(kIdKeyNameLabels[8]).tpl.rect.y);
+  EXPECT_EQ(page.control(kIdKeyNameLabels[0]).tpl.rect.y, page.control(kIdKeyNameLabels[15]).tpl.rect.y);
+  EXPECT_LT(page.control(kIdKeyNameLabels[7]).tpl.rect.x + 1, page.control(kIdKeyNameLabels[8]).tpl.rect.x);
+  EXPECT_LT(page.control(kIdKeyNameLabels[14]).tpl.rect.x + 1, page.control(kIdKeyNameLabels[15]).tpl.rect.x);
+}
+
+// --- requests ----------------------------------------------------------------
+
+struct RequestCase {
+  const char* name;
+  std::function<void(UserInfoPage&)> setup;
+  int button;
+  Bytes expected;
+};
+
+TEST_F(UserInfoPageTest, ButtonsSendTheirRequestFrames) {
+  const std::vector<RequestCase> cases = {
+      {"read data", {}, kIdUserReadButton, {0x96, 0x05, 0x80, 0x99, 0x00, 0x01, 0x8B}},
+      {"write data", {}, kIdUserWriteButton, {0x96, 0x03, 0x80, 0x22, 0x37}},
+      {"read keys", {}, kIdReadKeysButton, {0x96, 0x05, 0x80, 0x76, 0x00, 0x01, 0x64}},
+      {"read dispatch channel 1", {}, kIdReadDispatchButton, {0x96, 0x06, 0x80, 0x72, 0x00, 0x01, 0x00, 0x63}},
+      {"read dispatch channel 16", [](UserInfoPage& p) { p.Type(kIdChannelEdit, "16"); }, kIdReadDispatchButton,
+       {0x96, 0x06, 0x80, 0x72, 0x00, 0x01, 0x0F, 0x6C}},
+      {"write dispatch 1/1 handheld channel 1", {}, kIdWriteDispatchButton,
+       {0x96, 0x09, 0x80, 0x70, 0x00, 0x01, 0x01, 0x01, 0x00, 0x00, 0x6E}},
+      {"write dispatch 255/15 section chief channel 128",
+       [](UserInfoPage& p) {
+         p.Type(kIdDispatchNumberEdit, "255");
+         p.Type(kIdStaffNumberEdit, "15");
+         p.Click(kIdSectionChiefRadio);
+         p.Type(kIdChannelEdit, "128");
+       },
+       kIdWriteDispatchButton, {0x96, 0x09, 0x80, 0x70, 0x00, 0x01, 0xFF, 0x0F, 0x02, 0x7F, 0xE3}},
+      {"write dispatch locomotive", [](UserInfoPage& p) { p.Click(kIdLocomotiveRadio); }, kIdWriteDispatchButton,
+       {0x96, 0x09, 0x80, 0x70, 0x00, 0x01, 0x01, 0x01, 0x01, 0x00, 0x6F}},
+      {"write dispatch conventional channel 32",
+       [](UserInfoPage& p) {
+         p.Click(kIdConventionalRadio);
+         p.Type(kIdChannelEdit, "32");
+       },
+       kIdWriteDispatchButton, {0x96, 0x09, 0x80, 0x70, 0x00, 0x01, 0x01, 0x01, 0x03, 0x1F, 0x72}},
+      {"write keys, no box", {}, kIdWriteKeysButton,
+       Concat({{0x96, 0x20, 0x80, 0x74, 0x00, 0x01, 0x03, 0xE8, 0x01, 0xF4, 0x17, 0x70}, Bytes(21, 0x00), {0x3A}})},
+      {"write keys, all boxes",
+       [](UserInfoPage& p) {
+         for (std::size_t k = 0; k < user_info::kKeyCount; ++k) {
+           p.Click(KeyBoxId(k));
+           p.Click(TestBoxId(k));
+         }
+       },
+       kIdWriteKeysButton,
+       Concat({{0x96, 0x20, 0x80, 0x74, 0x00, 0x01, 0x03, 0xE8, 0x01, 0xF4, 0x17, 0x70}, Bytes(21, 0xC0), {0xFA}})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::UserPageFixture f;
+    if (c.setup) c.setup(f.page);
+    f.state.ActiveTerminalPage = TerminalPage::kBasic;
+    ASSERT_TRUE(f.page.Click(c.button));
+    ASSERT_EQ(f.link.writes.size(), 1u);
+    EXPECT_EQ(f.link.writes[0], c.expected);
+    EXPECT_EQ(f.state.ActiveTerminalPage, TerminalPage::kUser);
+    EXPECT_TRUE(f.page.IsTimerRunning(kResponseTimerId));
+    EXPECT_TRUE(f.BoxTexts().empty());
+  }
+}
+
+TEST_F(UserInfoPageTest, KeyBytesFollowTheirOwnBoxes) {
+  // Key 20's machine-test box and key 0's key box only: 0x80 at byte 12, 0x40 at byte 32.
+  page.Click(KeyBoxId(0));
+  page.Click(TestBoxId(20));
+  page.Click(kIdWriteKeysButton);
+  ASSERT_EQ(link.writes.size(), 1u);
+  const Bytes& w = link.writes[0];
+  ASSERT_EQ(w.size(), 34u);
+  EXPECT_EQ(w[12], 0x80);
+  EXPECT_EQ(w[32], 0x40);
+  for (std::size_t i = 13; i < 32; ++i) EXPECT_EQ(w[i], 0x00) << i;
+}
+
+// --- read chain ----------------------------------------------------------------
+
+TEST_F(UserInfoPageTest, ReadChainShowsVersionFlagAndIdentity) {
+  page.SetText(kIdOwnerNameEdit, "旧名");
+  page.SetCheck(kIdAuthenticationCheck, false);
+  page.Click(kIdUserReadButton);
+  EXPECT_EQ(page.GetText(kIdIdentityCodeEdit), "");
+  EXPECT_EQ(page.GetText(kIdOwnerNameEdit), "");
+  EXPECT_TRUE(page.IsChecked(kIdAuthenticationCheck));
+
+  // 0x9A: text from byte 10, length byte - 8 bytes.
+  // 0x9A: text from byte 10, (length byte - 8) bytes, which take in the check
+  // byte unless the text ends in a zero as the radio sends it.
+  Respond(0x9A, Concat({{0x00, 0x01, 0x00, 0x00, 0x00, 0x00}, GbkBytes("V1.2版"), {0x00}}));
+  EXPECT_EQ(status[kStatusVersion], "V1.2版");
+  EXPECT_TRUE(StatusShown("读取版本信息成功"));
+  EXPECT_TRUE(Logged(0x9A, "\r\n读取版本信息成功!"));
+  ASSERT_EQ(link.writes.size(), 2u);
+  EXPECT_EQ(link.writes[1], (Bytes{0x96, 0x03, 0x80, 0x22, 0x37}));
+
+  // 0x23 with bit 7 clear unchecks the flag; no status text of its own.
+  Respond(0x23, {0x00, 0x01, 0x3C, 0x00, 0x4F, 0x22, 0x44, 0xCC, 0x03, 0x00, 0x22, 0x00});
+  EXPECT_FALSE(page.IsChecked(kIdAuthenticationCheck));
+  EXPECT_TRUE(Logged(0x23, "\r\n公共参数读取成功!"));
+  EXPECT_EQ(status[kStatusOperation], "");  // emptied by the next request
+  ASSERT_EQ(link.writes.size(), 3u);
+  EXPECT_EQ(link.writes[2], (Bytes{0x96, 0x03, 0x80, 0x52, 0x47}));
+  EXPECT_EQ(page.storedCommonResponse()[8], 0x4F);
+
+  Bytes identity(87, 0x00);  // bytes 4..90
+  const Bytes name = GbkBytes("张三");
+  const Bytes info = GbkBytes("北京局 司机");
+  std::copy(name.begin(), name.end(), identity.begin() + (9 - 4));
+  std::copy(info.begin(), info.end(), identity.begin() + (28 - 4));
+  Respond(0x53, identity);
+  EXPECT_EQ(page.GetText(kIdOwnerNameEdit), "张三");
+  EXPECT_EQ(page.GetText(kIdOwnerInfoEdit), "北京局 司机");
+  EXPECT_EQ(page.GetText(kIdIdentityCodeEdit), "");  // no response of the chain fills it
+  EXPECT_EQ(status[kStatusOperation], "身份信息读取成功");
+  EXPECT_TRUE(Logged(0x53, "\r\n身份信息读取成功!"));
+  EXPECT_EQ(link.writes.size(), 3u);
+  EXPECT_FALSE(page.IsTimerRunning(kResponseTimerId));
+}
+
+TEST_F(UserInfoPageTest, ReadChainCommonResponseWithBitSevenChecksTheFlag) {
+  page.Click(kIdUserReadButton);
+  page.SetCheck(kIdAuthenticationCheck, false);
+  Respond(0x23, {0x00, 0x01, 0x3C, 0x00, 0xCF, 0x22, 0x44, 0xCC, 0x03, 0x00, 0x22, 0x00});
+  EXPECT_TRUE(page.IsChecked(kIdAuthenticationCheck));
+}
+
+// --- write chain ---------------------------------------------------------------
+
+const Bytes kCommonResponse = {0x00, 0x01, 0x3C, 0x00, 0x4F, 0x22, 0x44, 0xCC, 0x03, 0x00, 0x22, 0x00};
+
+TEST_F(UserInfoPageTest, WriteChainWritesCommonParametersThenIdentity) {
+  page.Click(kIdUserWriteButton);
+  EXPECT_EQ(page.chainDirection(), UserChainDirection::kWrite);
+
+  Respond(0x23, kCommonResponse);
+  EXPECT_EQ(page.chainDirection(), UserChainDirection::kRead);
+  EXPECT_TRUE(page.IsChecked(kIdAuthenticationCheck));  // not shown in the write chain
+  ASSERT_EQ(link.writes.size(), 2u);
+  EXPECT_EQ(link.writes[1], (Bytes{0x96, 0x0F, 0x80, 0x20, 0x00, 0x01, 0x3C, 0x00, 0xCF, 0x22, 0x44, 0xCC, 0x03,
+                                   0x00, 0x22, 0x00, 0x40}));
+
+  Respond(0x21);
+  EXPECT_TRUE(Logged(0x21, "\r\n公共参数设置成功!"));
+  ASSERT_EQ(link.writes.size(), 3u);
+  EXPECT_EQ(link.writes[2], Concat({{0x96, 0x5A, 0x80, 0x50, 0x00, 0x00, 0x00, 0x01, 0x01}, Bytes(82, 0x00), {0x1C}}));
+
+  Respond(0x51);
+  EXPECT_EQ(status[kStatusOperation], "身份信息设置成功");
+  EXPECT_TRUE(Logged(0x51, "\r\n身份信息设置成功!"));
+  EXPECT_EQ(link.writes.size(), 3u);
+  EXPECT_FALSE(page.IsTimerRunning(kResponseTimerId));
+}
+
+TEST_F(UserInfoPageTest, CommonWriteTakesOnlyTheAuthenticationBitFromThePage) {
+  struct Case {
+    bool checked;
+    std::uint8_t responseFlags;
+    std::uint8_t sentFlags;
+    std::uint8_t check;
+  };
+  const Case cases[] = {
+      {true, 0x4F, 0xCF, 0x40},
+      {false, 0x4F, 0x4F, 0xC0},
+      {false, 0xCF, 0x4F, 0xC0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.responseFlags);
+    testing::UserPageFixture f;
+    f.page.SetCheck(kIdAuthenticationCheck, c.checked);
+    f.page.Click(kIdUserWriteButton);
+    Bytes response = kCommonResponse;
+    response[8 - 4] = c.responseFlags;
+    f.Respond(0x23, response);
+    ASSERT_EQ(f.link.writes.size(), 2u);
+    EXPECT_EQ(f.link.writes[1], (Bytes{0x96, 0x0F, 0x80, 0x20, 0x00, 0x01, 0x3C, 0x00, c.sentFlags, 0x22, 0x44, 0xCC,
+                                       0x03, 0x00, 0x22, 0x00, c.check}));
+  }
+}
+
+TEST_F(UserInfoPageTest, IdentityWriteCarriesOwnerTexts) {
+  page.Type(kIdOwnerNameEdit, "abc");
+  page.Click(kIdUserWriteButton);
+  Respond(0x23, kCommonResponse);
+  Respond(0x21);
+  ASSERT_EQ(link.writes.size(), 3u);
+  const Bytes& w = link.writes[2];
+  ASSERT_EQ(w.size(), 92u);
+  EXPECT_EQ(Bytes(w.begin() + 9, w.begin() + 12), (Bytes{0x61, 0x62, 0x63}));
+  EXPECT_EQ(w[12], 0x00);
+  EXPECT_EQ(w[91], 0x7C);
+}
+
+TEST_F(UserInfoPageTest, IdentityWriteSendsTheLow24BitsOfTheCode) {
+  // 65536 << 8 | 1 = 16777217 = 0x1000001.
+  page.Type(kIdDispatchNumberEdit, "65536");
+  EXPECT_EQ(page.GetText(kIdIdentityCodeEdit), "16777217");
+  page.Click(kIdUserWriteButton);
+  Respond(0x23, kCommonResponse);
+  Respond(0x21);
+  ASSERT_EQ(link.writes.size(), 3u);
+  EXPECT_EQ(Bytes(link.writes[2].begin() + 6, link.writes[2].begin() + 9), (Bytes{0x00, 0x00, 0x01}));
+}
+
+TEST_F(UserInfoPageTest, WriteChainAfterReadChainSendsIdentityCodeZero) {
+  page.Click(kIdUserReadButton);  // empties the identity-code field
+  page.Click(kIdUserWriteButton);
+  Respond(0x23, kCommonResponse);
+  Respond(0x21);
+  ASSERT_EQ(link.writes.size(), 4u);
+  EXPECT_EQ(Bytes(link.writes[3].begin() + 6, link.writes[3].begin() + 9), (Bytes{0x00, 0x00, 0x00}));
+}
+
+struct OwnerTextCase {
+  const char* name;
+  std::string ownerName;
+  std::string ownerInfo;
+  const char* refusal;  // nullptr: 0x50 is sent
+};
+
+TEST_F(UserInfoPageTest, OwnerTextsAreCheckedInGbkBytesBeforeTheIdentityWrite) {
+  const std::vector<OwnerTextCase> cases = {
+      {"9 Chinese + 1 letter = 19 bytes", "一二三四五六七八九a", "", nullptr},
+      {"19 letters", std::string(19, 'n'), "", nullptr},
+      {"10 Chinese = 20 bytes", "一二三四五六七八九十", "", kOwnerNameTooLongText},
+      {"20 letters", std::string(20, 'n'), "", kOwnerNameTooLongText},
+      {"info 63 bytes", "", std::string(61, 'i') + "中", nullptr},
+      {"info 64 bytes", "", std::string(62, 'i') + "中", kOwnerInfoTooLongText},
+      {"both too long: the name is refused first", std::string(20, 'n'), std::string(64, 'i'),
+       kOwnerNameTooLongText},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::UserPageFixture f;
+    // Program-side, as a file load does: the typing limits do not apply.
+    f.page.SetText(kIdOwnerNameEdit, c.ownerName);
+    f.page.SetText(kIdOwnerInfoEdit, c.ownerInfo);
+    f.page.Click(kIdUserWriteButton);
+    f.Respond(0x23, kCommonResponse);
+    f.Respond(0x21);
+    EXPECT_TRUE(f.StatusShown("公共参数设置成功"));
+    if (c.refusal == nullptr) {
+      ASSERT_EQ(f.link.writes.size(), 3u);
+      const Bytes& w = f.link.writes[2];
+      EXPECT_EQ(Bytes(w.begin() + 9, w.begin() + 9 + static_cast<long>(GbkLength(c.ownerName))),
+                GbkBytes(c.ownerName));
+      EXPECT_EQ(Bytes(w.begin() + 28, w.begin() + 28 + static_cast<long>(GbkLength(c.ownerInfo))),
+                GbkBytes(c.ownerInfo));
+      EXPECT_TRUE(f.host.messageBoxes().empty());
+    } else {
+      EXPECT_EQ(f.link.writes.size(), 2u);
+      EXPECT_EQ(f.status[kStatusOperation], "公共参数设置成功");
+      EXPECT_FALSE(f.page.IsTimerRunning(kResponseTimerId));
+      ASSERT_EQ(f.host.messageBoxes().size(), 1u);
+      const auto& box = f.host.messageBoxes()[0];
+      EXPECT_EQ(box.text, c.refusal);
+      EXPECT_EQ(box.caption, "提示");
+      EXPECT_EQ(box.flags & ui::mb::kIconMask, 0u);  // plain box
+      // The chain has ended: no time-out follows.
+      f.host.Advance(5000);
+      EXPECT_EQ(f.host.messageBoxes().size(), 1u);
+    }
+  }
+}
+
+TEST_F(UserInfoPageTest, OwnerNameTypingStopsAtNineteenGbkBytes) {
+  page.Type(kIdOwnerNameEdit, "一二三四五六七八九十");
+  EXPECT_EQ(page.GetText(kIdOwnerNameEdit), "一二三四五六七八九");
+  page.Type(kIdOwnerNameEdit, "一二三四五六七八九ab");
+  EXPECT_EQ(page.GetText(kIdOwnerNameEdit), "一二三四五六七八九a");
+  page.Type(kIdOwnerInfoEdit, std::string(70, 'x'));
+  EXPECT_EQ(page.GetText(kIdOwnerInfoEdit), std::string(63, 'x'));
+}
+
+// --- decodings -----------------------------------------------------------------
+
+TEST_F(UserInfoPageTest, DispatchResponseSelectsTheRadioType) {
+  struct Case {
+    std::uint8_t code;
+    int radio;
+    bool keysEnabled;
+  };
+  const Case cases[] = {
+      {0x00, kIdHandheldRadio, true},      {0x01, kIdLocomotiveRadio, false},
+      {0x02, kIdSectionChiefRadio, false}, {0x03, kIdConventionalRadio, false},
+      {0x05, kIdHandheldRadio, true},      {0xFF, kIdHandheldRadio, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    testing::UserPageFixture f;
+    // Start from the opposite enable state so that the response has to change it.
+    f.page.Click(c.keysEnabled ? kIdLocomotiveRadio : kIdHandheldRadio);
+    f.page.Type(kIdChannelEdit, "5");
+    f.Respond(0x73, {0x00, 0x01, 0x02, 0x03, c.code, 0x04});
+    EXPECT_TRUE(f.page.IsChecked(c.radio));
+    EXPECT_EQ(CheckedRadios(f.page), 1);
+    EXPECT_EQ(KeySettingsEnabled(f.page), c.keysEnabled ? 1 : 0);
+    EXPECT_EQ(f.page.GetText(kIdDispatchNumberEdit), "2");
+    EXPECT_EQ(f.page.GetText(kIdStaffNumberEdit), "3");
+    EXPECT_EQ(f.page.GetText(kIdIdentityCodeEdit), "515");
+    EXPECT_EQ(f.page.GetText(kIdChannelEdit), "5");  // byte 9 is not shown
+    EXPECT_EQ(f.status[kStatusOperation], "列调参数读取成功");
+    EXPECT_TRUE(f.Logged(0x73, "\r\n列调参数读取成功!"));
+  }
+}
+
+TEST_F(UserInfoPageTest, ReadDispatchResetsTheFieldsBeforeTheResponse) {
+  page.Click(kIdConventionalRadio);
+  page.Type(kIdChannelEdit, "5");
+  page.Type(kIdDispatchNumberEdit, "9");
+  page.Type(kIdStaffNumberEdit, "9");
+  page.Click(kIdReadDispatchButton);
+  EXPECT_TRUE(page.IsChecked(kIdHandheldRadio));
+  EXPECT_EQ(CheckedRadios(page), 1);
+  EXPECT_EQ(page.GetText(kIdDispatchNumberEdit), "1");
+  EXPECT_EQ(page.GetText(kIdStaffNumberEdit), "1");
+  EXPECT_EQ(page.GetText(kIdIdentityCodeEdit), "257");
+  EXPECT_EQ(KeySettingsEnabled(page), 1);
+  EXPECT_EQ(page.GetText(kIdChannelEdit), "5");
+  ASSERT_EQ(link.writes.size(), 1u);
+  EXPECT_EQ(link.writes[0][6], 0x04);
+
+  Respond(0x73, {0x00, 0x01, 0x0A, 0x07, 0x03, 0x04});
+  EXPECT_TRUE(page.IsChecked(kIdConventionalRadio));
+  EXPECT_EQ(page.GetText(kIdDispatchNumberEdit), "10");
+  EXPECT_EQ(page.GetText(kIdIdentityCodeEdit), std::to_string(10 * 256 + 7));
+}
+
+TEST_F(UserInfoPageTest, KeysResponseSetsTimesAndBoxesPerBit) {
+  // Key 0: 0x40, key 1: 0x3F, key 2: 0xFF, key 3: 0x80, others 0x00.
+  Bytes payload = {0x00, 0x01, 0x0B, 0xB8, 0x02, 0x58, 0x27, 0x10};
+  Bytes keyBytes(21, 0x00);
+  keyBytes[0] = 0x40;
+  keyBytes[1] = 0x3F;
+  keyBytes[2] = 0xFF;
+  keyBytes[3] = 0x80;
+  payload.insert(payload.end(), keyBytes.begin(), keyBytes.end());
+  // All boxes checked before, so that clearing is visible too.
+  for (std::size_t k = 0; k < user_info::kKeyCount; ++k) {
+    page.SetCheck(KeyBoxId(k), true);
+    page.SetCheck(TestBoxId(k), true);
+  }
+  Respond(0x77, payload);
+  EXPECT_EQ(page.GetText(kIdLongPressEdit), "3000");
+  EXPECT_EQ(page.GetText(kIdCombinationEdit), "600");
+  EXPECT_EQ(page.GetText(kIdTestIntervalEdit), "10000");
+  EXPECT_FALSE(page.IsChecked(KeyBoxId(0)));
+  EXPECT_TRUE(page.IsChecked(TestBoxId(0)));
+  EXPECT_FALSE(page.IsChecked(KeyBoxId(1)));
+  EXPECT_FALSE(page.IsChecked(TestBoxId(1)));
+  EXPECT_TRUE(page.IsChecked(KeyBoxId(2)));
+  EXPECT_TRUE(page.IsChecked(TestBoxId(2)));
+  EXPECT_TRUE(page.IsChecked(KeyBoxId(3)));
+  EXPECT_FALSE(page.IsChecked(TestBoxId(3)));
+  for (std::size_t k = 4; k < user_info::kKeyCount; ++k) {
+    EXPECT_FALSE(page.IsChecked(KeyBoxId(k))) << k;
+    EXPECT_FALSE(page.IsChecked(TestBoxId(k))) << k;
+  }
+  EXPECT_EQ(status[kStatusOperation], "按键设置读取成功");
+  EXPECT_TRUE(Logged(0x77, "\r\n按键设置读取成功!"));
+}
+
+TEST_F(UserInfoPageTest, ReadKeysClearsTheKeySettingsFirst) {
+  page.Click(KeyBoxId(4));
+  page.Click(TestBoxId(9));
+  page.Click(kIdReadKeysButton);
+  EXPECT_EQ(page.GetText(kIdLongPressEdit), "");
+  EXPECT_EQ(page.GetText(kIdCombinationEdit), "");
+  EXPECT_EQ(page.GetText(kIdTestIntervalEdit), "");
+  EXPECT_FALSE(page.IsChecked(KeyBoxId(4)));
+  EXPECT_FALSE(page.IsChecked(TestBoxId(9)));
+}
+
+TEST_F(UserInfoPageTest, IdentityResponseFieldsEndAtZeroOrAtTheirEnd) {
+  struct Case {
+    const char* name;
+    Bytes nameField;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"19 non-zero bytes", Bytes(19, 'Z'), std::string(19, 'Z')},
+      {"leading zero", Concat({{0x00}, Bytes(18, 'Z')}), ""},
+      {"zero in the middle", {'a', 'b', 0x00, 'c'}, "ab"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::UserPageFixture f;
+    f.page.Type(kIdDispatchNumberEdit, "3");
+    Bytes payload(87, 0x00);
+    payload[6 - 4] = 0x12;  // an identity code the page must not take
+    payload[7 - 4] = 0x34;
+    payload[8 - 4] = 0x56;
+    std::copy(c.nameField.begin(), c.nameField.end(), payload.begin() + (9 - 4));
+    // The byte after the name field belongs to the information field.
+    payload[28 - 4] = 'I';
+    f.Respond(0x53, payload);
+    EXPECT_EQ(f.page.GetText(kIdOwnerNameEdit), c.expected);
+    EXPECT_EQ(f.page.GetText(kIdOwnerInfoEdit), "I");
+    EXPECT_EQ(f.page.GetText(kIdIdentityCodeEdit), "769");
+  }
+}
+
+TEST_F(UserInfoPageTest, UnknownResponseChangesNothingAndTheTimerRunsOn) {
+  page.Click(kIdReadDispatchButton);
+  Respond(0x17, {0x00, 0x01, 0x05, 0x05, 0x02, 0x00});
+  Respond(0x21 + 0x40);
+  EXPECT_EQ(page.GetText(kIdDispatchNumberEdit), "1");
+  EXPECT_TRUE(page.IsTimerRunning(kResponseTimerId));
+  EXPECT_EQ(link.writes.size(), 1u);
+}
+
+TEST_F(UserInfoPageTest, WriteResponsesReportSuccess) {
+  struct Case {
+    std::uint8_t code;
+    const char* status;
+  };
+  const Case cases[] = {{0x71, "列调参数设置成功"}, {0x75, "按键设置成功"}, {0x51, "身份信息设置成功"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    testing::UserPageFixture f;
+    f.page.Click(kIdWriteDispatchButton);
+    f.Respond(c.code, {0x00, 0x01});
+    EXPECT_EQ(f.status[kStatusOperation], c.status);
+    EXPECT_TRUE(f.Logged(c.code, std::string("\r\n") + c.status + "!"));
+    EXPECT_FALSE(f.page.IsTimerRunning(kResponseTimerId));
+    EXPECT_EQ(f.link.writes.size(), 1u);
+  }
+}
+
+// --- range checks --------------------------------------------------------------
+
+struct RangeCase {
+  const char* name;
+  std::function<void(UserInfoPage&)> setup;
+  int button;
+  const char* refusal;  // nullptr: accepted
+};
+
+TEST_F(UserInfoPageTest, RangeChecksRefuseWithTheirMessages) {
+  auto type = [](int radio, const char* channel) {
+    return [radio, channel](UserInfoPage& p) {
+      p.Click(radio);
+      p.Type(kIdChannelEdit, channel);
+    };
+  };
+  auto set = [](int id, const char* text) { return [id, text](UserInfoPage& p) { p.SetText(id, text); }; };
+  const std::string ch16 = ChannelRangeText(16);
+  const std::string ch32 = ChannelRangeText(32);
+  const std::string ch128 = ChannelRangeText(128);
+  const std::vector<RangeCase> cases = {
+      {"channel 20 handheld, read", type(kIdHandheldRadio, "20"), kIdReadDispatchButton, ch16.c_str()},
+      {"channel 20 handheld, write", type(kIdHandheldRadio, "20"), kIdWriteDispatchButton, ch16.c_str()},
+      {"channel 20 locomotive", type(kIdLocomotiveRadio, "20"), kIdWriteDispatchButton, ch16.c_str()},
+      {"channel 20 conventional", type(kIdConventionalRadio, "20"), kIdReadDispatchButton, nullptr},
+      {"channel 33 conventional", type(kIdConventionalRadio, "33"), kIdReadDispatchButton, ch32.c_str()},
+      {"channel 128 section chief", type(kIdSectionChiefRadio, "128"), kIdWriteDispatchButton, nullptr},
+      {"channel 129 section chief", type(kIdSectionChiefRadio, "129"), kIdWriteDispatchButton, ch128.c_str()},
+      {"channel 0", type(kIdHandheldRadio, "0"), kIdReadDispatchButton, ch16.c_str()},
+      {"channel empty", type(kIdHandheldRadio, ""), kIdReadDispatchButton, ch16.c_str()},
+      {"channel huge", type(kIdSectionChiefRadio, "99999999999999"), kIdReadDispatchButton, ch128.c_str()},
+      {"dispatch 0", set(kIdDispatchNumberEdit, "0"), kIdWriteDispatchButton, kDispatchNumberRangeText},
+      {"dispatch empty", set(kIdDispatchNumberEdit, ""), kIdWriteDispatchButton, kDispatchNumberRangeText},
+      {"dispatch 256", set(kIdDispatchNumberEdit, "256"), kIdWriteDispatchButton, kDispatchNumberRangeText},
+      {"staff 16", set(kIdStaffNumberEdit, "16"), kIdWriteDispatchButton, kStaffNumberRangeText},
+      {"staff 0", set(kIdStaffNumberEdit, "0"), kIdWriteDispatchButton, kStaffNumberRangeText},
+      {"channel refused before dispatch",
+       [](UserInfoPage& p) {
+         p.SetText(kIdChannelEdit, "17");
+         p.SetText(kIdDispatchNumberEdit, "0");
+       },
+       kIdWriteDispatchButton, ch16.c_str()},
+      {"long press 799", set(kIdLongPressEdit, "799"), kIdWriteKeysButton, kLongPressRangeText},
+      {"long press 800", set(kIdLongPressEdit, "800"), kIdWriteKeysButton, nullptr},
+      {"long press 3000", set(kIdLongPressEdit, "3000"), kIdWriteKeysButton, nullptr},
+      {"long press 3001", set(kIdLongPressEdit, "3001"), kIdWriteKeysButton, kLongPressRangeText},
+      {"long press empty", set(kIdLongPressEdit, ""), kIdWriteKeysButton, kLongPressRangeText},
+      {"combination 299", set(kIdCombinationEdit, "299"), kIdWriteKeysButton, kCombinationRangeText},
+      {"combination 300", set(kIdCombinationEdit, "300"), kIdWriteKeysButton, nullptr},
+      {"combination 600", set(kIdCombinationEdit, "600"), kIdWriteKeysButton, nullptr},
+      {"combination 601", set(kIdCombinationEdit, "601"), kIdWriteKeysButton, kCombinationRangeText},
+      {"interval 1999", set(kIdTestIntervalEdit, "1999"), kIdWriteKeysButton, kTestIntervalRangeText},
+      {"interval 2000", set(kIdTestIntervalEdit, "2000"), kIdWriteKeysButton, nullptr},
+      {"interval 10000", set(kIdTestIntervalEdit, "10000"), kIdWriteKeysButton, nullptr},
+      {"interval 10001", set(kIdTestIntervalEdit, "10001"), kIdWriteKeysButton, kTestIntervalRangeText},
+      {"long press refused before interval",
+       [](UserInfoPage& p) {
+         p.SetText(kIdLongPressEdit, "1");
+         p.SetText(kIdTestIntervalEdit, "1");
+       },
+       kIdWriteKeysButton, kLongPressRangeText},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::UserPageFixture f;
+    c.setup(f.page);
+    f.state.ActiveTerminalPage = TerminalPage::kBasic;
+    ASSERT_TRUE(f.page.Click(c.button));
+    EXPECT_EQ(f.state.ActiveTerminalPage, TerminalPage::kUser);  // set before any check
+    if (c.refusal == nullptr) {
+      EXPECT_EQ(f.link.writes.size(), 1u);
+      EXPECT_TRUE(f.host.messageBoxes().empty());
+      continue;
+    }
+    EXPECT_TRUE(f.link.writes.empty());
+    EXPECT_FALSE(f.page.IsTimerRunning(kResponseTimerId));
+    ASSERT_EQ(f.host.messageBoxes().size(), 1u);
+    const auto& box = f.host.messageBoxes()[0];
+    EXPECT_EQ(box.text, c.refusal);
+    EXPECT_EQ(box.caption, "提示");
+    EXPECT_EQ(box.flags & ui::mb::kIconMask, ui::mb::kIconInformation);
+  }
+}
+
+TEST_F(UserInfoPageTest, ChannelMessagesNameTheirRange) {
+  EXPECT_EQ(ChannelRangeText(16), "信道号设置不正确,请设置为1-16!");
+  EXPECT_EQ(ChannelRangeText(32), "信道号设置不正确,请设置为1-32!");
+  EXPECT_EQ(ChannelRangeText(128), "信道号设置不正确,请设置为1-128!");
+}
+
+TEST_F(UserInfoPageTest, RadioTypeChangeKeepsTheChannelAndAppliesAtTheNextCheck) {
+  page.Click(kIdSectionChiefRadio);
+  page.Type(kIdChannelEdit, "100");
+  page.Click(kIdHandheldRadio);
+  EXPECT_EQ(page.GetText(kIdChannelEdit), "100");
+  page.Click(kIdReadDispatchButton);
+  EXPECT_TRUE(link.writes.empty());
+  EXPECT_EQ(host.MessageBoxTexts(), std::vector<std::string>{ChannelRangeText(16)});
+}
+
+// --- spins -----------------------------------------------------------------
+
+struct SpinCase {
+  const char* name;
+  int radio;
+  int spin;
+  int edit;
+  const char* start;
+  int delta;
+  const char* expected;
+};
+
+TEST_F(UserInfoPageTest, SpinsStepAndWrap) {
+  const std::vector<SpinCase> cases = {
+      {"section chief up at 128", kIdSectionChiefRadio, kIdChannelSpin, kIdChannelEdit, "128", 1, "1"},
+      {"section chief down at 1", kIdSectionChiefRadio, kIdChannelSpin, kIdChannelEdit, "1", -1, "128"},
+      {"section chief up at 16", kIdSectionChiefRadio, kIdChannelSpin, kIdChannelEdit, "16", 1, "17"},
+      {"conventional up at 32", kIdConventionalRadio, kIdChannelSpin, kIdChannelEdit, "32", 1, "1"},
+      {"conventional down at 1", kIdConventionalRadio, kIdChannelSpin, kIdChannelEdit, "1", -1, "32"},
+      {"locomotive up at 16", kIdLocomotiveRadio, kIdChannelSpin, kIdChannelEdit, "16", 1, "1"},
+      {"locomotive down at 1", kIdLocomotiveRadio, kIdChannelSpin, kIdChannelEdit, "1", -1, "16"},
+      {"handheld up at 16", kIdHandheldRadio, kIdChannelSpin, kIdChannelEdit, "16", 1, "1"},
+      {"handheld down at 1", kIdHandheldRadio, kIdChannelSpin, kIdChannelEdit, "1", -1, "16"},
+      {"handheld up at 100", kIdHandheldRadio, kIdChannelSpin, kIdChannelEdit, "100", 1, "1"},
+      {"handheld up from empty", kIdHandheldRadio, kIdChannelSpin, kIdChannelEdit, "", 1, "1"},
+      {"handheld down from empty", kIdHandheldRadio, kIdChannelSpin, kIdChannelEdit, "", -1, "16"},
+      {"dispatch up at 255", kIdHandheldRadio, kIdDispatchNumberSpin, kIdDispatchNumberEdit, "255", 1, "1"},
+      {"dispatch down at 1", kIdHandheldRadio, kIdDispatchNumberSpin, kIdDispatchNumberEdit, "1", -1, "255"},
+      {"dispatch up at 7", kIdHandheldRadio, kIdDispatchNumberSpin, kIdDispatchNumberEdit, "7", 1, "8"},
+      {"staff up at 15", kIdHandheldRadio, kIdStaffNumberSpin, kIdStaffNumberEdit, "15", 1, "1"},
+      {"staff down at 1", kIdHandheldRadio, kIdStaffNumberSpin, kIdStaffNumberEdit, "1", -1, "15"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::UserPageFixture f;
+    f.page.Click(c.radio);
+    f.page.SetText(c.edit, c.start);
+    ASSERT_TRUE(f.page.PressSpin(c.spin, c.delta));
+    EXPECT_EQ(f.page.GetText(c.edit), c.expected);
+    EXPECT_TRUE(f.link.writes.empty());
+    EXPECT_EQ(f.state.ActiveTerminalPage, TerminalPage::kBasic);
+  }
+}
+
+TEST_F(UserInfoPageTest, IdentityCodeFollowsDispatchAndStaffNumber) {
+  page.SetText(kIdDispatchNumberEdit, "255");
+  page.PressSpin(kIdDispatchNumberSpin, 1);
+  EXPECT_EQ(page.GetText(kIdIdentityCodeEdit), "257");
+  page.PressSpin(kIdDispatchNumberSpin, -1);
+  EXPECT_EQ(page.GetText(kIdIdentityCodeEdit), std::to_string(255 * 256 + 1));
+  page.Type(kIdDispatchNumberEdit, "2");
+  page.Type(kIdStaffNumberEdit, "3");
+  EXPECT_EQ(page.GetText(kIdIdentityCodeEdit), "515");
+  page.PressSpin(kIdStaffNumberSpin, 1);
+  EXPECT_EQ(page.GetText(kIdIdentityCodeEdit), "516");
+  page.Type(kIdStaffNumberEdit, "");
+  EXPECT_EQ(page.GetText(kIdIdentityCodeEdit), "512");
+  page.Type(kIdDispatchNumberEdit, "");
+  EXPECT_EQ(page.GetText(kIdIdentityCodeEdit), "0");
+  // No range checks when forming the code, and no overflow for long input.
+  page.SetText(kIdDispatchNumberEdit, "99999999999999999999");
+  page.SetText(kIdStaffNumberEdit, "300");
+  EXPECT_EQ(page.GetText(kIdIdentityCodeEdit), std::to_string((4294967295ULL << 8) | 300));
+}
+
+// --- radio buttons ---------------------------------------------------------
+
+TEST_F(UserInfoPageTest, RadioButtonsEnableKeySettingsOnlyForHandheld) {
+  state.ActiveTerminalPage = TerminalPage::kBasic;
+  const std::pair<int, int> clicks[] = {
+      {kIdLocomotiveRadio, 0}, {kIdHandheldRadio, 1}, {kIdSectionChiefRadio, 0},
+      {kIdHandheldRadio, 1},   {kIdConventionalRadio, 0}, {kIdConventionalRadio, 0},
+  };
+  for (const auto& [radio, enabled] : clicks) {
+    SCOPED_TRACE(radio);
+    page.Click(radio);
+    EXPECT_TRUE(page.IsChecked(radio));
+    EXPECT_EQ(CheckedRadios(page), 1);
+    EXPECT_EQ(KeySettingsEnabled(page), enabled);
+  }
+  // Labels and the group box stay as they were.
+  EXPECT_TRUE(page.IsEnabled(kIdKeyGroup));
+  EXPECT_TRUE(page.IsEnabled(kIdKeyNameLabels[0]));
+  EXPECT_FALSE(page.Click(kIdWriteKeysButton));
+  EXPECT_EQ(state.ActiveTerminalPage, TerminalPage::kBasic);  // radio buttons do not set it
+  EXPECT_TRUE(link.writes.empty());
+}
+
+// --- time-out and the rest -----------------------------------------------------
+
+TEST_F(UserInfoPageTest, NoResponseGivesTheTimeoutReportAfter2000Ms) {
+  const int buttons[] = {kIdUserReadButton,     kIdUserWriteButton, kIdReadDispatchButton,
+                         kIdWriteDispatchButton, kIdReadKeysButton,  kIdWriteKeysButton};
+  for (const int button : buttons) {
+    SCOPED_TRACE(button);
+    testing::UserPageFixture f;
+    f.link.Close();  // nothing is written; the timer reports it
+    f.page.Click(button);
+    f.host.Advance(1999);
+    EXPECT_TRUE(f.host.messageBoxes().empty());
+    f.host.Advance(1);
+    EXPECT_EQ(f.status[kStatusOperation], "操作失败");
+    ASSERT_EQ(f.host.messageBoxes().size(), 1u);
+    EXPECT_EQ(f.host.messageBoxes()[0].text, "操作失败！请检查设备连接是否正常？");
+    EXPECT_EQ(f.host.messageBoxes()[0].caption, "提示");
+    EXPECT_EQ(f.host.messageBoxes()[0].ownerTemplateId, kUserInfoPageId);
+    f.host.Advance(10000);
+    EXPECT_EQ(f.host.messageBoxes().size(), 1u);
+  }
+}
+
+TEST_F(UserInfoPageTest, EnterAndEscapeDoNotCloseThePage) {
+  page.PressEnter();
+  page.PressEscape();
+  EXPECT_TRUE(page.IsVisible());
+}
+
+}  // namespace
+}  // namespace trainradio
