@@ -1,0 +1,56 @@
+#pragma once
+// The terminal-settings mode page: a tab control with the basic and the user
+// page, the routing of received frames to the page that sent the last
+// command, and the parameter file that both pages fill in turn.
+
+#include <cstdint>
+
+#include "exchange/command_exchange.h"
+#include "exchange/program_state.h"
+#include "terminal/basic_info_page.h"
+#include "terminal/page_tab_ctrl.h"
+#include "terminal/user_info_page.h"
+#include "ui/dialog_template.h"
+#include "ui/window.h"
+
+namespace trainradio {
+
+inline constexpr int kTerminalSettingsDialogId = 182;
+inline constexpr int kIdOpenFileButton = 2088;
+inline constexpr int kIdSaveFileButton = 2089;
+inline constexpr int kIdPageTab = 1006;
+
+inline constexpr const char* kBasicTabCaption = "基本信息";
+inline constexpr const char* kUserTabCaption = "用户信息";
+inline constexpr const char* kParameterFileFilter = "配置文件(*.ini)|*.ini||";
+inline constexpr const char* kParameterFileExtension = "ini";
+inline constexpr const char* kParameterFileProposedName = "Train";
+
+ui::DialogTemplate TerminalSettingsDialogTemplate();
+
+class TerminalSettingsDialog : public ui::Window {
+ public:
+  explicit TerminalSettingsDialog(ProgramState& state);
+
+  // The pages exist from construction; their windows from OnInitDialog.
+  BasicInfoPage& basicPage() { return basicPage_; }
+  UserInfoPage& userPage() { return userPage_; }
+  PageTabCtrl& tabCtrl() { return tabCtrl_; }
+
+ protected:
+  void OnInitDialog() override;
+  // A page never closes itself: Enter and Escape are ignored.
+  void OnOK() override {}
+  void OnCancel() override {}
+
+ private:
+  void ChooseFile(bool save);
+
+  ProgramState& state_;
+  CommandExchange exchange_;
+  PageTabCtrl tabCtrl_;
+  BasicInfoPage basicPage_;
+  UserInfoPage userPage_;
+};
+
+}  // namespace trainradio

@@ -1,0 +1,184 @@
+#include "terminal/terminal_settings_dialog.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "terminal/basic_info_file.h"
+#include "terminal/terminal_test_support.h"
+
+namespace trainradio {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ContainerTest : public ::testing::Test, public testing::PageFixtureBase {
+ protected:
+  ContainerTest() : dialog(state) {
+    dialog.Create(nullptr);
+    dialog.Show(true);
+    link.SetNotifyWindow(dialog.handle());
+    char pattern[] = "/tmp/terminal_dialog_test_XXXXXX";
+    dir = mkdtemp(pattern);
+  }
+  ~ContainerTest() override {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  BasicInfoPage& basic() { return dialog.basicPage(); }
+  std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  TerminalSettingsDialog dialog;
+  fs::path dir;
+};
+
+TEST_F(ContainerTest, TwoTabsWithTheBasicPageShown) {
+  EXPECT_EQ(dialog.ItemCount(kIdPageTab), 2);
+  EXPECT_EQ(dialog.ItemText(kIdPageTab, 0), "基本信息");
+  EXPECT_EQ(dialog.ItemText(kIdPageTab, 1), "用户信息");
+  EXPECT_EQ(dialog.CurSel(kIdPageTab), 0);
+  EXPECT_TRUE(basic().IsVisible());
+  EXPECT_FALSE(dialog.userPage().IsVisible());
+  EXPECT_EQ(basic().parent(), &dialog);
+  EXPECT_EQ(dialog.userPage().parent(), &dialog);
+  const ui::BaseUnits units = host.DialogBaseUnits();
+  const ui::Rect tab = dialog.control(kIdPageTab).tpl.rect;
+  for (ui::Window* page : {static_cast<ui::Window*>(&basic()), static_cast<ui::Window*>(&dialog.userPage())}) {
+    const ui::Rect r = page->WindowRect();
+    EXPECT_EQ(r.x, units.ToPixelsX(tab.x) + 4);
+    EXPECT_EQ(r.y, units.ToPixelsY(tab.y) + 28);
+    // The page fits the tab control and the tab control the container.
+    EXPECT_LE(r.right(), units.ToPixelsX(tab.right()));
+    EXPECT_LE(r.bottom(), units.ToPixelsY(tab.bottom()));
+  }
+  EXPECT_LE(tab.right(), dialog.dialogTemplate().width);
+  EXPECT_LE(tab.bottom(), dialog.dialogTemplate().height);
+}
+
+TEST_F(ContainerTest, ClickingATabSwapsThePagesButNotTheActivePage) {
+  ASSERT_TRUE(dialog.SelectItem(kIdPageTab, 1));
+  EXPECT_FALSE(basic().IsVisible());
+  EXPECT_TRUE(dialog.userPage().IsVisible());
+  EXPECT_EQ(state.ActiveTerminalPage, TerminalPage::kBasic);
+  dialog.SelectItem(kIdPageTab, 0);
+  EXPECT_TRUE(basic().IsVisible());
+  EXPECT_FALSE(dialog.userPage().IsVisible());
+}
+
+TEST_F(ContainerTest, FramesGoToThePageThatSentTheLastCommand) {
+  // 0x7B moves the basic page's trackbar; the user page does not know it.
+  const Bytes manualPower = testing::FakeLink::Response(0x7B, {0x00, 0x00, 0x00});
+  state.ActiveTerminalPage = TerminalPage::kUser;
+  DeliverRaw(manualPower);
+  EXPECT_EQ(basic().GetPos(kIdManualPower), 0);
+  state.ActiveTerminalPage = TerminalPage::kBasic;
+  dialog.SelectItem(kIdPageTab, 1);  // the tab shown does not matter
+  DeliverRaw(manualPower);
+  EXPECT_EQ(basic().GetPos(kIdManualPower), 255);
+  EXPECT_TRUE(Logged("\r\n人工功率读取成功!"));
+}
+
+TEST_F(ContainerTest, BadCheckIsLoggedAndNotDecoded) {
+  Bytes frame = testing::FakeLink::Response(0x7B, {0x00, 0x00, 0x00});
+  frame.back() ^= 0x01;
+  DeliverRaw(frame);
+  EXPECT_EQ(basic().GetPos(kIdManualPower), 0);
+  ASSERT_EQ(log.size(), 1u);
+  const std::string suffix = "\r\n数据校验不正确!";
+  EXPECT_EQ(log[0].text.substr(log[0].text.size() - suffix.size()), suffix);
+}
+
+TEST_F(ContainerTest, ReadChainThroughTheContainer) {
+  basic().Click(kIdReadButton);
+  Respond(0x9A, {0, 0, 0, 0, 0, 0, 'X', 0});
+  Respond(0x23, testing::CommonBlock(60, 0, 0x4F, 0x22, 0x44, 0xCC, 0x03, 0x00, 0x22));
+  Bytes frequencies(98, 0x00);
+  frequencies[1] = 2;
+  Respond(0x17, frequencies);
+  EXPECT_EQ(WrittenCodes(), (std::vector<std::uint8_t>{0x99, 0x22, 0x16, 0x1E}));
+  EXPECT_EQ(basic().GetText(kIdChannelGroup), "2");  // the radio's group
+}
+
+TEST_F(ContainerTest, FileButtonsAskForAFileAndCancelDoesNothing) {
+  host.AnswerFileDialog(std::nullopt);
+  host.AnswerFileDialog(std::nullopt);
+  dialog.Click(kIdOpenFileButton);
+  dialog.Click(kIdSaveFileButton);
+  host.Pump();
+  ASSERT_EQ(host.fileDialogs().size(), 2u);
+  for (int i = 0; i < 2; ++i) {
+    const ui::FileDialogRequest& r = host.fileDialogs()[static_cast<std::size_t>(i)].request;
+    EXPECT_EQ(r.save, i == 1);
+    EXPECT_EQ(r.filter, "配置文件(*.ini)|*.ini||");
+    EXPECT_EQ(r.defaultExtension, "ini");
+    EXPECT_EQ(r.proposedName, "Train");
+    EXPECT_EQ(r.overwritePrompt, i == 1);
+  }
+  EXPECT_TRUE(host.messageBoxes().empty());
+}
+
+TEST_F(ContainerTest, SaveCreatesTheFileAndConfirmsOnce) {
+  host.AnswerFileDialog((dir / "Train").string());  // the extension is added
+  dialog.Click(kIdSaveFileButton);
+  host.Pump();
+  const std::string text = ReadAll(dir / "Train.ini");
+  ASSERT_EQ(text.rfind("[TelSet]\r\nChannelGroup=1\r\n", 0), 0u) << text;
+  EXPECT_EQ(text.find('['), text.rfind('['));  // one section
+  // The basic keys come first, in their order.
+  std::size_t at = 0;
+  for (const std::string& key : BasicInfoKeyNames()) {
+    const std::size_t found = text.find("\r\n" + key + "=", at);
+    ASSERT_NE(found, std::string::npos) << key;
+    at = found + 1;
+  }
+  EXPECT_EQ(host.MessageBoxTexts(), (std::vector<std::string>{"文件保存成功!"}));
+  EXPECT_EQ(host.messageBoxes()[0].caption, "提示");
+}
+
+TEST_F(ContainerTest, OpenOfAFileWithoutTheSectionConfirms) {
+  const fs::path file = dir / "other.ini";
+  std::ofstream(file) << "[Else]\r\nA=1\r\n";
+  host.AnswerFileDialog(file.string());
+  dialog.Click(kIdOpenFileButton);
+  host.Pump();
+  EXPECT_EQ(basic().GetText(kIdChannelGroup), "0");
+  EXPECT_EQ(host.MessageBoxTexts(), (std::vector<std::string>{"文件打开成功!"}));
+}
+
+TEST_F(ContainerTest, FailuresAreReportedInsteadOfTheConfirmation) {
+  struct Case {
+    int button;
+    fs::path path;
+    std::string prefix;
+  };
+  for (const auto& c : {Case{kIdSaveFileButton, dir / "gone" / "x.ini", "文件保存失败!"},
+                        Case{kIdOpenFileButton, dir / "missing.ini", "文件打开失败!"}}) {
+    SCOPED_TRACE(c.prefix);
+    host.ClearMessageBoxes();
+    host.AnswerFileDialog(c.path.string());
+    dialog.Click(c.button);
+    host.Pump();
+    ASSERT_EQ(host.messageBoxes().size(), 1u);
+    EXPECT_EQ(host.messageBoxes()[0].text.rfind(c.prefix, 0), 0u);
+    EXPECT_NE(host.messageBoxes()[0].text.find(c.path.string()), std::string::npos);
+  }
+}
+
+TEST_F(ContainerTest, EnterAndEscapeKeepTheContainerShown) {
+  dialog.PressEnter();
+  dialog.PressEscape();
+  EXPECT_TRUE(dialog.IsVisible());
+}
+
+}  // namespace
+}  // namespace trainradio
