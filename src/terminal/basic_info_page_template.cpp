@@ -127,7 +127,7 @@ ui::DialogTemplate BasicInfoPageTemplate() {
     c.push_back(Make(ids.label, ControlKind::kLabel, number, Rect{212, y + 2, 32, 8}, st::kCenter));
     c.push_back(NumberEdit(ids.send, Rect{252, y, 50, 12}, kFrequencyTextLimit));
     c.push_back(NumberEdit(ids.receive, Rect{308, y, 50, 12}, kFrequencyTextLimit));
-    c.push_back(Make(ids.digital, ControlKind::kCheckBox, "", Rect{375, y + 1, 10, 10}, st::kAutoCheck));
+    c.push_back(Make(ids.digital, ControlKind::kCheckBox, "", Rect{374, y + 1, 12, 10}, st::kAutoCheck));
   }
 
   c.push_back(Make(kIdReadButton, ControlKind::kButton, "读取数据", Rect{228, 268, 60, 14}, st::kGroup));

@@ -1,0 +1,95 @@
+// Layout checks of the terminal-settings templates: what a person would
+// otherwise find on the rendered dialog (overlaps, clipped texts, duplicates).
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "terminal/basic_info_page.h"
+#include "terminal/terminal_settings_dialog.h"
+
+namespace trainradio {
+namespace {
+
+using ui::ControlKind;
+
+// Width of a text in dialog units: 8 per Chinese character, 4 per other.
+int TextWidth(const std::string& text) {
+  int width = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const std::size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    width += len >= 3 ? 8 : 4;
+    i += len;
+  }
+  return width;
+}
+
+bool Overlap(const ui::Rect& a, const ui::Rect& b) {
+  return a.x < b.right() && b.x < a.right() && a.y < b.bottom() && b.y < a.bottom();
+}
+
+bool Inside(const ui::Rect& inner, const ui::Rect& outer) {
+  return inner.x >= outer.x && inner.y >= outer.y && inner.right() <= outer.right() &&
+         inner.bottom() <= outer.bottom();
+}
+
+class TemplateLayoutTest : public ::testing::TestWithParam<ui::DialogTemplate (*)()> {};
+
+TEST_P(TemplateLayoutTest, ControlsFitAndDoNotOverlap) {
+  const ui::DialogTemplate t = GetParam()();
+  const ui::Rect dialog{0, 0, t.width, t.height};
+  std::set<int> ids;
+  for (std::size_t i = 0; i < t.controls.size(); ++i) {
+    const auto& a = t.controls[i];
+    SCOPED_TRACE(std::to_string(a.id) + " " + a.text);
+    EXPECT_TRUE(Inside(a.rect, dialog));
+    if (a.id != ui::kIdStatic) {
+      EXPECT_TRUE(ids.insert(a.id).second) << "duplicate id";
+    }
+    int needed = TextWidth(a.text);
+    if (a.kind == ControlKind::kCheckBox || a.kind == ControlKind::kRadioButton) needed += 12;
+    if (a.kind == ControlKind::kButton) needed += 8;
+    if (a.kind == ControlKind::kGroupBox) needed += 12;
+    EXPECT_LE(needed, a.rect.width) << "text clipped";
+    for (const auto& item : a.items) EXPECT_LE(TextWidth(item) + 12, a.rect.width) << item;
+    for (std::size_t j = i + 1; j < t.controls.size(); ++j) {
+      const auto& b = t.controls[j];
+      if (!Overlap(a.rect, b.rect)) continue;
+      const bool boxes = a.kind == ControlKind::kGroupBox || b.kind == ControlKind::kGroupBox;
+      // A group box may only hold whole controls (or lie wholly in another box).
+      EXPECT_TRUE(boxes && (Inside(a.rect, b.rect) || Inside(b.rect, a.rect)))
+          << "overlaps " << b.id << " " << b.text;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, TemplateLayoutTest,
+                         ::testing::Values(&BasicInfoPageTemplate, &TerminalSettingsDialogTemplate));
+
+TEST(BasicInfoTemplate, ChannelRowsAndSpinsAsTheRadioPageNeedsThem) {
+  const ui::DialogTemplate t = BasicInfoPageTemplate();
+  auto find = [&t](int id) -> const ui::ControlTemplate& {
+    for (const auto& c : t.controls) {
+      if (c.id == id) return c;
+    }
+    ADD_FAILURE() << "no control " << id;
+    return t.controls.front();
+  };
+  for (const auto& row : kChannelRowIds) {
+    EXPECT_EQ(find(row.send).limit, 7);
+    EXPECT_TRUE(find(row.receive).style & ui::style::kNumber);
+    EXPECT_EQ(find(row.digital).kind, ControlKind::kCheckBox);
+  }
+  EXPECT_EQ(find(kIdChannelGroupSpin).style & ui::style::kSetBuddyInt, 0u);
+  EXPECT_TRUE(find(kIdChannelGroupSpin).style & ui::style::kWrap);
+  EXPECT_TRUE(find(kIdPttLimitSpin).style & ui::style::kSetBuddyInt);
+  EXPECT_EQ(find(kIdPttLimitSpin).buddy, kIdPttLimit);
+  EXPECT_EQ(find(kIdSleepDelaySpin).buddy, kIdSleepDelay);
+  EXPECT_TRUE(find(kIdAirSpeed).style & ui::style::kHidden);
+  EXPECT_EQ(t.kind, ui::DialogKind::kChild);
+}
+
+}  // namespace
+}  // namespace trainradio
