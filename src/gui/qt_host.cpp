@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QDateTime>
+#include <QDialog>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -350,6 +351,7 @@ void QtHost::BuildView(ui::Window& window) {
           });
         }
       }
+      bar->ensurePolished();
       view.menuBar = bar;
     }
     view.client = new QWidget(widget);
@@ -365,6 +367,10 @@ void QtHost::BuildView(ui::Window& window) {
   }
 }
 
+int QtHost::MenuHeight(const View& view) {
+  return view.menuBar ? view.menuBar->sizeHint().height() : 0;
+}
+
 void QtHost::ResizeClient(View& view, int width, int height) {
   if (!view.top || !view.client) return;
   width = std::max(width, 0);
@@ -372,7 +378,7 @@ void QtHost::ResizeClient(View& view, int width, int height) {
   if (view.client == view.top) {
     view.top->resize(width, height);
   } else {
-    const int menuHeight = view.menuBar ? view.menuBar->sizeHint().height() : 0;
+    const int menuHeight = MenuHeight(view);
     if (view.menuBar) view.menuBar->setGeometry(0, 0, width, menuHeight);
     view.client->setGeometry(0, menuHeight, width, height);
     view.top->setFixedSize(width, height + menuHeight);
@@ -845,7 +851,7 @@ void QtHost::MoveWindow(ui::Window& window, const ui::Rect& rect) {
     const QRect frame = view->top->frameGeometry();
     const QRect inner = view->top->geometry();
     const int extraWidth = frame.width() - inner.width();
-    const int extraHeight = frame.height() - inner.height() + (view->top->height() - view->client->height());
+    const int extraHeight = frame.height() - inner.height() + MenuHeight(*view);
     view->top->move(rect.x, rect.y);
     ResizeClient(*view, rect.width - extraWidth, rect.height - extraHeight);
   } else {
@@ -1036,9 +1042,13 @@ void QtHost::Quit(int status) {
   for (ui::WindowHandle handle : modal) {
     if (ui::Window* w = Find(handle); w && !w->ModalEnded()) w->EndDialog(ui::kIdCancel);
   }
-  // Message boxes and file dialogs have loops of their own.
   for (QEventLoop* loop : modalLoops_) loop->exit(ui::kIdCancel);
-  QCoreApplication::exit(*quitStatus_);
+  // Message boxes and file dialogs run loops of their own. The application's
+  // own loop is left alone: the program ends when its main window's run
+  // returns, and QCoreApplication::exit would stop every later loop at once.
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible()) dialog->reject();
+  }
 }
 
 }  // namespace trainradio::gui

@@ -97,6 +97,7 @@ class QtHost : public ui::Host {
   void LayoutStatusBar(View& view, std::size_t index);
   void SyncWindow(View& view);
   void ResizeClient(View& view, int width, int height);
+  static int MenuHeight(const View& view);
   void ApplyTabColours(View& view, std::size_t index);
   // Runs a user action on the window of `handle`, then brings control `index`
   // back in line with the model (the window may have refused the action).
@@ -110,7 +111,7 @@ class QtHost : public ui::Host {
   ui::WindowHandle nextHandle_ = 1;
   ui::BaseUnits baseUnits_;
   std::optional<int> quitStatus_;
-  std::vector<QEventLoop*> modalLoops_;
+  std::vector<QEventLoop*> modalLoops_;  // our modal runs, innermost last
   int syncing_ = 0;  // >0 while the view is being updated from the model
   std::unique_ptr<QObject> receiver_;  // target of posted messages, on the UI thread
 };

@@ -1,0 +1,735 @@
+#include "gui/qt_host.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <thread>
+
+#include "gui_test_support.h"
+#include "ui/window.h"
+
+namespace trainradio::gui {
+namespace {
+
+using testing::PressKey;
+using testing::TypeKeys;
+using testing::WaitUntil;
+using ui::ControlKind;
+using ui::Notify;
+namespace style = ui::style;
+
+constexpr int kButton = 10;
+constexpr int kEdit = 20;
+constexpr int kNumberEdit = 21;
+constexpr int kLimitedEdit = 22;
+constexpr int kUpperEdit = 23;
+constexpr int kMultiEdit = 24;
+constexpr int kCheck = 30;
+constexpr int kRadioA = 31;
+constexpr int kRadioB = 32;
+constexpr int kCombo = 40;
+constexpr int kDropDown = 41;
+constexpr int kList = 42;
+constexpr int kSpinBuddy = 50;
+constexpr int kSpin = 51;
+constexpr int kTrack = 52;
+constexpr int kTab = 60;
+constexpr int kLabel = 70;
+constexpr int kGroup = 71;
+constexpr int kStatus = 80;
+constexpr int kMenuItem = 32774;
+
+ui::DialogTemplate TestTemplate() {
+  ui::DialogTemplate t;
+  t.id = 900;
+  t.caption = "测试窗口";
+  t.width = 240;
+  t.height = 200;
+  t.menu = {{"设置(&S)", {{32773, "端口设置(&P)"}, {0, ""}, {kMenuItem, "退  出(&X)"}}}};
+  t.controls = {
+      {kGroup, ControlKind::kGroupBox, "分组", {2, 2, 236, 100}},
+      {kButton, ControlKind::kButton, "读取", {8, 12, 50, 14}},
+      {kEdit, ControlKind::kEdit, "", {60, 12, 60, 12}},
+      {kNumberEdit, ControlKind::kEdit, "", {122, 12, 40, 12}, style::kNumber},
+      {kLimitedEdit, ControlKind::kEdit, "", {164, 12, 40, 12}, style::kNone, {}, 0, 4},
+      {kUpperEdit, ControlKind::kEdit, "", {8, 28, 40, 12}, style::kUpperCase},
+      {kMultiEdit, ControlKind::kEdit, "", {8, 104, 120, 40}, style::kMultiLine | style::kVScroll},
+      {kCheck, ControlKind::kCheckBox, "自动", {50, 28, 40, 10}, style::kAutoCheck},
+      {kRadioA, ControlKind::kRadioButton, "甲", {92, 28, 30, 10}, style::kGroup | style::kAutoCheck},
+      {kRadioB, ControlKind::kRadioButton, "乙", {124, 28, 30, 10}, style::kAutoCheck},
+      {kCombo, ControlKind::kComboBox, "", {8, 44, 60, 60}, style::kGroup, {"COM1", "COM2"}},
+      {kDropDown, ControlKind::kDropDownList, "", {70, 44, 60, 60}, style::kNone, {"9600", "19200"}},
+      {kList, ControlKind::kListBox, "", {132, 44, 60, 40}, style::kVScroll | style::kHScroll, {"一", "二", "三"}},
+      {kSpinBuddy, ControlKind::kEdit, "5", {8, 62, 30, 12}, style::kNumber},
+      {kSpin, ControlKind::kSpin, "", {38, 62, 9, 12}, style::kSetBuddyInt, {}, kSpinBuddy},
+      {kTrack, ControlKind::kTrackBar, "", {50, 62, 80, 14}, style::kNoTicks},
+      {kTab, ControlKind::kTab, "", {130, 104, 100, 40}, style::kNone, {"基本", "用户", "高级"}},
+      {kLabel, ControlKind::kLabel, "标签", {8, 80, 60, 8}},
+  };
+  return t;
+}
+
+// A dialog whose initialisation the test chooses.
+class ScriptedWindow : public ui::Window {
+ public:
+  ScriptedWindow(ui::Host& host, ui::DialogTemplate tpl, std::function<void(ScriptedWindow&)> init = {})
+      : Window(host, std::move(tpl)), init_(std::move(init)) {}
+
+ protected:
+  void OnInitDialog() override {
+    if (init_) init_(*this);
+  }
+
+ private:
+  std::function<void(ScriptedWindow&)> init_;
+};
+
+ui::DialogTemplate SmallDialog(int id) {
+  ui::DialogTemplate t;
+  t.id = id;
+  t.caption = "对话框";
+  t.width = 120;
+  t.height = 60;
+  t.controls = {{ui::kIdOk, ControlKind::kDefaultButton, "确定", {10, 40, 50, 14}},
+                {ui::kIdCancel, ControlKind::kButton, "取消", {64, 40, 50, 14}}};
+  return t;
+}
+
+class QtHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window.Create(nullptr);
+    window.Show(true);
+    for (int id : {kEdit, kNumberEdit, kLimitedEdit, kUpperEdit, kMultiEdit, kCombo, kSpinBuddy}) {
+      window.OnNotify(id, Notify::kEditChange, [this, id](ui::NotifyArgs&) { ++notes[{id, Notify::kEditChange}]; });
+    }
+    for (int id : {kCombo, kDropDown, kList, kTab}) {
+      window.OnNotify(id, Notify::kSelChange, [this, id](ui::NotifyArgs&) { ++notes[{id, Notify::kSelChange}]; });
+    }
+    window.OnNotify(kTab, Notify::kSelChanging, [this](ui::NotifyArgs& args) {
+      ++notes[{kTab, Notify::kSelChanging}];
+      args.cancel = refuseTabChange;
+    });
+    window.OnNotify(kSpin, Notify::kSpinDelta, [this](ui::NotifyArgs& args) { spinDeltas.push_back(args.delta); });
+    window.OnNotify(kTrack, Notify::kScroll, [this](ui::NotifyArgs& args) { scrolls.push_back(args.pos); });
+    for (int id : {kButton, kCheck, kRadioA, kRadioB, kMenuItem, ui::kIdOk, ui::kIdCancel}) {
+      window.OnCommand(id, [this, id] { ++commands[id]; });
+    }
+  }
+
+  template <typename T>
+  T* Widget(int id) {
+    return qobject_cast<T*>(host.ControlWidget(window, id));
+  }
+  QTabBar* TabBar() { return Widget<QWidget>(kTab)->findChild<QTabBar*>(); }
+  int Notes(int id, Notify code) { return notes[{id, code}]; }
+
+  QtHost host;
+  ui::Window window{host, TestTemplate()};
+  std::map<std::pair<int, Notify>, int> notes;
+  std::map<int, int> commands;
+  std::vector<int> spinDeltas;
+  std::vector<int> scrolls;
+  bool refuseTabChange = false;
+};
+
+TEST_F(QtHostTest, ViewFollowsTheModel) {
+  struct Case {
+    const char* name;
+    std::function<void(ui::Window&)> change;
+    std::function<void()> check;
+  };
+  const std::vector<Case> cases = {
+      {"edit text", [](ui::Window& w) { w.SetText(kEdit, "四五〇"); },
+       [&] { EXPECT_EQ(Widget<QLineEdit>(kEdit)->text(), QStringLiteral("四五〇")); }},
+      {"label text", [](ui::Window& w) { w.SetText(kLabel, "新标签"); },
+       [&] { EXPECT_EQ(Widget<QLabel>(kLabel)->text(), QStringLiteral("新标签")); }},
+      {"button caption", [](ui::Window& w) { w.SetText(kButton, "终端设置"); },
+       [&] { EXPECT_EQ(Widget<QPushButton>(kButton)->text(), QStringLiteral("终端设置")); }},
+      {"group title", [](ui::Window& w) { w.SetText(kGroup, "参数"); },
+       [&] { EXPECT_EQ(Widget<QGroupBox>(kGroup)->title(), QStringLiteral("参数")); }},
+      {"multi-line text", [](ui::Window& w) { w.SetText(kMultiEdit, "一\r\n二"); },
+       [&] { EXPECT_EQ(Widget<QPlainTextEdit>(kMultiEdit)->toPlainText(), QStringLiteral("一\n二")); }},
+      {"multi-line text grows", [](ui::Window& w) { w.SetText(kMultiEdit, "一\r\n二\r\n三"); },
+       [&] { EXPECT_EQ(Widget<QPlainTextEdit>(kMultiEdit)->toPlainText(), QStringLiteral("一\n二\n三")); }},
+      {"disabled", [](ui::Window& w) { w.Enable(kButton, false); },
+       [&] { EXPECT_FALSE(Widget<QWidget>(kButton)->isEnabled()); }},
+      {"enabled again", [](ui::Window& w) { w.Enable(kButton, true); },
+       [&] { EXPECT_TRUE(Widget<QWidget>(kButton)->isEnabled()); }},
+      {"hidden", [](ui::Window& w) { w.ShowControl(kLabel, false); },
+       [&] { EXPECT_TRUE(Widget<QWidget>(kLabel)->isHidden()); }},
+      {"shown", [](ui::Window& w) { w.ShowControl(kLabel, true); },
+       [&] { EXPECT_FALSE(Widget<QWidget>(kLabel)->isHidden()); }},
+      {"read-only", [](ui::Window& w) { w.SetReadOnly(kEdit, true); },
+       [&] { EXPECT_TRUE(Widget<QLineEdit>(kEdit)->isReadOnly()); }},
+      {"check", [](ui::Window& w) { w.SetCheck(kCheck, true); },
+       [&] { EXPECT_TRUE(Widget<QCheckBox>(kCheck)->isChecked()); }},
+      {"radio group", [](ui::Window& w) { w.CheckRadio(kRadioA, kRadioB, kRadioB); },
+       [&] {
+         EXPECT_FALSE(Widget<QRadioButton>(kRadioA)->isChecked());
+         EXPECT_TRUE(Widget<QRadioButton>(kRadioB)->isChecked());
+       }},
+      {"drop-down items and selection",
+       [](ui::Window& w) {
+         w.AddItem(kDropDown, "38400");
+         w.SetCurSel(kDropDown, 2);
+       },
+       [&] {
+         EXPECT_EQ(Widget<QComboBox>(kDropDown)->count(), 3);
+         EXPECT_EQ(Widget<QComboBox>(kDropDown)->currentText(), QStringLiteral("38400"));
+       }},
+      {"drop-down cleared", [](ui::Window& w) { w.ClearItems(kDropDown); },
+       [&] {
+         EXPECT_EQ(Widget<QComboBox>(kDropDown)->count(), 0);
+         EXPECT_EQ(Widget<QComboBox>(kDropDown)->currentIndex(), -1);
+       }},
+      {"combo edit text", [](ui::Window& w) { w.SetText(kCombo, "COM7"); },
+       [&] { EXPECT_EQ(Widget<QComboBox>(kCombo)->currentText(), QStringLiteral("COM7")); }},
+      {"combo selection shows its item", [](ui::Window& w) { w.SetCurSel(kCombo, 1); },
+       [&] { EXPECT_EQ(Widget<QComboBox>(kCombo)->currentText(), QStringLiteral("COM2")); }},
+      {"list items and selection",
+       [](ui::Window& w) {
+         w.DeleteItem(kList, 0);
+         w.SetCurSel(kList, 1);
+       },
+       [&] {
+         ASSERT_EQ(Widget<QListWidget>(kList)->count(), 2);
+         EXPECT_EQ(Widget<QListWidget>(kList)->item(0)->text(), QStringLiteral("二"));
+         EXPECT_EQ(Widget<QListWidget>(kList)->currentRow(), 1);
+       }},
+      {"list scroll width", [](ui::Window& w) { w.SetHorizontalExtent(kList, 900); },
+       [&] { EXPECT_EQ(Widget<QListWidget>(kList)->item(0)->sizeHint().width(), 900); }},
+      {"trackbar range and position",
+       [](ui::Window& w) {
+         w.SetRange(kTrack, 0, 15);
+         w.SetPos(kTrack, 9);
+       },
+       [&] {
+         EXPECT_EQ(Widget<QSlider>(kTrack)->maximum(), 15);
+         EXPECT_EQ(Widget<QSlider>(kTrack)->value(), 9);
+       }},
+      {"tab selection", [](ui::Window& w) { w.SetCurSel(kTab, 1); },
+       [&] { EXPECT_EQ(TabBar()->currentIndex(), 1); }},
+      {"disabled tab is grey", [](ui::Window& w) { w.SetItemEnabled(kTab, 2, false); },
+       [&] {
+         EXPECT_EQ(TabBar()->tabTextColor(2), TabBar()->palette().color(QPalette::Disabled, QPalette::ButtonText));
+       }},
+      {"tab colours", [](ui::Window& w) { w.SetTabColors(kTab, {0x000000FF, 0x00808080, 0x00FF0000, {}}); },
+       [&] {
+         EXPECT_EQ(TabBar()->tabTextColor(1), QColor(255, 0, 0));
+         EXPECT_EQ(TabBar()->tabTextColor(0), QColor(0, 0, 255));
+         EXPECT_EQ(TabBar()->tabTextColor(2), QColor(128, 128, 128));
+       }},
+      {"text colour", [](ui::Window& w) { w.SetTextColor(kEdit, 0x00FF0000); },
+       [&] { EXPECT_EQ(Widget<QLineEdit>(kEdit)->palette().color(QPalette::Text), QColor(0, 0, 255)); }},
+      {"tooltip", [](ui::Window& w) { w.SetToolTip(kTrack, "门限"); },
+       [&] { EXPECT_EQ(Widget<QWidget>(kTrack)->toolTip(), QStringLiteral("门限")); }},
+      {"caption", [](ui::Window& w) { w.SetCaption("收发数据显示(Port:2)"); },
+       [&] { EXPECT_EQ(host.WidgetOf(window)->windowTitle(), QStringLiteral("收发数据显示(Port:2)")); }},
+      {"window hidden", [](ui::Window& w) { w.Show(false); },
+       [&] { EXPECT_TRUE(host.WidgetOf(window)->isHidden()); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.change(window);
+    c.check();
+  }
+}
+
+TEST_F(QtHostTest, StatusBarShowsItsPartsAtTheirEdges) {
+  window.AddControl({kStatus, ControlKind::kStatusBar});
+  window.SetStatusParts(kStatus, {100, 200, -1});
+  window.SetStatusText(kStatus, 0, "连接信息:COM1");
+  window.SetStatusText(kStatus, 2, "状态信息");
+  QWidget* bar = Widget<QWidget>(kStatus);
+  ASSERT_NE(bar, nullptr);
+  const QSize client = host.ClientWidget(window)->size();
+  EXPECT_EQ(bar->geometry().bottom(), client.height() - 1);
+  EXPECT_EQ(bar->width(), client.width());
+  const auto labels = bar->findChildren<QLabel*>();
+  ASSERT_EQ(labels.size(), 3);
+  EXPECT_EQ(labels[0]->text(), QStringLiteral("连接信息:COM1"));
+  EXPECT_EQ(labels[1]->text(), QString());
+  EXPECT_EQ(labels[2]->text(), QStringLiteral("状态信息"));
+  EXPECT_EQ(labels[0]->x(), 0);
+  EXPECT_EQ(labels[1]->x(), 100);
+  EXPECT_EQ(labels[2]->x(), 200);
+  EXPECT_EQ(labels[2]->geometry().right(), client.width() - 1);
+
+  window.SetStatusParts(kStatus, {150, -1});
+  EXPECT_EQ(bar->findChildren<QLabel*>().size(), 2);
+}
+
+TEST_F(QtHostTest, ProgramChangesRaiseOnlyTheWindowsOwnNotifications) {
+  window.SetText(kEdit, "abc");
+  window.SetText(kMultiEdit, "一\r\n二");
+  window.SetText(kCombo, "COM3");
+  window.SetCurSel(kCombo, 0);
+  window.SetCurSel(kDropDown, 1);
+  window.SetCurSel(kList, 2);
+  window.SetCurSel(kTab, 1);
+  window.SetPos(kTrack, 40);
+  window.SetCheck(kCheck, true);
+  // SetText raises the change notification once, as the platform does; the view
+  // updating itself must not add a second one or a selection or scroll.
+  EXPECT_EQ(Notes(kEdit, Notify::kEditChange), 1);
+  EXPECT_EQ(Notes(kMultiEdit, Notify::kEditChange), 1);
+  EXPECT_EQ(Notes(kCombo, Notify::kEditChange), 1);
+  EXPECT_EQ(Notes(kCombo, Notify::kSelChange), 0);
+  EXPECT_EQ(Notes(kDropDown, Notify::kSelChange), 0);
+  EXPECT_EQ(Notes(kList, Notify::kSelChange), 0);
+  EXPECT_EQ(Notes(kTab, Notify::kSelChange), 0);
+  EXPECT_TRUE(scrolls.empty());
+  EXPECT_TRUE(commands.empty());
+}
+
+TEST_F(QtHostTest, ButtonsReachTheWindow) {
+  Widget<QPushButton>(kButton)->click();
+  EXPECT_EQ(commands[kButton], 1);
+
+  window.Enable(kButton, false);
+  Widget<QPushButton>(kButton)->click();
+  EXPECT_EQ(commands[kButton], 1);
+
+  Widget<QCheckBox>(kCheck)->click();
+  EXPECT_TRUE(window.IsChecked(kCheck));
+  EXPECT_EQ(commands[kCheck], 1);
+
+  Widget<QRadioButton>(kRadioA)->click();
+  Widget<QRadioButton>(kRadioB)->click();
+  EXPECT_FALSE(window.IsChecked(kRadioA));
+  EXPECT_TRUE(window.IsChecked(kRadioB));
+  EXPECT_FALSE(Widget<QRadioButton>(kRadioA)->isChecked());
+  // Clicking the checked radio button leaves it checked, in the model and on screen.
+  Widget<QRadioButton>(kRadioB)->click();
+  EXPECT_TRUE(window.IsChecked(kRadioB));
+  EXPECT_TRUE(Widget<QRadioButton>(kRadioB)->isChecked());
+
+  auto* bar = host.WidgetOf(window)->findChild<QMenuBar*>();
+  ASSERT_NE(bar, nullptr);
+  for (QAction* menu : bar->actions()) {
+    for (QAction* item : menu->menu()->actions()) {
+      if (item->text() == QStringLiteral("退  出(&X)")) item->trigger();
+    }
+  }
+  EXPECT_EQ(commands[kMenuItem], 1);
+}
+
+TEST_F(QtHostTest, TypingGoesThroughTheWindowsRules) {
+  struct Case {
+    int id;
+    QString typed;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {kEdit, QStringLiteral("频率"), "频率"},
+      {kNumberEdit, QStringLiteral("1a2"), "12"},
+      {kLimitedEdit, QStringLiteral("中文字"), "中文"},  // 4 GBK bytes
+      {kLimitedEdit, QStringLiteral("ab中"), "ab中"},
+      {kUpperEdit, QStringLiteral("hx1"), "HX1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed.toStdString());
+    window.SetText(c.id, "");
+    notes.clear();
+    TypeKeys(Widget<QLineEdit>(c.id), c.typed);
+    EXPECT_EQ(window.GetText(c.id), c.expected);
+    EXPECT_EQ(Widget<QLineEdit>(c.id)->text().toStdString(), c.expected);
+    EXPECT_GE(Notes(c.id, Notify::kEditChange), 1);
+  }
+}
+
+TEST_F(QtHostTest, ReadOnlyEditRefusesTyping) {
+  window.SetText(kEdit, "原文");
+  window.SetReadOnly(kEdit, true);
+  notes.clear();
+  TypeKeys(Widget<QLineEdit>(kEdit), QStringLiteral("x"));
+  EXPECT_EQ(window.GetText(kEdit), "原文");
+  EXPECT_EQ(Notes(kEdit, Notify::kEditChange), 0);
+}
+
+TEST_F(QtHostTest, ListsCombosTabsSpinsAndTrackbarsReachTheWindow) {
+  TypeKeys(Widget<QComboBox>(kCombo)->lineEdit(), QStringLiteral("COM9"));
+  EXPECT_EQ(window.GetText(kCombo), "COM9");
+  EXPECT_GE(Notes(kCombo, Notify::kEditChange), 1);
+
+  PressKey(Widget<QComboBox>(kDropDown), Qt::Key_Down);
+  EXPECT_EQ(window.CurSel(kDropDown), 0);
+  EXPECT_EQ(Notes(kDropDown, Notify::kSelChange), 1);
+
+  Widget<QListWidget>(kList)->setCurrentRow(2);
+  EXPECT_EQ(window.CurSel(kList), 2);
+  EXPECT_EQ(Notes(kList, Notify::kSelChange), 1);
+
+  TabBar()->setCurrentIndex(1);
+  EXPECT_EQ(window.CurSel(kTab), 1);
+  EXPECT_EQ(Notes(kTab, Notify::kSelChanging), 1);
+  EXPECT_EQ(Notes(kTab, Notify::kSelChange), 1);
+  // A change the window refuses is taken back on screen.
+  refuseTabChange = true;
+  TabBar()->setCurrentIndex(2);
+  EXPECT_EQ(window.CurSel(kTab), 1);
+  EXPECT_EQ(TabBar()->currentIndex(), 1);
+
+  window.SetRange(kSpin, 0, 100);
+  window.SetPos(kSpin, 5);
+  auto arrows = Widget<QWidget>(kSpin)->findChildren<QToolButton*>();
+  ASSERT_EQ(arrows.size(), 2);
+  arrows[0]->click();
+  arrows[0]->click();
+  arrows[1]->click();
+  EXPECT_THAT(spinDeltas, ::testing::ElementsAre(1, 1, -1));
+  EXPECT_EQ(window.GetPos(kSpin), 6);
+  EXPECT_EQ(Widget<QLineEdit>(kSpinBuddy)->text(), QStringLiteral("6"));
+
+  Widget<QSlider>(kTrack)->setValue(30);
+  EXPECT_THAT(scrolls, ::testing::ElementsAre(30));
+  EXPECT_EQ(window.GetPos(kTrack), 30);
+}
+
+TEST_F(QtHostTest, EnterAndEscapeGoToTheWindowButNotFromAMultiLineEdit) {
+  PressKey(Widget<QLineEdit>(kEdit), Qt::Key_Return);
+  EXPECT_EQ(commands[ui::kIdOk], 1);
+  PressKey(Widget<QLineEdit>(kEdit), Qt::Key_Escape);
+  EXPECT_EQ(commands[ui::kIdCancel], 1);
+  window.SetReadOnly(kMultiEdit, true);
+  PressKey(Widget<QPlainTextEdit>(kMultiEdit), Qt::Key_Return);
+  EXPECT_EQ(commands[ui::kIdOk], 1);
+}
+
+TEST_F(QtHostTest, TitleBarCloseAsksTheWindow) {
+  // The default close handling ends the modeless window, which hides it.
+  host.WidgetOf(window)->close();
+  EXPECT_FALSE(window.IsVisible());
+  EXPECT_TRUE(host.WidgetOf(window)->isHidden());
+  EXPECT_TRUE(window.Exists());
+}
+
+TEST_F(QtHostTest, GeometryIsInDialogUnitsOfTheDialogFont) {
+  const ui::BaseUnits units = host.DialogBaseUnits();
+  EXPECT_EQ(window.ClientSize(), (ui::Size{units.ToPixelsX(240), units.ToPixelsY(200)}));
+  const QRect button = Widget<QWidget>(kButton)->geometry();
+  EXPECT_EQ(button, QRect(units.ToPixelsX(8), units.ToPixelsY(12), units.ToPixelsX(58) - units.ToPixelsX(8),
+                          units.ToPixelsY(26) - units.ToPixelsY(12)));
+  // The menu bar sits above the client area.
+  EXPECT_GT(host.ClientWidget(window)->y(), 0);
+
+  ui::DialogTemplate pageTemplate = SmallDialog(901);
+  pageTemplate.kind = ui::DialogKind::kChild;
+  ui::Window page(host, pageTemplate);
+  page.Create(&window);
+  EXPECT_EQ(host.WidgetOf(page)->parentWidget(), host.ClientWidget(window));
+  page.MoveWindow({10, 20, 150, 80});
+  EXPECT_EQ(page.WindowRect(), (ui::Rect{10, 20, 150, 80}));
+  EXPECT_EQ(page.ClientSize(), (ui::Size{150, 80}));
+  EXPECT_EQ(host.WidgetOf(page)->geometry(), QRect(10, 20, 150, 80));
+
+  window.MoveWindow({30, 40, 500, 400});
+  EXPECT_EQ(window.WindowRect().x, 30);
+  EXPECT_EQ(window.WindowRect().width, 500);
+  EXPECT_EQ(window.WindowRect().height, 400);
+  // The rectangle includes the frame; the client area is what lies inside it, below the menu.
+  const QWidget* top = host.WidgetOf(window);
+  const int frameHeight = top->frameGeometry().height() - top->geometry().height();
+  EXPECT_EQ(window.ClientSize().height, 400 - frameHeight - host.ClientWidget(window)->y());
+}
+
+TEST(QtHostModalTest, RunsUntilEndDialog) {
+  QtHost host;
+  // Ended from a timer while the loop runs.
+  ScriptedWindow timed(host, SmallDialog(910), [](ScriptedWindow& w) {
+    w.OnTimer(7, [&w] { w.EndDialog(42); });
+    w.SetTimer(7, 10);
+  });
+  EXPECT_EQ(timed.RunModal(nullptr), 42);
+  EXPECT_FALSE(timed.IsTimerRunning(7));
+  EXPECT_TRUE(host.WidgetOf(timed)->isHidden());
+
+  // Ended by the user pressing the dialog's OK button.
+  ScriptedWindow clicked(host, SmallDialog(911), [&host](ScriptedWindow& w) {
+    QTimer::singleShot(10, host.WidgetOf(w), [&host, &w] {
+      qobject_cast<QPushButton*>(host.ControlWidget(w, ui::kIdOk))->click();
+    });
+  });
+  EXPECT_EQ(clicked.RunModal(nullptr), ui::kIdOk);
+
+  // Ended before it was shown.
+  ScriptedWindow early(host, SmallDialog(912), [](ScriptedWindow& w) { w.EndDialog(ui::kIdCancel); });
+  EXPECT_EQ(early.RunModal(nullptr), ui::kIdCancel);
+  EXPECT_TRUE(host.WidgetOf(early)->isHidden());
+
+  // A second run of the same dialog starts afresh.
+  EXPECT_EQ(timed.RunModal(nullptr), 42);
+}
+
+TEST(QtHostModalTest, NestedRunsEndInnermostFirstAndQuitEndsAll) {
+  QtHost host;
+  int innerResult = 0;
+  ui::Window inner(host, SmallDialog(921));
+  ScriptedWindow outer(host, SmallDialog(920), [&](ScriptedWindow& w) {
+    w.OnTimer(1, [&] {
+      w.KillTimer(1);
+      QTimer::singleShot(10, [&] { inner.EndDialog(5); });
+      innerResult = inner.RunModal(&w);
+      w.EndDialog(6);
+    });
+    w.SetTimer(1, 5);
+  });
+  EXPECT_EQ(outer.RunModal(nullptr), 6);
+  EXPECT_EQ(innerResult, 5);
+
+  ScriptedWindow quitting(host, SmallDialog(922), [&](ScriptedWindow& w) {
+    w.OnTimer(1, [&] {
+      w.KillTimer(1);
+      QTimer::singleShot(10, [&] { host.Quit(3); });
+      innerResult = inner.RunModal(&w);
+    });
+    w.SetTimer(1, 5);
+  });
+  EXPECT_EQ(quitting.RunModal(nullptr), ui::kIdCancel);
+  EXPECT_EQ(innerResult, ui::kIdCancel);
+  EXPECT_EQ(host.quitStatus(), 3);
+  // After Quit no dialog runs any more.
+  EXPECT_EQ(outer.RunModal(nullptr), ui::kIdCancel);
+}
+
+TEST(QtHostTimerTest, RepeatsUntilKilledAndRestartsWhenSetAgain) {
+  QtHost host;
+  ui::Window window(host, SmallDialog(930));
+  window.Create(nullptr);
+  int fired = 0;
+  window.OnTimer(3, [&] {
+    if (++fired == 3) window.KillTimer(3);
+  });
+  window.SetTimer(3, 5);
+  EXPECT_TRUE(WaitUntil([&] { return fired >= 3; }));
+  WaitUntil([] { return false; }, 50);
+  EXPECT_EQ(fired, 3);
+  window.SetTimer(3, 5);
+  EXPECT_TRUE(WaitUntil([&] { return fired >= 4; }));
+  window.KillTimer(3);
+}
+
+TEST(QtHostTimerTest, TimersOfADestroyedWindowDoNotFire) {
+  QtHost host;
+  int fired = 0;
+  {
+    ui::Window window(host, SmallDialog(931));
+    window.Create(nullptr);
+    window.OnTimer(1, [&] { ++fired; });
+    window.SetTimer(1, 1);
+  }
+  WaitUntil([] { return false; }, 30);
+  EXPECT_EQ(fired, 0);
+}
+
+TEST(QtHostPostTest, MessagesFromAnotherThreadArriveOnTheUiThread) {
+  QtHost host;
+  ui::Window window(host, SmallDialog(940));
+  window.Create(nullptr);
+  const auto uiThread = std::this_thread::get_id();
+  std::vector<int> payloads;
+  bool onUiThread = true;
+  window.OnMessage(ui::kWmFrameReceived, [&](const ui::Message& m) -> std::int64_t {
+    onUiThread = onUiThread && std::this_thread::get_id() == uiThread;
+    payloads.push_back(std::any_cast<int>(m.payload));
+    return 0;
+  });
+  std::thread reader([&host, handle = window.handle()] {
+    for (int i = 0; i < 20; ++i) host.Post(handle, {ui::kWmFrameReceived, 0, 0, std::any(i)});
+  });
+  reader.join();
+  ASSERT_TRUE(WaitUntil([&] { return payloads.size() == 20; }));
+  EXPECT_TRUE(onUiThread);
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(payloads[static_cast<std::size_t>(i)], i);
+}
+
+TEST(QtHostPostTest, MessagesForAGoneWindowAreDropped) {
+  QtHost host;
+  int received = 0;
+  ui::WindowHandle handle = ui::kNoWindow;
+  {
+    ui::Window window(host, SmallDialog(941));
+    window.Create(nullptr);
+    window.OnMessage(ui::kWmFrameReceived, [&](const ui::Message&) -> std::int64_t { return ++received; });
+    handle = window.handle();
+    host.Post(handle, {ui::kWmFrameReceived});
+  }
+  host.Post(handle, {ui::kWmFrameReceived});
+  WaitUntil([] { return false; }, 30);
+  EXPECT_EQ(received, 0);
+}
+
+QStringList ButtonTexts(QWidget* box) {
+  QStringList texts;
+  for (auto* button : qobject_cast<QMessageBox*>(box)->buttons()) texts << button->text();
+  texts.sort();
+  return texts;
+}
+
+TEST(QtHostMessageBoxTest, ChineseButtonsAndTheAnswerOfTheButtonPressed) {
+  QtHost host;
+  ui::Window owner(host, SmallDialog(950));
+  owner.Create(nullptr);
+  struct Case {
+    unsigned flags;
+    QString press;
+    QStringList buttons;
+    int answer;
+    QMessageBox::Icon icon;
+  };
+  const Case cases[] = {
+      {ui::mb::kOk | ui::mb::kIconWarning, QStringLiteral("确定"), {QStringLiteral("确定")}, ui::kIdOk, QMessageBox::Warning},
+      {ui::mb::kOkCancel | ui::mb::kIconQuestion, QStringLiteral("取消"),
+       {QStringLiteral("取消"), QStringLiteral("确定")}, ui::kIdCancel, QMessageBox::Question},
+      {ui::mb::kOkCancel, QStringLiteral("确定"), {QStringLiteral("取消"), QStringLiteral("确定")}, ui::kIdOk, QMessageBox::NoIcon},
+      {ui::mb::kYesNo | ui::mb::kIconError, QStringLiteral("否"), {QStringLiteral("否"), QStringLiteral("是")}, ui::kIdNo, QMessageBox::Critical},
+      {ui::mb::kYesNo | ui::mb::kIconInformation, QStringLiteral("是"), {QStringLiteral("否"), QStringLiteral("是")}, ui::kIdYes, QMessageBox::Information},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.flags);
+    QStringList shownButtons;
+    QString caption;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    testing::OnNextModalDialog([&](QWidget* dialog) {
+      auto* box = qobject_cast<QMessageBox*>(dialog);
+      ASSERT_NE(box, nullptr);
+      shownButtons = ButtonTexts(box);
+      caption = box->windowTitle();
+      text = box->text();
+      icon = box->icon();
+      for (auto* button : box->buttons()) {
+        if (button->text() == c.press) button->click();
+      }
+    });
+    EXPECT_EQ(owner.MessageBox("操作失败！请检查设备连接是否正常？", "提示", c.flags), c.answer);
+    EXPECT_EQ(shownButtons, c.buttons);
+    EXPECT_EQ(caption, QStringLiteral("提示"));
+    EXPECT_EQ(text, QStringLiteral("操作失败！请检查设备连接是否正常？"));
+    EXPECT_EQ(icon, c.icon);
+  }
+}
+
+TEST(QtHostMessageBoxTest, EscapeAnswersCancelOrNo) {
+  QtHost host;
+  for (auto [flags, answer] : {std::pair{ui::mb::kOkCancel, ui::kIdCancel}, std::pair{ui::mb::kYesNo, ui::kIdNo},
+                               std::pair{ui::mb::kOk, ui::kIdOk}}) {
+    SCOPED_TRACE(flags);
+    testing::OnNextModalDialog([](QWidget* box) { PressKey(box, Qt::Key_Escape); });
+    EXPECT_EQ(host.MessageBox(nullptr, "是否脱机工作?", "连接失败", flags), answer);
+  }
+}
+
+TEST(QtHostFileDialogTest, FilterProposedNameAndDefaultExtension) {
+  QtHost host;
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const ui::FileDialogRequest request{true, "配置文件(*.ini)|*.ini||", "ini", "Train", true};
+  QStringList filters;
+  QString proposed;
+  testing::OnNextModalDialog([&](QWidget* widget) {
+    auto* dialog = qobject_cast<QFileDialog*>(widget);
+    ASSERT_NE(dialog, nullptr);
+    filters = dialog->nameFilters();
+    proposed = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+    dialog->selectFile(dir.filePath(QStringLiteral("站台")));
+    static_cast<QDialog*>(dialog)->accept();  // the file dialog's own accept checks the name
+  });
+  const auto path = host.FileDialog(nullptr, request);
+  EXPECT_EQ(filters, QStringList{QStringLiteral("配置文件(*.ini)")});
+  EXPECT_EQ(proposed, QStringLiteral("Train"));
+  ASSERT_TRUE(path.has_value());
+  EXPECT_EQ(*path, dir.filePath(QStringLiteral("站台.ini")).toStdString());
+
+  testing::OnNextModalDialog([](QWidget* widget) { qobject_cast<QDialog*>(widget)->reject(); });
+  EXPECT_EQ(host.FileDialog(nullptr, request), std::nullopt);
+}
+
+TEST(QtHostFileDialogTest, SavingOverAFileAsksFirst) {
+  QtHost host;
+  QTemporaryDir dir;
+  const QString existing = dir.filePath(QStringLiteral("Train.ini"));
+  QFile file(existing);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  const ui::FileDialogRequest request{true, "配置文件(*.ini)|*.ini||", "ini", "Train", true};
+
+  auto chooseExisting = [&] {
+    testing::OnNextModalDialog([&](QWidget* widget) {
+      auto* dialog = qobject_cast<QFileDialog*>(widget);
+      dialog->selectFile(existing);
+      static_cast<QDialog*>(dialog)->accept();  // the file dialog's own accept checks the name
+    });
+  };
+  auto answer = [](const QString& button, std::function<void()> then) {
+    testing::OnNextModalDialog([button, then](QWidget* widget) {
+      auto* box = qobject_cast<QMessageBox*>(widget);
+      ASSERT_NE(box, nullptr);
+      EXPECT_TRUE(box->text().contains(QStringLiteral("已存在")));
+      for (auto* b : box->buttons()) {
+        if (b->text() == button) {
+          if (then) then();
+          b->click();
+        }
+      }
+    });
+  };
+
+  // "是" replaces the file.
+  chooseExisting();
+  QTimer::singleShot(0, [&] { answer(QStringLiteral("是"), {}); });
+  EXPECT_EQ(host.FileDialog(nullptr, request), existing.toStdString());
+
+  // "否" goes back to the file dialog, which is then cancelled.
+  chooseExisting();
+  QTimer::singleShot(0, [&] {
+    answer(QStringLiteral("否"), [] {
+      testing::OnNextModalDialog([](QWidget* widget) {
+        ASSERT_NE(qobject_cast<QFileDialog*>(widget), nullptr);
+        qobject_cast<QDialog*>(widget)->reject();
+      });
+    });
+  });
+  EXPECT_EQ(host.FileDialog(nullptr, request), std::nullopt);
+}
+
+TEST(QtHostClockTest, TickCountAndSleepUseRealTime) {
+  QtHost host;
+  const std::uint32_t before = host.TickCount();
+  host.Sleep(20);
+  EXPECT_GE(host.TickCount() - before, 20u);
+  const ui::LocalTime now = host.Now();
+  EXPECT_GE(now.year, 2024);
+  EXPECT_GE(now.month, 1);
+  EXPECT_LE(now.month, 12);
+}
+
+}  // namespace
+}  // namespace trainradio::gui
