@@ -60,6 +60,10 @@ TEST_F(ProTestPageTest, StartsWithDefaultsWithoutASerialNumberFile) {
   EXPECT_EQ(ColorOf(p, kIdLowTransmitEdit), std::nullopt);
   EXPECT_TRUE(host.messageBoxes().empty());
   EXPECT_TRUE(link.writes.empty());
+  // Enter and Escape leave the page where it is.
+  p.PressEnter();
+  p.PressEscape();
+  EXPECT_TRUE(p.IsVisible());
 }
 
 TEST_F(ProTestPageTest, FileSelectsTheTypeButTheLabelWaitsForTheUser) {
