@@ -119,8 +119,8 @@ void AddKeyGroup(std::vector<ControlTemplate>& c) {
   constexpr int kBoxHeadX = 42;  // relative to the column
   constexpr int kTestHeadX = 64;
   constexpr int kHeadWidth = 20;
-  constexpr int kBoxSize = 10;
-  constexpr int kBoxInset = (kHeadWidth - kBoxSize) / 2;  // centres a box under its head
+  constexpr int kBoxWidth = 12;  // the square and a little room beside it
+  constexpr int kBoxInset = (kHeadWidth - kBoxWidth) / 2;  // centres a box under its head
   for (std::size_t col = 0; col < kIdKeyNameHeads.size(); ++col) {
     const int x = kFirstColumnX + kColumnStep * static_cast<int>(col);
     c.push_back(Label("键名", {x, kHeadY, kNameWidth, kLabelHeight}, kIdKeyNameHeads[col]));
@@ -131,9 +131,9 @@ void AddKeyGroup(std::vector<ControlTemplate>& c) {
     for (std::size_t k = kColumnStarts[col]; k < kColumnStarts[col + 1]; ++k) {
       const int y = kFirstRowY + kRowStep * static_cast<int>(k - kColumnStarts[col]);
       c.push_back(Label(kKeyNames[k], {x, y, kNameWidth, kLabelHeight}, kIdKeyNameLabels[k]));
-      c.push_back({KeyBoxId(k), ControlKind::kCheckBox, "", {x + kBoxHeadX + kBoxInset, y, kBoxSize, kBoxSize},
+      c.push_back({KeyBoxId(k), ControlKind::kCheckBox, "", {x + kBoxHeadX + kBoxInset, y, kBoxWidth, kLabelHeight},
                    style::kAutoCheck});
-      c.push_back({TestBoxId(k), ControlKind::kCheckBox, "", {x + kTestHeadX + kBoxInset, y, kBoxSize, kBoxSize},
+      c.push_back({TestBoxId(k), ControlKind::kCheckBox, "", {x + kTestHeadX + kBoxInset, y, kBoxWidth, kLabelHeight},
                    style::kAutoCheck});
     }
   }

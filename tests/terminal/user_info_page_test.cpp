@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,52 @@ TEST_F(UserInfoPageTest, TemplateHasEveryKeyRowWithItsNameAndTwoBoxes) {
   EXPECT_EQ(page.control(kIdKeyNameLabels[0]).tpl.rect.y, page.control(kIdKeyNameLabels[15]).tpl.rect.y);
   EXPECT_LT(page.control(kIdKeyNameLabels[7]).tpl.rect.x + 1, page.control(kIdKeyNameLabels[8]).tpl.rect.x);
   EXPECT_LT(page.control(kIdKeyNameLabels[14]).tpl.rect.x + 1, page.control(kIdKeyNameLabels[15]).tpl.rect.x);
+}
+
+// A person looks at the rendered page: nothing may stick out, overlap or clip.
+TEST(UserInfoPageTemplateTest, ControlsFitTheirTextsAndDoNotOverlap) {
+  // Dialog units: 8 per Chinese character, 4 per other character.
+  auto textWidth = [](const std::string& text) {
+    int width = 0;
+    for (std::size_t i = 0; i < text.size();) {
+      const auto c = static_cast<unsigned char>(text[i]);
+      const std::size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+      width += len >= 3 ? 8 : 4;
+      i += len;
+    }
+    return width;
+  };
+  auto overlap = [](const ui::Rect& a, const ui::Rect& b) {
+    return a.x < b.right() && b.x < a.right() && a.y < b.bottom() && b.y < a.bottom();
+  };
+  auto inside = [](const ui::Rect& in, const ui::Rect& out) {
+    return in.x >= out.x && in.y >= out.y && in.right() <= out.right() && in.bottom() <= out.bottom();
+  };
+  const ui::DialogTemplate t = UserInfoPageTemplate();
+  EXPECT_EQ(t.id, 185);
+  EXPECT_EQ(t.kind, ui::DialogKind::kChild);
+  std::set<int> ids;
+  for (std::size_t i = 0; i < t.controls.size(); ++i) {
+    const auto& a = t.controls[i];
+    SCOPED_TRACE(std::to_string(a.id) + " " + a.text);
+    EXPECT_TRUE(inside(a.rect, {0, 0, t.width, t.height}));
+    if (a.id != ui::kIdStatic) {
+      EXPECT_TRUE(ids.insert(a.id).second) << "duplicate id";
+    }
+    int needed = textWidth(a.text);
+    if (a.kind == ui::ControlKind::kCheckBox || a.kind == ui::ControlKind::kRadioButton) needed += 12;
+    if (a.kind == ui::ControlKind::kButton || a.kind == ui::ControlKind::kGroupBox) needed += 8;
+    EXPECT_LE(needed, a.rect.width) << "text clipped";
+    for (std::size_t j = i + 1; j < t.controls.size(); ++j) {
+      const auto& b = t.controls[j];
+      if (!overlap(a.rect, b.rect)) continue;
+      const bool group = a.kind == ui::ControlKind::kGroupBox || b.kind == ui::ControlKind::kGroupBox;
+      EXPECT_TRUE(group && (inside(a.rect, b.rect) || inside(b.rect, a.rect))) << "overlaps " << b.id;
+    }
+  }
+  // 1007, 1056, 1171, 1214, 2 buttons; 3 edits, 3 spins, 4 radios, 2 buttons;
+  // 3 edits, 2 buttons, 42 boxes.
+  EXPECT_EQ(ids.size(), 6u + 12u + 47u + 4u /*group 1632, 3 time labels*/ + 9u /*heads*/ + 21u /*names*/);
 }
 
 // --- requests ----------------------------------------------------------------
