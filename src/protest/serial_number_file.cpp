@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 namespace trainradio::protest {
@@ -17,6 +19,7 @@ namespace {
 
 constexpr std::size_t kValueBuffer = 254;
 constexpr const char* kLockSuffix = ".lock";
+constexpr std::chrono::milliseconds kLockRetry{10};
 
 std::string Format04(long long value) {
   char text[32];
@@ -24,23 +27,36 @@ std::string Format04(long long value) {
   return text;
 }
 
+std::string LockFailure(const std::string& lockPath, const std::string& reason) {
+  return "无法锁定文件 " + lockPath + ": " + reason;
+}
+
 // Exclusive lock on "<path>.lock", held while the object lives. The lock file
 // is never removed: removing it would let a waiter lock a file nobody else sees.
+// A holder keeps it only for a few file writes, so a lock that stays taken
+// for the whole wait means a program hangs; that is reported, not waited out.
 class ExclusiveFileLock {
  public:
-  explicit ExclusiveFileLock(const std::string& path) {
+  ExclusiveFileLock(const std::string& path, std::chrono::milliseconds wait) {
     const std::string lockPath = path + kLockSuffix;
     std::error_code ec;
     const auto folder = std::filesystem::path(path).parent_path();
     if (!folder.empty()) std::filesystem::create_directories(folder, ec);
     fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd_ < 0) {
-      error_ = "无法锁定文件 " + lockPath + ": " + std::error_code(errno, std::generic_category()).message();
+      error_ = LockFailure(lockPath, std::error_code(errno, std::generic_category()).message());
       return;
     }
-    while (::flock(fd_, LOCK_EX) != 0) {
-      if (errno == EINTR) continue;
-      error_ = "无法锁定文件 " + lockPath + ": " + std::error_code(errno, std::generic_category()).message();
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+      const int err = errno;
+      if (err == EINTR) continue;
+      if (err == EWOULDBLOCK && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(kLockRetry);
+        continue;
+      }
+      error_ = LockFailure(lockPath, err == EWOULDBLOCK ? "另一个程序一直占用该文件"
+                                                       : std::error_code(err, std::generic_category()).message());
       ::close(fd_);
       fd_ = -1;
       return;
@@ -62,7 +78,8 @@ class ExclusiveFileLock {
 
 }  // namespace
 
-SerialNumberFile::SerialNumberFile(std::string path) : profile_(std::move(path)) {}
+SerialNumberFile::SerialNumberFile(std::string path, std::chrono::milliseconds lockWait)
+    : profile_(std::move(path)), lockWait_(lockWait) {}
 
 SerialNumbering SerialNumberFile::Load(ProfileResult* result) const {
   SerialNumbering n;
@@ -82,7 +99,7 @@ SerialNumbering SerialNumberFile::Load(ProfileResult* result) const {
 
 ClaimResult SerialNumberFile::Claim(const ClaimRequest& request) {
   ClaimResult out;
-  ExclusiveFileLock lock(profile_.path());
+  ExclusiveFileLock lock(profile_.path(), lockWait_);
   if (!lock.locked()) {
     out.error = ClaimError::kFile;
     out.message = lock.error();
@@ -124,7 +141,7 @@ ClaimResult SerialNumberFile::Claim(const ClaimRequest& request) {
 ProfileResult SerialNumberFile::SaveRange(const std::string& rangeStart, const std::string& rangeEnd,
                                           const std::string& sequence, const std::string& batch,
                                           int typeIndex) {
-  ExclusiveFileLock lock(profile_.path());
+  ExclusiveFileLock lock(profile_.path(), lockWait_);
   if (!lock.locked()) {
     ProfileResult r;
     r.error = ProfileError::kIoError;

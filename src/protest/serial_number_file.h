@@ -6,6 +6,7 @@
 // programs on one machine take turns. Claim persists a number before the caller
 // sends it anywhere, so a crash can skip a number but never hand one out twice.
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -48,7 +49,11 @@ struct ClaimResult {
 
 class SerialNumberFile {
  public:
-  explicit SerialNumberFile(std::string path);
+  static constexpr std::chrono::milliseconds kDefaultLockWait{3000};
+
+  // `lockWait`: how long a change waits for another program's lock before it
+  // gives up and reports the file as busy.
+  explicit SerialNumberFile(std::string path, std::chrono::milliseconds lockWait = kDefaultLockWait);
 
   const std::string& path() const { return profile_.path(); }
 
@@ -70,6 +75,7 @@ class SerialNumberFile {
 
  private:
   IniProfile profile_;
+  std::chrono::milliseconds lockWait_;
 };
 
 }  // namespace trainradio::protest

@@ -1,5 +1,7 @@
 #include "protest/serial_number_file.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -148,6 +150,20 @@ TEST_F(SerialNumberFileTest, FilesThatCannotBeWrittenIssueNothing) {
     EXPECT_FALSE(range.ok());
     EXPECT_NE(range.message.find(path), std::string::npos) << range.message;
   }
+}
+
+TEST_F(SerialNumberFileTest, ALockHeldTooLongIsReportedNotWaitedOut) {
+  const int holder = open((path_ + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  SerialNumberFile file(path_, std::chrono::milliseconds(30));
+  const ClaimResult r = file.Claim(Request(1));
+  EXPECT_EQ(r.error, ClaimError::kFile);
+  EXPECT_NE(r.message.find(path_ + ".lock"), std::string::npos) << r.message;
+  EXPECT_FALSE(file.SaveRange("0", "9", "1", "1", 0).ok());
+  EXPECT_FALSE(fs::exists(path_));
+  close(holder);
+  EXPECT_TRUE(file.Claim(Request(1)).ok());
 }
 
 TEST_F(SerialNumberFileTest, SaveRangeWritesAllFiveKeys) {
