@@ -136,6 +136,7 @@ std::optional<Options> ParseArguments(int argc, char** argv, int& exitCode) {
       return std::nullopt;
     }
   }
+  exitCode = 0;
   return o;
 }
 
