@@ -1,0 +1,118 @@
+#include "sim/sim_options.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <optional>
+
+namespace trainradio::sim {
+
+namespace {
+
+std::optional<long> Number(const std::string& text, long low, long high) {
+  if (text.empty()) return std::nullopt;
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(text.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0' || v < low || v > high) return std::nullopt;
+  return v;
+}
+
+constexpr long kMaxCount = 1'000'000;
+constexpr long kMaxPauseMs = 600'000;
+
+}  // namespace
+
+const char* SimUsage() {
+  return "usage: trainradio-sim [options]\n"
+         "Serves a simulated single-channel train radio on a pseudo-terminal.\n"
+         "\n"
+         "  --link PATH        make PATH a symbolic link to the terminal (removed on exit;\n"
+         "                     an existing file that is not a symbolic link is left alone)\n"
+         "  --state FILE       keep the radio's state in FILE (loaded at start, saved\n"
+         "                     after every write command and at exit)\n"
+         "  --verbose          print every request and response in hexadecimal\n"
+         "  --baud RATE        9600 (default) or 19200, for --wire-timing\n"
+         "  --wire-timing      hold every byte for 10 bit times, as a real line does\n"
+         "  --seed N           seed of the varying readings (repeatable runs)\n"
+         "faults (each counts the next responses):\n"
+         "  --drop N           swallow N responses\n"
+         "  --corrupt N        send N responses with a wrong check byte\n"
+         "  --delay N          hold N responses back (see --delay-ms, default 2500)\n"
+         "  --delay-ms MS\n"
+         "  --noise N          put noise bytes before N responses\n"
+         "  --split N          send N responses in two writes (see --split-ms, default 300)\n"
+         "  --split-ms MS\n"
+         "  --long N           send N responses as long frames (see --long-form)\n"
+         "  --long-form FORM   ea (default), ec or nocheck\n"
+         "  --hang-up-after N  close the line instead of sending response N+1\n"
+         "  --help             show this text\n";
+}
+
+ParsedCommandLine ParseSimCommandLine(const std::vector<std::string>& args) {
+  ParsedCommandLine result;
+  SimOptions& o = result.options;
+  FaultPlan& f = o.pty.faults;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    const bool hasValue = i + 1 < args.size();
+    const std::string value = hasValue ? args[i + 1] : std::string();
+    // Reads the option's value as a number in range; false leaves it unread.
+    auto number = [&](long low, long high, auto& target) {
+      const auto v = Number(value, low, high);
+      if (!v) return false;
+      target = static_cast<std::remove_reference_t<decltype(target)>>(*v);
+      ++i;
+      return true;
+    };
+    bool ok = true;
+    if (arg == "--help" || arg == "-h") {
+      result.showHelp = true;
+      return result;
+    } else if (arg == "--verbose") {
+      o.verbose = true;
+    } else if (arg == "--wire-timing") {
+      o.pty.wireTiming = true;
+    } else if (arg == "--link" || arg == "--state") {
+      ok = hasValue && !value.empty();
+      if (ok) (arg == "--link" ? o.link : o.stateFile) = value, ++i;
+    } else if (arg == "--baud") {
+      ok = (value == "9600" || value == "19200") && number(9600, 19200, o.pty.baud);
+    } else if (arg == "--seed") {
+      ok = number(1, 0x7FFFFFFF, o.seed);
+    } else if (arg == "--drop") {
+      ok = number(0, kMaxCount, f.dropNext);
+    } else if (arg == "--corrupt") {
+      ok = number(0, kMaxCount, f.corruptNext);
+    } else if (arg == "--delay") {
+      ok = number(0, kMaxCount, f.delayNext);
+    } else if (arg == "--noise") {
+      ok = number(0, kMaxCount, f.noiseNext);
+    } else if (arg == "--split") {
+      ok = number(0, kMaxCount, f.splitNext);
+    } else if (arg == "--long") {
+      ok = number(0, kMaxCount, f.longNext);
+    } else if (arg == "--hang-up-after") {
+      ok = number(0, kMaxCount, f.hangUpAfter);
+    } else if (arg == "--delay-ms" || arg == "--split-ms") {
+      long ms = 0;
+      ok = number(0, kMaxPauseMs, ms);
+      if (ok) (arg == "--delay-ms" ? f.delay : f.splitPause) = std::chrono::milliseconds(ms);
+    } else if (arg == "--long-form") {
+      if (value == "ea") f.longForm = LongForm::kEa;
+      else if (value == "ec") f.longForm = LongForm::kEc;
+      else if (value == "nocheck") f.longForm = LongForm::kNoCheck;
+      else ok = false;
+      if (ok) ++i;
+    } else {
+      result.error = "unknown option " + arg;
+      return result;
+    }
+    if (!ok) {
+      result.error = hasValue ? "bad value \"" + value + "\" for " + arg : "missing value for " + arg;
+      return result;
+    }
+  }
+  return result;
+}
+
+}  // namespace trainradio::sim

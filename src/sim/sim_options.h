@@ -1,0 +1,31 @@
+#pragma once
+// Command line of trainradio-sim.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sim/pty_endpoint.h"
+
+namespace trainradio::sim {
+
+struct SimOptions {
+  std::string link;        // symbolic link to the terminal; "" for none
+  std::string stateFile;   // "" keeps the state in memory only
+  bool verbose = false;
+  std::uint32_t seed = 0;  // 0 keeps the built-in seed
+  PtyOptions pty;
+};
+
+struct ParsedCommandLine {
+  SimOptions options;
+  bool showHelp = false;
+  std::string error;       // names the bad option; "" when the line is good
+};
+
+// Parses the arguments after the program name.
+ParsedCommandLine ParseSimCommandLine(const std::vector<std::string>& args);
+
+const char* SimUsage();
+
+}  // namespace trainradio::sim
