@@ -102,15 +102,19 @@ int Application::SetPasswordCommand(const std::vector<std::string>& args, UserSe
   }
   const PasswordKind kind = args[1] == "monitor" ? PasswordKind::kMonitor : PasswordKind::kProductionTest;
   std::optional<std::string> first = prompt.Read("新密码: ");
-  if (!first || first->empty()) {
+  if (!first) {
+    out << "未读到密码，未作修改。\n";
+    return 1;
+  }
+  if (first->empty()) {
     out << "密码不能为空，未作修改。\n";
-    if (first) Wipe(*first);
     return 1;
   }
   std::optional<std::string> second = prompt.Read("再输入一次: ");
-  const bool same = second && *second == *first;
   int status = 1;
-  if (!same) {
+  if (!second) {
+    out << "未读到密码，未作修改。\n";
+  } else if (*second != *first) {
     out << "两次输入的密码不一致，未作修改。\n";
   } else if (ProfileResult stored = settings.SetPassword(kind, *first); !stored.ok()) {
     out << stored.message << "\n";

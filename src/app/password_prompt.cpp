@@ -5,12 +5,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 namespace trainradio {
 
 namespace {
 
 constexpr std::size_t kMaxLine = 1024;
+
+volatile std::sig_atomic_t interrupted = 0;
+
+void OnInterrupt(int) { interrupted = 1; }
 
 void WriteAll(int fd, const std::string& text) {
   std::size_t done = 0;
@@ -22,12 +27,41 @@ void WriteAll(int fd, const std::string& text) {
   }
 }
 
+// While a password is typed with the echo off, Ctrl-C or a kill must not leave
+// the terminal silent: the signals only end the read, and the echo comes back.
+class InterruptGuard {
+ public:
+  InterruptGuard() {
+    interrupted = 0;
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no restart: the read must return
+    ::sigaction(SIGINT, &action, &savedInt_);
+    ::sigaction(SIGTERM, &action, &savedTerm_);
+    ::sigaction(SIGHUP, &action, &savedHup_);
+  }
+  ~InterruptGuard() {
+    ::sigaction(SIGINT, &savedInt_, nullptr);
+    ::sigaction(SIGTERM, &savedTerm_, nullptr);
+    ::sigaction(SIGHUP, &savedHup_, nullptr);
+  }
+  InterruptGuard(const InterruptGuard&) = delete;
+  InterruptGuard& operator=(const InterruptGuard&) = delete;
+
+ private:
+  struct sigaction savedInt_ {};
+  struct sigaction savedTerm_ {};
+  struct sigaction savedHup_ {};
+};
+
 }  // namespace
 
 TerminalPasswordPrompt::TerminalPasswordPrompt(int inputFd, int outputFd)
     : inputFd_(inputFd), outputFd_(outputFd) {}
 
 std::optional<std::string> TerminalPasswordPrompt::Read(const std::string& prompt) {
+  InterruptGuard guard;
   termios saved{};
   const bool terminal = ::isatty(inputFd_) == 1 && ::tcgetattr(inputFd_, &saved) == 0;
   if (terminal) {
@@ -44,7 +78,7 @@ std::optional<std::string> TerminalPasswordPrompt::Read(const std::string& promp
   while (true) {
     char c = 0;
     const ssize_t n = ::read(inputFd_, &c, 1);
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EINTR && interrupted == 0) continue;
     if (n <= 0) {
       ended = true;
       break;
@@ -58,7 +92,7 @@ std::optional<std::string> TerminalPasswordPrompt::Read(const std::string& promp
     ::tcsetattr(inputFd_, TCSAFLUSH, &saved);
     WriteAll(outputFd_, "\n");  // the user's Enter was not echoed
   }
-  if (ended && !gotAny) {
+  if ((ended && !gotAny) || interrupted != 0) {
     if (!line.empty()) ::sodium_memzero(line.data(), line.size());
     return std::nullopt;
   }

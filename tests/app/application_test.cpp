@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <deque>
 #include <optional>
 #include <sstream>
@@ -191,6 +192,25 @@ TEST(TerminalPasswordPromptTest, TypedPasswordIsNotEchoedAndEchoComesBack) {
   EXPECT_EQ(read, "s3cret-Pw");
   const std::string after = ReadUntil(master, "\n");
   EXPECT_EQ(after.find("s3cret"), std::string::npos);
+  termios now{};
+  ASSERT_EQ(::tcgetattr(slave, &now), 0);
+  EXPECT_TRUE(now.c_lflag & ECHO);
+  ::close(master);
+  ::close(slave);
+}
+
+TEST(TerminalPasswordPromptTest, InterruptEndsTheReadAndRestoresTheEcho) {
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  std::optional<std::string> read = "not yet";
+  std::thread reader([&] { read = TerminalPasswordPrompt(slave, slave).Read("新密码: "); });
+  EXPECT_NE(ReadUntil(master, "新密码: ").find("新密码: "), std::string::npos);
+  const std::string partial = "half";
+  ASSERT_EQ(::write(master, partial.data(), partial.size()), static_cast<ssize_t>(partial.size()));
+  ::pthread_kill(reader.native_handle(), SIGINT);
+  reader.join();
+  EXPECT_EQ(read, std::nullopt);
   termios now{};
   ASSERT_EQ(::tcgetattr(slave, &now), 0);
   EXPECT_TRUE(now.c_lflag & ECHO);
