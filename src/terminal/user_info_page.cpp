@@ -218,13 +218,13 @@ void UserInfoPage::OnCommonParameters(const CheckedFrame& frame) {
   std::copy_n(frame.ComRece.begin(), storedCommon_.size(), storedCommon_.begin());
   if (chainDirection_ == UserChainDirection::kWrite) {
     chainDirection_ = UserChainDirection::kRead;
-    ReportLogOnly(frame.code(), kLogCommonRead);
+    exchange_.ReportSuccess(frame.code(), kLogCommonRead, std::nullopt);  // no status text
     exchange_.Send(user_info::kWriteCommon,
                    user_info::WriteCommonPayload(storedCommon_, IsChecked(kIdAuthenticationCheck)));
     return;
   }
   SetCheck(kIdAuthenticationCheck, user_info::DecodeAuthenticationFlag(frame.ComRece));
-  ReportLogOnly(frame.code(), kLogCommonRead);
+  exchange_.ReportSuccess(frame.code(), kLogCommonRead, std::nullopt);  // no status text
   exchange_.Send(user_info::kReadIdentity);
 }
 
@@ -384,11 +384,6 @@ bool UserInfoPage::CheckRange(int editId, std::uint32_t low, std::uint32_t high,
     return false;
   }
   return true;
-}
-
-void UserInfoPage::ReportLogOnly(std::uint8_t code, const std::string& text) {
-  state_.AppendLog(code, "\r\n" + text);
-  KillTimer(kResponseTimerId);
 }
 
 void UserInfoPage::Refuse(const std::string& text, unsigned flags) { MessageBox(text, kNoticeCaption, flags); }

@@ -135,8 +135,6 @@ class UserInfoPage : public ui::Window, public TerminalResponseDecoder {
   // Number of an edit when it lies in [low, high]; else shows `refusal`.
   bool CheckRange(int editId, std::uint32_t low, std::uint32_t high, const char* refusal,
                   std::uint32_t& value);
-  // Success with a log line but no status text.
-  void ReportLogOnly(std::uint8_t code, const std::string& text);
   void Refuse(const std::string& text, unsigned flags);
   std::uint32_t EditNumber(int editId) const;
 

@@ -238,7 +238,7 @@ TEST_F(UserInfoPageTest, ReadChainShowsVersionFlagAndIdentity) {
   Respond(0x23, {0x00, 0x01, 0x3C, 0x00, 0x4F, 0x22, 0x44, 0xCC, 0x03, 0x00, 0x22, 0x00});
   EXPECT_FALSE(page.IsChecked(kIdAuthenticationCheck));
   EXPECT_TRUE(Logged(0x23, "\r\n公共参数读取成功!"));
-  EXPECT_EQ(status[kStatusOperation], "");  // emptied by the next request
+  EXPECT_FALSE(StatusShown("公共参数读取成功"));  // this response has no status text
   ASSERT_EQ(link.writes.size(), 3u);
   EXPECT_EQ(link.writes[2], (Bytes{0x96, 0x03, 0x80, 0x52, 0x47}));
   EXPECT_EQ(page.storedCommonResponse()[8], 0x4F);
@@ -276,6 +276,7 @@ TEST_F(UserInfoPageTest, WriteChainWritesCommonParametersThenIdentity) {
   Respond(0x23, kCommonResponse);
   EXPECT_EQ(page.chainDirection(), UserChainDirection::kRead);
   EXPECT_TRUE(page.IsChecked(kIdAuthenticationCheck));  // not shown in the write chain
+  EXPECT_FALSE(StatusShown("公共参数读取成功"));
   ASSERT_EQ(link.writes.size(), 2u);
   EXPECT_EQ(link.writes[1], (Bytes{0x96, 0x0F, 0x80, 0x20, 0x00, 0x01, 0x3C, 0x00, 0xCF, 0x22, 0x44, 0xCC, 0x03,
                                    0x00, 0x22, 0x00, 0x40}));
