@@ -114,6 +114,16 @@ TEST_F(PtyRadioTest, AnswersARequestWrittenToTheSlave) {
   ExpectLine(ExpectedAnswer(kReadVersion));
 }
 
+TEST_F(PtyRadioTest, ServesAgainAfterTheApplicationReopensTheLine) {
+  StartRadio();
+  ::close(fd_);
+  fd_ = ::open(radio_->SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(fd_, 0);
+  Send(kReadVersion);
+  ExpectLine(ExpectedAnswer(kReadVersion));
+  EXPECT_FALSE(radio_->HungUp());
+}
+
 TEST_F(PtyRadioTest, WritesChangeTheServedStateAndReachTheListener) {
   std::atomic<int> saves{0};
   StartRadio({}, [&](PtyRadio& radio) {
