@@ -246,12 +246,19 @@ QtHost::QtHost() : receiver_(std::make_unique<QObject>()) {
 }
 
 QtHost::~QtHost() {
+  // Nothing reaches a window from here on, whatever the widgets do as they go.
+  ++syncing_;
   for (auto& [key, timer] : timers_) delete timer;
   timers_.clear();
   for (auto& [handle, view] : views_) {
     if (view->modalLoop) view->modalLoop->exit(ui::kIdCancel);
-    delete view->top.data();
+    if (auto* widget = dynamic_cast<WindowWidget*>(view->top.data())) {
+      widget->onKey = nullptr;
+      widget->onClose = nullptr;
+    }
   }
+  for (auto& [handle, view] : views_) delete view->top.data();
+  views_.clear();
 }
 
 QtHost::View* QtHost::ViewOf(const ui::Window& window) const {
@@ -335,6 +342,7 @@ void QtHost::BuildView(ui::Window& window) {
     };
     view.top = widget;
     if (!tpl.menu.empty()) {
+      QObject* const context = receiver_.get();
       auto* bar = new QMenuBar(widget);
       for (const auto& popup : tpl.menu) {
         QMenu* menu = bar->addMenu(Q(popup.text));
@@ -345,7 +353,7 @@ void QtHost::BuildView(ui::Window& window) {
           }
           QAction* action = menu->addAction(Q(item.text));
           const int id = item.id;
-          QObject::connect(action, &QAction::triggered, action, [this, handle, id] {
+          QObject::connect(action, &QAction::triggered, context, [this, handle, id] {
             if (syncing_ > 0) return;
             if (ui::Window* w = Find(handle)) w->ChooseMenu(id);
           });
@@ -397,6 +405,8 @@ void QtHost::CreateControl(ui::Window& window, View& view, std::size_t index) {
   const std::uint32_t st = c.tpl.style;
   QWidget* parent = view.client;
   ControlView& cv = view.controls[index];
+  // Connections live as long as both the widget and the host.
+  QObject* const context = receiver_.get();
   auto act = [this, handle, index](auto action) { UserAction(handle, index, action); };
 
   switch (c.tpl.kind) {
@@ -406,7 +416,7 @@ void QtHost::CreateControl(ui::Window& window, View& view, std::size_t index) {
       // Enter on a focused button presses it, as in any dialog.
       button->setAutoDefault(true);
       button->setDefault(c.tpl.kind == ControlKind::kDefaultButton);
-      QObject::connect(button, &QAbstractButton::clicked, button,
+      QObject::connect(button, &QAbstractButton::clicked, context,
                        [act, id] { act([id](ui::Window& w) { w.Click(id); }); });
       cv.widget = button;
       break;
@@ -422,7 +432,7 @@ void QtHost::CreateControl(ui::Window& window, View& view, std::size_t index) {
         radio->setAutoExclusive(false);
         button = radio;
       }
-      QObject::connect(button, &QAbstractButton::clicked, button,
+      QObject::connect(button, &QAbstractButton::clicked, context,
                        [act, id] { act([id](ui::Window& w) { w.Click(id); }); });
       cv.widget = button;
       break;
@@ -453,7 +463,7 @@ void QtHost::CreateControl(ui::Window& window, View& view, std::size_t index) {
         text->setVerticalScrollBarPolicy((st & style::kVScroll) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
         text->setHorizontalScrollBarPolicy((st & style::kHScroll) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
         text->setTabChangesFocus(true);
-        QObject::connect(text, &QPlainTextEdit::textChanged, text, [this, act, id, text] {
+        QObject::connect(text, &QPlainTextEdit::textChanged, context, [this, act, id, text] {
           if (syncing_ > 0) return;
           const std::string typed = ToModelText(text->toPlainText());
           act([id, typed](ui::Window& w) { w.Type(id, typed); });
@@ -469,7 +479,7 @@ void QtHost::CreateControl(ui::Window& window, View& view, std::size_t index) {
         line->setTextMargins(1, 0, 1, 0);
         // The window filters and cuts the text (digits, upper case, GBK byte
         // limit); the sync afterwards shows what it kept.
-        QObject::connect(line, &QLineEdit::textEdited, line, [act, id](const QString& text) {
+        QObject::connect(line, &QLineEdit::textEdited, context, [act, id](const QString& text) {
           const std::string typed = text.toStdString();
           act([id, typed](ui::Window& w) { w.Type(id, typed); });
         });
@@ -489,13 +499,13 @@ void QtHost::CreateControl(ui::Window& window, View& view, std::size_t index) {
       if (editable) {
         combo->setInsertPolicy(QComboBox::NoInsert);
         combo->setCompleter(nullptr);
-        QObject::connect(combo->lineEdit(), &QLineEdit::textEdited, combo, [act, id](const QString& text) {
+        QObject::connect(combo->lineEdit(), &QLineEdit::textEdited, context, [act, id](const QString& text) {
           const std::string typed = text.toStdString();
           act([id, typed](ui::Window& w) { w.Type(id, typed); });
         });
         cv.inner = combo->lineEdit();
       }
-      QObject::connect(combo, &QComboBox::activated, combo, [act, id](int item) {
+      QObject::connect(combo, &QComboBox::activated, context, [act, id](int item) {
         act([id, item](ui::Window& w) { w.SelectItem(id, item); });
       });
       cv.widget = combo;
@@ -507,11 +517,11 @@ void QtHost::CreateControl(ui::Window& window, View& view, std::size_t index) {
       list->setVerticalScrollBarPolicy((st & style::kVScroll) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
       list->setTextElideMode(Qt::ElideNone);
       list->setUniformItemSizes(true);
-      QObject::connect(list, &QListWidget::currentRowChanged, list, [act, id](int row) {
+      QObject::connect(list, &QListWidget::currentRowChanged, context, [act, id](int row) {
         if (row < 0) return;
         act([id, row](ui::Window& w) { w.SelectItem(id, row); });
       });
-      QObject::connect(list, &QListWidget::itemDoubleClicked, list, [act, id, list](QListWidgetItem* item) {
+      QObject::connect(list, &QListWidget::itemDoubleClicked, context, [act, id, list](QListWidgetItem* item) {
         const int row = list->row(item);
         act([id, row](ui::Window& w) { w.DoubleClickItem(id, row); });
       });
@@ -520,9 +530,9 @@ void QtHost::CreateControl(ui::Window& window, View& view, std::size_t index) {
     }
     case ControlKind::kSpin: {
       auto* arrows = new SpinArrows(parent);
-      QObject::connect(arrows->up, &QToolButton::clicked, arrows,
+      QObject::connect(arrows->up, &QToolButton::clicked, context,
                        [act, id] { act([id](ui::Window& w) { w.PressSpin(id, 1); }); });
-      QObject::connect(arrows->down, &QToolButton::clicked, arrows,
+      QObject::connect(arrows->down, &QToolButton::clicked, context,
                        [act, id] { act([id](ui::Window& w) { w.PressSpin(id, -1); }); });
       cv.parts = {arrows->up, arrows->down};
       cv.widget = arrows;
@@ -531,7 +541,7 @@ void QtHost::CreateControl(ui::Window& window, View& view, std::size_t index) {
     case ControlKind::kTrackBar: {
       auto* slider = new QSlider(Qt::Horizontal, parent);
       slider->setTickPosition((st & style::kNoTicks) ? QSlider::NoTicks : QSlider::TicksBelow);
-      QObject::connect(slider, &QSlider::valueChanged, slider, [act, id](int value) {
+      QObject::connect(slider, &QSlider::valueChanged, context, [act, id](int value) {
         act([id, value](ui::Window& w) { w.Slide(id, value); });
       });
       if (st & style::kToolTips) {
@@ -544,7 +554,7 @@ void QtHost::CreateControl(ui::Window& window, View& view, std::size_t index) {
     }
     case ControlKind::kTab: {
       auto* tabs = new TabControl(parent);
-      QObject::connect(tabs->bar, &QTabBar::currentChanged, tabs, [act, id](int item) {
+      QObject::connect(tabs->bar, &QTabBar::currentChanged, context, [act, id](int item) {
         if (item < 0) return;
         act([id, item](ui::Window& w) { w.SelectItem(id, item); });
       });
@@ -805,14 +815,18 @@ void QtHost::Unregister(ui::Window& window) {
   }
   auto it = views_.find(handle);
   if (it == views_.end()) return;
-  View& view = *it->second;
-  if (view.modalLoop) view.modalLoop->exit(ui::kIdCancel);
-  if (view.top) {
-    view.top->hide();
-    // A widget's own signal may be the reason the window goes away.
-    view.top->deleteLater();
-  }
+  // Out of the map first: the window is being destroyed, and hiding its
+  // widgets moves the focus, which must not reach it any more.
+  std::unique_ptr<View> view = std::move(it->second);
   views_.erase(it);
+  if (view->modalLoop) view->modalLoop->exit(ui::kIdCancel);
+  if (auto* widget = dynamic_cast<WindowWidget*>(view->top.data())) {
+    widget->onKey = nullptr;
+    widget->onClose = nullptr;
+    widget->hide();
+    // A widget's own signal may be the reason the window goes away.
+    widget->deleteLater();
+  }
 }
 
 void QtHost::ControlChanged(ui::Window& window, int controlId) {
@@ -831,11 +845,29 @@ void QtHost::WindowChanged(ui::Window& window) {
   if (View* view = ViewOf(window)) SyncWindow(*view);
 }
 
+QMargins QtHost::FrameMargins(const View& view) const {
+  if (!view.top || !view.top->isWindow()) return {};
+  if (!view.top->isVisible()) return frameMargins_;
+  const QRect frame = view.top->frameGeometry();
+  const QRect inner = view.top->geometry();
+  const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                         frame.bottom() - inner.bottom());
+  // A window that was never shown has no frame yet; it will get the usual one.
+  if (!margins.isNull()) frameMargins_ = margins;
+  return margins;
+}
+
 ui::Rect QtHost::WindowRect(const ui::Window& window) const {
   const View* view = ViewOf(window);
   if (!view || !view->top) return {};
-  const QRect r = view->top->isWindow() ? view->top->frameGeometry() : view->top->geometry();
-  return {r.x(), r.y(), r.width(), r.height()};
+  if (!view->top->isWindow()) {
+    const QRect r = view->top->geometry();
+    return {r.x(), r.y(), r.width(), r.height()};
+  }
+  // A top-level position is that of its frame.
+  const QMargins m = FrameMargins(*view);
+  const QPoint at = view->top->isVisible() ? view->top->frameGeometry().topLeft() : view->top->pos();
+  return {at.x(), at.y(), view->top->width() + m.left() + m.right(), view->top->height() + m.top() + m.bottom()};
 }
 
 ui::Size QtHost::ClientSize(const ui::Window& window) const {
@@ -848,12 +880,9 @@ void QtHost::MoveWindow(ui::Window& window, const ui::Rect& rect) {
   View* view = ViewOf(window);
   if (!view || !view->top) return;
   if (view->top->isWindow()) {
-    const QRect frame = view->top->frameGeometry();
-    const QRect inner = view->top->geometry();
-    const int extraWidth = frame.width() - inner.width();
-    const int extraHeight = frame.height() - inner.height() + MenuHeight(*view);
+    const QMargins m = FrameMargins(*view);
     view->top->move(rect.x, rect.y);
-    ResizeClient(*view, rect.width - extraWidth, rect.height - extraHeight);
+    ResizeClient(*view, rect.width - m.left() - m.right(), rect.height - m.top() - m.bottom() - MenuHeight(*view));
   } else {
     view->top->setGeometry(rect.x, rect.y, std::max(rect.width, 0), std::max(rect.height, 0));
     ResizeClient(*view, rect.width, rect.height);

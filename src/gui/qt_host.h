@@ -6,6 +6,7 @@
 // Create it on the UI thread after the QApplication; it must outlive every
 // window registered with it.
 
+#include <QMargins>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -98,6 +99,8 @@ class QtHost : public ui::Host {
   void SyncWindow(View& view);
   void ResizeClient(View& view, int width, int height);
   static int MenuHeight(const View& view);
+  // Frame around a popup's client area: measured once shown, else the last one seen.
+  QMargins FrameMargins(const View& view) const;
   void ApplyTabColours(View& view, std::size_t index);
   // Runs a user action on the window of `handle`, then brings control `index`
   // back in line with the model (the window may have refused the action).
@@ -112,6 +115,7 @@ class QtHost : public ui::Host {
   ui::BaseUnits baseUnits_;
   std::optional<int> quitStatus_;
   std::vector<QEventLoop*> modalLoops_;  // our modal runs, innermost last
+  mutable QMargins frameMargins_;
   int syncing_ = 0;  // >0 while the view is being updated from the model
   std::unique_ptr<QObject> receiver_;  // target of posted messages, on the UI thread
 };

@@ -112,7 +112,8 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMilliseconds) {
   while (!done()) {
     if (deadline.hasExpired()) return done();
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QCoreApplication::sendPostedEvents(nullptr, 0);
+    // Outside any running loop, widgets given to deleteLater go only on request.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   return true;
 }

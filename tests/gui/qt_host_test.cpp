@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -458,6 +460,76 @@ TEST_F(QtHostTest, GeometryIsInDialogUnitsOfTheDialogFont) {
   const QWidget* top = host.WidgetOf(window);
   const int frameHeight = top->frameGeometry().height() - top->geometry().height();
   EXPECT_EQ(window.ClientSize().height, 400 - frameHeight - host.ClientWidget(window)->y());
+}
+
+TEST_F(QtHostTest, LeavingAnEditTellsTheWindowUnlessAnotherWindowTookTheFocus) {
+  int left = 0;
+  window.OnNotify(kEdit, Notify::kKillFocus, [&](ui::NotifyArgs&) { ++left; });
+  struct Case {
+    Qt::FocusReason reason;
+    int expected;
+  };
+  const Case cases[] = {{Qt::TabFocusReason, 1}, {Qt::MouseFocusReason, 1}, {Qt::OtherFocusReason, 1},
+                        {Qt::ActiveWindowFocusReason, 0}, {Qt::PopupFocusReason, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    left = 0;
+    QFocusEvent out(QEvent::FocusOut, c.reason);
+    QApplication::sendEvent(Widget<QLineEdit>(kEdit), &out);
+    EXPECT_EQ(left, c.expected);
+  }
+}
+
+TEST_F(QtHostTest, HotTabIsDrawnInTheHotColourOnlyWhenOneIsSet) {
+  QTabBar* bar = TabBar();
+  host.WidgetOf(window)->resize(800, 600);
+  auto hover = [&](int index) {
+    const QPoint at = index >= 0 ? bar->tabRect(index).center() : QPoint(-5, -5);
+    QMouseEvent move(QEvent::MouseMove, at, bar->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(bar, &move);
+  };
+  window.SetCurSel(kTab, 0);
+  hover(1);
+  EXPECT_EQ(bar->tabTextColor(1), bar->palette().color(QPalette::Active, QPalette::ButtonText));
+  window.SetTabColors(kTab, {{}, {}, 0x00000000, 0x000000FF});
+  hover(2);
+  EXPECT_EQ(bar->tabTextColor(2), QColor(255, 0, 0));
+  EXPECT_EQ(bar->tabTextColor(1), QColor(0, 0, 0));
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(bar, &leave);
+  EXPECT_EQ(bar->tabTextColor(2), QColor(0, 0, 0));
+}
+
+TEST(QtHostLifetimeTest, AWindowMayGoAwayInItsOwnHandler) {
+  QtHost host;
+  auto window = std::make_unique<ui::Window>(host, TestTemplate());
+  window->Create(nullptr);
+  window->Show(true);
+  QPointer<QWidget> widget = host.WidgetOf(*window);
+  QPointer<QWidget> button = host.ControlWidget(*window, kButton);
+  window->OnCommand(kButton, [&] { window.reset(); });
+  qobject_cast<QPushButton*>(button.data())->click();
+  EXPECT_EQ(window, nullptr);
+  EXPECT_TRUE(WaitUntil([&] { return widget.isNull(); }));
+}
+
+TEST(QtHostLifetimeTest, ChildWindowsGoWithOrWithoutTheirParent) {
+  QtHost host;
+  ui::DialogTemplate pageTemplate = SmallDialog(902);
+  pageTemplate.kind = ui::DialogKind::kChild;
+  auto parent = std::make_unique<ui::Window>(host, TestTemplate());
+  parent->Create(nullptr);
+  auto first = std::make_unique<ui::Window>(host, pageTemplate);
+  first->Create(parent.get());
+  ui::Window second(host, pageTemplate);
+  second.Create(parent.get());
+  first.reset();
+  parent.reset();
+  WaitUntil([] { return false; }, 20);
+  // The child's widgets went with the parent's; the child itself still works.
+  second.SetText(ui::kIdOk, "好");
+  second.Show(true);
+  EXPECT_EQ(host.WidgetOf(second), nullptr);
 }
 
 TEST(QtHostModalTest, RunsUntilEndDialog) {

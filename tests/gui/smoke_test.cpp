@@ -35,5 +35,31 @@ TEST(GuiSmokeTest, ControlGalleryRendersEveryKindOfControl) {
   EXPECT_THAT(ClippedTexts(page), IsEmpty());
 }
 
+TEST(ClippedTextsTest, FindsTextsThatDoNotFitTheirControls) {
+  QtHost host;
+  ui::DialogTemplate t;
+  t.id = 9300;
+  t.width = 300;
+  t.height = 100;
+  t.controls = {
+      {ui::kIdStatic, ui::ControlKind::kLabel, "放得下", {4, 4, 40, 8}},
+      {ui::kIdStatic, ui::ControlKind::kLabel, "这一行标签太长了放不下", {4, 14, 40, 8}},
+      {ui::kIdStatic, ui::ControlKind::kLabel, "两行高的标签可以换行", {4, 24, 50, 16}},
+      {10, ui::ControlKind::kButton, "读取数据", {60, 4, 40, 14}},
+      {11, ui::ControlKind::kButton, "读取全部基本参数", {60, 20, 40, 14}},
+      {12, ui::ControlKind::kCheckBox, "开机", {110, 4, 40, 10}},
+      {13, ui::ControlKind::kCheckBox, "频道切换提示音", {110, 16, 40, 10}},
+      {ui::kIdStatic, ui::ControlKind::kGroupBox, "很长很长的分组标题文字", {160, 4, 40, 40}},
+      {14, ui::ControlKind::kButton, "隐藏的很长很长的按钮", {60, 40, 20, 14}, ui::style::kHidden},
+  };
+  ui::Window window(host, t);
+  window.Create(nullptr);
+  EXPECT_THAT(ClippedTexts(window),
+              ::testing::UnorderedElementsAre(::testing::HasSubstr("这一行标签太长了放不下"),
+                                              ::testing::HasSubstr("读取全部基本参数"),
+                                              ::testing::HasSubstr("频道切换提示音"),
+                                              ::testing::HasSubstr("很长很长的分组标题文字")));
+}
+
 }  // namespace
 }  // namespace trainradio::gui::testing
