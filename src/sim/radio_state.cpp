@@ -19,7 +19,7 @@ std::array<std::uint8_t, N> Padded(std::initializer_list<std::uint8_t> bytes) {
 
 RadioState DefaultRadioState() {
   RadioState s;
-  s.basic.version = "V4.60 SIM 2026-12-01";
+  s.basic.version = "V1.00 SIM 2026-12-01";
   // PTT 60 s, no sleep delay, companding and three prompt tones on, bit 6 as the
   // radios keep it, authentication on; low power; 9600 8N1, air speed 9600.
   s.basic.common = {0x00, 0x01, 0x3C, 0x00, 0xCF, 0x22, 0x44, 0xCC, 0x03, 0x00, 0x22, 0x00};
