@@ -10,7 +10,10 @@ namespace trainradio::sim {
 struct RadioModel::Command {
   std::uint8_t request;
   std::uint8_t response;
-  std::size_t minSize;  // whole request frame, check byte included
+  // Whole request frame, check byte included: the bytes the radio reads. Reads
+  // that use no payload byte are answered without their head bytes too, as
+  // typed in by hand.
+  std::size_t minSize;
   bool changesState;
   const char* name;
   Reply (RadioModel::*handler)(ByteView);
@@ -30,27 +33,27 @@ const RadioModel::Command* RadioModel::FindCommand(std::uint8_t code) {
   using M = RadioModel;
   // Request code, response code, request size, changes state, name, handler.
   static constexpr std::array<Command, 25> kCommands{{
-      {wire::kReadVersion, 0x9A, 7, false, "read version", &M::ReadVersion},
+      {wire::kReadVersion, 0x9A, 5, false, "read version", &M::ReadVersion},
       {wire::kReadCommon, 0x23, 5, false, "read common parameters", &M::ReadCommon},
       {wire::kWriteCommon, 0x21, 17, true, "write common parameters", &M::WriteCommon},
       {wire::kReadFrequencies, 0x17, 7, false, "read channel frequencies", &M::ReadFrequencies},
       {wire::kWriteFrequencies, 0x15, 103, true, "write channel frequencies", &M::WriteFrequencies},
       {wire::kReadFunctions, 0x1F, 7, false, "read channel functions", &M::ReadFunctions},
       {wire::kWriteFunctions, 0x1D, 55, true, "write channel functions", &M::WriteFunctions},
-      {wire::kReadManualPower, 0x7B, 7, false, "read manual power", &M::ReadManualPower},
+      {wire::kReadManualPower, 0x7B, 5, false, "read manual power", &M::ReadManualPower},
       {wire::kWriteManualPower, 0x79, 8, true, "write manual power", &M::WriteManualPower},
       {wire::kReadIdentity, 0x53, 5, false, "read identity", &M::ReadIdentity},
       {wire::kWriteIdentity, 0x51, 92, true, "write identity", &M::WriteIdentity},
       {wire::kReadDispatch, 0x73, 8, false, "read train-dispatch parameters", &M::ReadDispatch},
       {wire::kWriteDispatch, 0x71, 11, true, "write train-dispatch parameters", &M::WriteDispatch},
-      {wire::kReadKeys, 0x77, 7, false, "read key settings", &M::ReadKeys},
+      {wire::kReadKeys, 0x77, 5, false, "read key settings", &M::ReadKeys},
       {wire::kWriteKeys, 0x75, 34, true, "write key settings", &M::WriteKeys},
       {wire::kSwitchBandPoint, 0x11, 14, true, "switch band point", &M::SwitchBandPoint},
-      {wire::kReadBand, 0x9E, 7, false, "read band", &M::ReadBand},
+      {wire::kReadBand, 0x9E, 5, false, "read band", &M::ReadBand},
       {wire::kWriteBand, 0x9C, 31, true, "write band", &M::WriteBand},
       {wire::kReadTuning, 0x94, 9, false, "read basic parameters", &M::ReadTuning},
       {wire::kWriteTuning, 0x92, 17, true, "write basic parameters", &M::WriteTuning},
-      {wire::kReadMonitoring, 0x96, 7, false, "read monitoring readings", &M::ReadMonitoring},
+      {wire::kReadMonitoring, 0x96, 5, false, "read monitoring readings", &M::ReadMonitoring},
       {wire::kTransmitterTest, 0x98, 9, true, "transmitter test", &M::TransmitterTest},
       {wire::kInitMachineType, wire::kInitMachineTypeResponse, 11, true, "initialise machine type",
        &M::InitMachineType},

@@ -259,6 +259,17 @@ INSTANTIATE_TEST_SUITE_P(
         IgnoredCase{"Empty", Bytes{}, "not a request"}),
     [](const auto& p) { return std::string(p.param.name); });
 
+TEST(RadioModel, ReadsWithoutDataNeedNoHeadBytes) {
+  for (std::uint8_t code : {0x99, 0x7A, 0x76, 0x9D, 0x95}) {
+    SCOPED_TRACE(static_cast<int>(code));
+    RadioModel model;
+    const Bytes response = Only(model.Handle(ShortFrame::Build(code)));
+    ASSERT_GE(response.size(), 7u);
+    EXPECT_EQ(response[3], code + 1);
+    EXPECT_EQ(ToHex(ByteView(response).subspan(4, 2)), "00 00");
+  }
+}
+
 TEST(RadioModel, BytesBehindTheFrameAreIgnored) {
   RadioModel model;
   const Bytes response = Only(model.Handle(Cat(HexBytes("96 03 80 22 37"), HexBytes("00 FF"))));
