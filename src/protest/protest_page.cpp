@@ -380,6 +380,11 @@ void ProTestPage::InitialiseMachine() {
   // The number is on disk before the radio can hear of it.
   const ClaimResult claim = SerialNumberFile(state_.serialNumberFilePath).Claim(request);
   if (claim.error == ClaimError::kOutOfRange) {
+    // Another program used the shown number; show which one would be next.
+    if (claim.sequence > request.sequence) {
+      data_.sequence = Format04(claim.sequence);
+      ShowData();
+    }
     Notice("产品序号不在设置范围内!");
     return;
   }

@@ -122,6 +122,7 @@ ClaimResult SerialNumberFile::Claim(const ClaimRequest& request) {
   }
   if (sequence < request.rangeStart || sequence > request.rangeEnd) {
     out.error = ClaimError::kOutOfRange;
+    out.sequence = sequence;
     return out;
   }
   for (const auto& [key, value] : {std::pair<const char*, std::string>{kKeyType, std::to_string(request.typeIndex)},

@@ -42,7 +42,7 @@ enum class ClaimError { kNone, kOutOfRange, kFile };
 
 struct ClaimResult {
   ClaimError error = ClaimError::kNone;
-  int sequence = 0;        // the number issued (kNone)
+  int sequence = 0;        // kNone: the number issued; kOutOfRange: the next free one
   std::string message;     // kFile: names the file and the reason
   bool ok() const { return error == ClaimError::kNone; }
 };

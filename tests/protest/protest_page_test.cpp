@@ -653,6 +653,18 @@ TEST_F(ProTestNumberingTest, TwoPagesOnOneFileNeverIssueTheSameCode) {
   EXPECT_EQ(codes, (std::vector<std::string>{"2610001", "2610002", "2610003", "2610004", "2610005", "2610006"}));
   EXPECT_EQ(link.writes.size(), 6u);
   EXPECT_EQ(FileValue(kKeyLastSequence), "0006");
+  // At the end of the range the page that lost the race is refused and shown
+  // the number that would come next.
+  first.Type(kIdRangeEndEdit, "0007");
+  second.Type(kIdRangeEndEdit, "0007");
+  ASSERT_TRUE(second.Click(kIdInitMachineButton));
+  EXPECT_EQ(second.GetText(kIdMachineCodeEdit), "2610007");
+  EXPECT_EQ(first.GetText(kIdSequenceEdit), "0006");  // taken long ago by the second page
+  host.ClearMessageBoxes();
+  ASSERT_TRUE(first.Click(kIdInitMachineButton));
+  EXPECT_EQ(host.MessageBoxTexts(), std::vector<std::string>{"产品序号不在设置范围内!"});
+  EXPECT_EQ(first.GetText(kIdSequenceEdit), "0008");
+  EXPECT_EQ(link.writes.size(), 7u);
 }
 
 // A link that looks at the serial-number file at the moment a request leaves.
