@@ -1,0 +1,183 @@
+// Time of the basic page's read chain and write chain against the simulated
+// radio on a paced pseudo-terminal line, divided by the floor that the line
+// and the mandated waits allow.
+//
+// Floor model (milliseconds; tau = 10 bits / baud per byte, zero processing):
+//  - The page sends request i at s_i: the decode time of the previous response,
+//    plus 100 ms before 0x16 (the read chain's pause); the first at the click.
+//  - The request's q bytes take q*tau on the line; the radio answers at once;
+//    byte k (0-based) of the r-byte response has arrived at s_i + (q + k + 1)*tau.
+//  - The reader takes the start byte when it arrives, or when its 50 ms pause
+//    after the previous frame ends (R0 = max(arrival of byte 0, reader free)).
+//  - The header (bytes 1-3) is read at the first 10 ms look R0 + 10j (j >= 0)
+//    by which byte 3 has arrived (R1); the rest likewise at R1 + 10j by which
+//    byte r-1 has arrived (R2). The frame is posted at R2; the reader is then
+//    busy with its 50 ms pause until R2 + 50.
+//  - The write blocks the page for 50 ms, so the response is decoded at
+//    d_i = max(R2, s_i + 50).
+//  - The chain's floor is d of its last response, counted from the click.
+// Measured: from the click to the last success line of the chain in the log.
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "exchange/program_state.h"
+#include "link/serial_link.h"
+#include "sim/pty_endpoint.h"
+#include "sim/radio_model.h"
+#include "sim/radio_state.h"
+#include "terminal/basic_info_page.h"
+#include "terminal/terminal_settings_dialog.h"
+#include "ui/headless_host.h"
+
+namespace {
+
+using namespace trainradio;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kRounds = 7;
+constexpr int kTimeoutMs = 20000;
+constexpr double kWritePauseMs = 50;
+constexpr double kFramePauseMs = 50;
+constexpr double kLookMs = 10;
+constexpr double kPauseBefore0x16Ms = 100;
+
+struct Exchange {
+  std::size_t requestSize;
+  std::size_t responseSize;
+  bool pauseBefore;
+};
+
+double FirstLook(double from, double needed) {
+  if (from >= needed) return from;
+  const double looks = std::ceil((needed - from) / kLookMs);
+  return from + looks * kLookMs;
+}
+
+double FloorMs(const std::vector<Exchange>& chain, std::uint32_t baud) {
+  const double tau = 10.0 * 1000.0 / baud;
+  double decoded = 0;
+  double readerFree = -1e9;
+  for (const Exchange& e : chain) {
+    const double send = decoded + (e.pauseBefore ? kPauseBefore0x16Ms : 0);
+    const auto arrival = [&](std::size_t k) { return send + static_cast<double>(e.requestSize + k + 1) * tau; };
+    const double r0 = std::max(arrival(0), readerFree);
+    const double r1 = FirstLook(r0, arrival(3));
+    const double r2 = e.responseSize > 4 ? FirstLook(r1, arrival(e.responseSize - 1)) : r1;
+    readerFree = r2 + kFramePauseMs;
+    decoded = std::max(r2, send + kWritePauseMs);
+  }
+  return decoded;
+}
+
+struct Result {
+  double floorMs = 0;
+  std::vector<double> measuredMs;
+};
+
+int Run(std::uint32_t baud, Result& read, Result& write) {
+  sim::PtyOptions options;
+  options.baud = baud;
+  options.wireTiming = true;
+  sim::PtyRadio radio(sim::RadioModel(sim::DefaultRadioState()), options);
+  std::mutex requestsMutex;
+  std::vector<Bytes> requests;
+  radio.SetTrafficLog([&](const sim::TrafficEvent& event) {
+    if (event.kind != sim::TrafficEvent::Kind::kRequest) return;
+    std::lock_guard lock(requestsMutex);
+    requests.push_back(event.bytes);
+  });
+  if (!radio.Start()) {
+    std::fprintf(stderr, "%s\n", radio.ErrorText().c_str());
+    return 1;
+  }
+
+  ui::HeadlessHost host(ui::HeadlessHost::Clock::kReal);
+  SerialLink link;
+  link.Mapping().SetOverride(1, radio.SlavePath());
+  if (!link.Open(1, baud)) {
+    std::fprintf(stderr, "%s\n", link.LastFailureText().c_str());
+    return 1;
+  }
+  link.SetFrameSink([&host](NotifyTarget target, const ReceivedFrame& frame) {
+    ui::Message message;
+    message.id = ui::kWmFrameReceived;
+    message.payload = frame;
+    host.Post(target, std::move(message));
+  });
+  ProgramState state(host, link);
+  std::string lastText;
+  Clock::time_point lastTime;
+  state.AppendLog = [&](std::uint8_t, const std::string& text) {
+    lastText = text;
+    lastTime = Clock::now();
+  };
+  TerminalSettingsDialog dialog(state);
+  dialog.Create(nullptr);
+  dialog.Show(true);
+  link.SetNotifyWindow(dialog.handle());
+  BasicInfoPage& page = dialog.basicPage();
+
+  // Frame sizes as the model answers them; the state does not change them.
+  sim::RadioModel sizes(sim::DefaultRadioState());
+  auto chainOf = [&](std::size_t from) {
+    std::lock_guard lock(requestsMutex);
+    std::vector<Exchange> chain;
+    for (std::size_t i = from; i < requests.size(); ++i) {
+      const auto responses = sizes.Handle(requests[i]);
+      chain.push_back({requests[i].size(), responses.empty() ? 0 : responses.front().size(),
+                       requests[i][frame::kOffsetCode] == 0x16});
+    }
+    return chain;
+  };
+
+  for (int round = 0; round < kRounds; ++round) {
+    for (auto [button, done, result] :
+         {std::tuple{kIdReadButton, "\r\n人工功率读取成功!", &read}, std::tuple{kIdWriteButton, "\r\n人工功率设置成功!", &write}}) {
+      host.RunUntil([&page, b = button] { return page.IsEnabled(b); }, kTimeoutMs);
+      std::size_t first;
+      {
+        std::lock_guard lock(requestsMutex);
+        first = requests.size();
+      }
+      lastText.clear();
+      const Clock::time_point start = Clock::now();
+      page.Click(button);
+      const std::string wanted = done;
+      if (!host.RunUntil([&] { return lastText == wanted; }, kTimeoutMs)) {
+        std::fprintf(stderr, "chain did not end at %u baud\n", baud);
+        return 1;
+      }
+      result->measuredMs.push_back(std::chrono::duration<double, std::milli>(lastTime - start).count());
+      if (round == 0) result->floorMs = FloorMs(chainOf(first), baud);
+    }
+  }
+  link.Close();
+  radio.Stop();
+  return 0;
+}
+
+}  // namespace
+
+int main() {
+  std::printf("%-12s %6s %10s %10s %10s %10s %8s\n", "chain", "baud", "floor ms", "min ms", "median ms", "max ms",
+              "ratio");
+  for (std::uint32_t baud : {9600u, 19200u}) {
+    Result read;
+    Result write;
+    if (Run(baud, read, write) != 0) return 1;
+    for (auto [name, r] : {std::pair{"read 0x99..", &read}, std::pair{"write 0x22..", &write}}) {
+      std::sort(r->measuredMs.begin(), r->measuredMs.end());
+      const double median = r->measuredMs[r->measuredMs.size() / 2];
+      std::printf("%-12s %6u %10.1f %10.1f %10.1f %10.1f %8.3f\n", name, baud, r->floorMs, r->measuredMs.front(),
+                  median, r->measuredMs.back(), median / r->floorMs);
+    }
+  }
+  return 0;
+}
