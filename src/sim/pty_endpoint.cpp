@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 namespace trainradio::sim {
 
@@ -184,16 +185,21 @@ bool PtyRadio::Serve(const Bytes& request) {
     lineFreeAt_ = std::max(lineFreeAt_, Clock::now()) + BytesTime(request.size());
   }
   std::vector<Delivery> deliveries;
-  std::string note;
+  std::optional<RadioState> changed;
   {
     std::lock_guard lock(mutex_);
     const auto revision = model_.Revision();
     auto responses = model_.Handle(request);
-    note = model_.LastNote();
-    if (model_.Revision() != revision && stateListener_) stateListener_(model_.State());
+    if (model_.Revision() != revision && stateListener_) changed = model_.State();
     for (auto& r : responses) deliveries.push_back(faults_.Apply(std::move(r)));
-    if (responses.empty()) Report(TrafficEvent::Kind::kIgnored, {}, note);
+    if (responses.empty()) Report(TrafficEvent::Kind::kIgnored, {}, model_.LastNote());
   }
+  const bool keepServing = Deliver(deliveries);
+  if (changed) stateListener_(*changed);
+  return keepServing;
+}
+
+bool PtyRadio::Deliver(std::vector<Delivery>& deliveries) {
   for (auto& d : deliveries) {
     if (!d.applied.empty()) Report(TrafficEvent::Kind::kFault, {}, d.applied);
     if (d.hangUp) {

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/frame.h"
 #include "sim/fault.h"
@@ -48,8 +49,8 @@ class PtyRadio {
   PtyRadio& operator=(const PtyRadio&) = delete;
 
   // Both are called on the serving thread; set them before Start. The state
-  // listener runs after every request that changed the state, with the model
-  // locked, so it sees a consistent state.
+  // listener gets a copy of the state after every request that changed it,
+  // once the response has gone out, so that saving it never delays an answer.
   void SetTrafficLog(std::function<void(const TrafficEvent&)> log) { log_ = std::move(log); }
   void SetStateListener(std::function<void(const RadioState&)> listener) {
     stateListener_ = std::move(listener);
@@ -88,6 +89,8 @@ class PtyRadio {
   void Run();
   // Answers one request frame; false when the serving loop must end.
   bool Serve(const Bytes& request);
+  // Puts the faulted responses on the line; false when serving must end.
+  bool Deliver(std::vector<Delivery>& deliveries);
   // Writes bytes whole (unpaced) or one per byte time from the line's free time.
   bool Send(const Bytes& bytes);
   bool WriteAll(const std::uint8_t* bytes, std::size_t count);

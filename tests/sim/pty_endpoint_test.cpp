@@ -136,6 +136,9 @@ TEST_F(PtyRadioTest, WritesChangeTheServedStateAndReachTheListener) {
   EXPECT_EQ(saves.load(), 0) << "reads change nothing";
   Send(HexBytes("96 06 80 78 00 00 00 68"));
   EXPECT_EQ(ToHex(Read(7, 2s)), ToHex(HexBytes("96 05 80 79 00 00 6A")));
+  // The listener runs once the response is out; the next answer comes after it.
+  Send(kReadCommon);
+  EXPECT_EQ(Read(17, 2s).size(), 17u);
   EXPECT_EQ(saves.load(), 1);
   EXPECT_EQ(radio_->StateSnapshot().basic.manualPower, 0x00);
   EXPECT_EQ(radio_->WithModel([](RadioModel& m) { return m.Revision(); }), 1u);
