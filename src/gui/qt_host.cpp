@@ -259,6 +259,9 @@ QtHost::~QtHost() {
   }
   for (auto& [handle, view] : views_) delete view->top.data();
   views_.clear();
+  // No widget outlives the host, not even one waiting for deleteLater.
+  for (auto& widget : dying_) delete widget.data();
+  dying_.clear();
 }
 
 QtHost::View* QtHost::ViewOf(const ui::Window& window) const {
@@ -826,7 +829,10 @@ void QtHost::Unregister(ui::Window& window) {
     widget->hide();
     // A widget's own signal may be the reason the window goes away.
     widget->deleteLater();
+    dying_.emplace_back(widget);
   }
+  dying_.erase(std::remove_if(dying_.begin(), dying_.end(), [](const QPointer<QWidget>& w) { return w.isNull(); }),
+               dying_.end());
 }
 
 void QtHost::ControlChanged(ui::Window& window, int controlId) {

@@ -111,6 +111,7 @@ class QtHost : public ui::Host {
 
   std::map<ui::WindowHandle, std::unique_ptr<View>> views_;
   std::map<std::pair<ui::WindowHandle, int>, QTimer*> timers_;
+  std::vector<QPointer<QWidget>> dying_;  // widgets of gone windows, deleted later
   ui::WindowHandle nextHandle_ = 1;
   ui::BaseUnits baseUnits_;
   std::optional<int> quitStatus_;

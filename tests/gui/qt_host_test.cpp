@@ -731,7 +731,9 @@ TEST(QtHostFileDialogTest, FilterProposedNameAndDefaultExtension) {
     ASSERT_NE(dialog, nullptr);
     filters = dialog->nameFilters();
     proposed = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
-    dialog->selectFile(dir.filePath(QStringLiteral("站台")));
+    // As a user would: another folder, a name typed without its extension.
+    dialog->setDirectory(dir.path());
+    dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("站台"));
     static_cast<QDialog*>(dialog)->accept();  // the file dialog's own accept checks the name
   });
   const auto path = host.FileDialog(nullptr, request);
