@@ -17,6 +17,9 @@
 //    d_i = max(R2, s_i + 50).
 //  - The chain's floor is d of its last response, counted from the click.
 // Measured: from the click to the last success line of the chain in the log.
+// The looks make the floor depend on their phase: a reader that wakes a little
+// late may find the header complete at once, so a single run can come in a few
+// milliseconds under the floor. Medians are compared.
 
 #include <algorithm>
 #include <chrono>

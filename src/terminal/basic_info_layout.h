@@ -88,10 +88,7 @@ inline constexpr std::size_t kOffsetVersionText = 10;
 inline constexpr std::size_t kVersionLengthBias = 8;
 inline constexpr std::size_t kVersionBufferSize = 100;
 
-// Write into a request being built from byte kOffsetPayload on.
-inline void PutByte(std::uint8_t* frame, std::size_t offset, std::uint8_t value) {
-  frame[offset] = value;
-}
+// Byte `offset` of a received frame (zero beyond its end in the receive copy).
 inline std::uint8_t GetByte(const std::uint8_t* frame, std::size_t offset) { return frame[offset]; }
 
 // A drop-down list and the code each of its items has on the wire.
