@@ -13,6 +13,8 @@
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -32,6 +34,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
+#include <QTranslator>
 
 #include <algorithm>
 #include <chrono>
@@ -243,6 +246,15 @@ QtHost::QtHost() : receiver_(std::make_unique<QObject>()) {
   const QFont font = DialogFont();
   QApplication::setFont(font);
   baseUnits_ = BaseUnitsOf(font);
+  // Qt's own dialogs (file dialog columns, dates) in Chinese like the rest;
+  // the translations are used when the system has them installed.
+  const QLocale chinese(QLocale::Chinese, QLocale::China);
+  QLocale::setDefault(chinese);
+  auto* translator = new QTranslator(receiver_.get());
+  if (translator->load(chinese, QStringLiteral("qtbase"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(translator);
+  }
 }
 
 QtHost::~QtHost() {
@@ -372,9 +384,12 @@ void QtHost::BuildView(ui::Window& window) {
   widget->hide();
   ResizeClient(view, clientWidth, clientHeight);
   if (widget->isWindow()) {
-    const ui::Size desktop = DesktopSize();
-    widget->move(std::max(0, (desktop.width - widget->width()) / 2),
-                 std::max(0, (desktop.height - widget->height()) / 2));
+    // Over the owner when it is on screen, else in the middle of the desktop.
+    QWidget* owner = widget->parentWidget();
+    QRect area(QPoint(0, 0), QSize(DesktopSize().width, DesktopSize().height));
+    if (owner && owner->isVisible()) area = owner->frameGeometry();
+    widget->move(std::max(0, area.x() + (area.width() - widget->width()) / 2),
+                 std::max(0, area.y() + (area.height() - widget->height()) / 2));
   }
 }
 
@@ -562,6 +577,7 @@ void QtHost::CreateControl(ui::Window& window, View& view, std::size_t index) {
         act([id, item](ui::Window& w) { w.SelectItem(id, item); });
       });
       tabs->bar->onHot = [this, handle, index](int hot) {
+        if (syncing_ > 0) return;
         auto it = views_.find(handle);
         if (it == views_.end()) return;
         it->second->hotTab = hot;
@@ -585,7 +601,6 @@ void QtHost::CreateControl(ui::Window& window, View& view, std::size_t index) {
     }
   }
   if (!cv.widget) return;
-  cv.widget->setFont(QApplication::font());
   if (c.tpl.kind == ControlKind::kGroupBox) cv.widget->lower();
   PlaceControl(view, index);
   if (c.tpl.kind == ControlKind::kStatusBar) LayoutStatusBar(view, index);
@@ -688,7 +703,7 @@ void QtHost::SyncControl(View& view, std::size_t index) {
     // A read-only field looks like the dialog's background, as on the platform.
     palette.setColor(QPalette::Base, palette.color(QPalette::Window));
   }
-  widget->setPalette(palette);
+  if (widget->palette() != palette) widget->setPalette(palette);
 
   switch (c.tpl.kind) {
     case ControlKind::kButton:

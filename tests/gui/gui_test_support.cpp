@@ -52,7 +52,10 @@ QtHost* HostOf(ui::Window& window) { return dynamic_cast<QtHost*>(&window.host()
 
 std::string SaveScreenshot(ui::Window& window, const std::string& name) {
   QtHost* host = HostOf(window);
-  QWidget* widget = host ? host->WidgetOf(window) : nullptr;
+  return SaveScreenshot(host ? host->WidgetOf(window) : nullptr, name);
+}
+
+std::string SaveScreenshot(QWidget* widget, const std::string& name) {
   if (!widget) return {};
   const QPixmap content = widget->grab();
   QPixmap shot = content;

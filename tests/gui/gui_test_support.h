@@ -18,6 +18,8 @@ namespace trainradio::gui::testing {
 // build's screenshot folder and returns its path; empty when it failed. Adding
 // a dialog to the smoke test is one call of this.
 std::string SaveScreenshot(ui::Window& window, const std::string& name);
+// The same for any widget (a message box, a file dialog).
+std::string SaveScreenshot(QWidget* widget, const std::string& name);
 
 // Texts that do not fit their control (labels, buttons, check and radio
 // buttons, group titles), one description each; empty when all fit.

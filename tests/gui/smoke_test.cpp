@@ -35,6 +35,27 @@ TEST(GuiSmokeTest, ControlGalleryRendersEveryKindOfControl) {
   EXPECT_THAT(ClippedTexts(page), IsEmpty());
 }
 
+TEST(GuiSmokeTest, MessageBoxAndFileDialogSpeakChinese) {
+  QtHost host;
+  std::string boxPicture;
+  OnNextModalDialog([&](QWidget* box) {
+    boxPicture = SaveScreenshot(box, "message_box");
+    PressKey(box, Qt::Key_Escape);
+  });
+  host.MessageBox(nullptr, "操作失败！请检查设备连接是否正常？", "提示", ui::mb::kOkCancel | ui::mb::kIconQuestion);
+  EXPECT_FALSE(boxPicture.empty());
+
+  std::string dialogPicture;
+  OnNextModalDialog([&](QWidget* dialog) {
+    dialog->resize(640, 400);
+    WaitUntil([] { return false; }, 300);  // the folder is read in the background
+    dialogPicture = SaveScreenshot(dialog, "file_dialog_save");
+    PressKey(dialog, Qt::Key_Escape);
+  });
+  host.FileDialog(nullptr, {true, "配置文件(*.ini)|*.ini||", "ini", "Train", true});
+  EXPECT_FALSE(dialogPicture.empty());
+}
+
 TEST(ClippedTextsTest, FindsTextsThatDoNotFitTheirControls) {
   QtHost host;
   ui::DialogTemplate t;
