@@ -24,7 +24,7 @@ PlaceholderWindow::PlaceholderWindow(ui::Host& host, int templateId, std::string
     : ui::Window(host, PlaceholderTemplate(templateId, std::move(caption), width, height, kind)) {}
 
 std::unique_ptr<ui::Window> MakePlaceholderMonitor(ProgramState& state) {
-  return std::make_unique<PlaceholderWindow>(state.host, kMonitorDialogId, "收发数据显示", 164, 417,
+  return std::make_unique<PlaceholderWindow>(state.host, 145, "收发数据显示", 164, 417,
                                              ui::DialogKind::kPopup);
 }
 

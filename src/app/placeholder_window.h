@@ -10,7 +10,6 @@
 
 namespace trainradio {
 
-inline constexpr int kMonitorDialogId = 145;
 inline constexpr int kProductionTestPageId = 150;
 inline constexpr int kTerminalSettingsPageId = 182;
 

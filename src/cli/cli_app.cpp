@@ -1,0 +1,27 @@
+#include "cli/commands.h"
+
+namespace trainradio::cli {
+
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  const ParseResult parsed = ParseCommandLine(args);
+  if (!parsed.options) {
+    err << "trainradio-cli: " << parsed.error << '\n';
+    return kExitUsage;
+  }
+  const CliOptions& options = *parsed.options;
+  if (options.help) {
+    out << UsageText();
+    return kExitOk;
+  }
+  const std::string& command = options.command[0];
+  if (command == "ports") return RunPorts(options, out, err);
+  CliSession session(options, out, err);
+  if (command == "send") return RunSend(session);
+  if (command == "monitor") return RunMonitor(session);
+  if (command == "terminal") return RunTerminal(session);
+  if (command == "protest") return RunProtest(session);
+  err << "trainradio-cli: unknown command " << command << " (try --help)\n";
+  return kExitUsage;
+}
+
+}  // namespace trainradio::cli

@@ -1,0 +1,102 @@
+#include "cli/cli_options.h"
+
+#include <charconv>
+
+namespace trainradio::cli {
+
+namespace {
+
+bool ParseNumber(const std::string& text, long& out) {
+  const auto* first = text.data();
+  const auto* last = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(first, last, out);
+  return ec == std::errc() && ptr == last;
+}
+
+}  // namespace
+
+std::string UsageText() {
+  return R"(usage: trainradio-cli [options] COMMAND ...
+
+Commands:
+  ports                          the port-number mapping and the serial devices present
+  send HEX...                    send one frame typed as in the monitor ("96 03 80 21 34"),
+                                 then print the frames received within the time-out
+  monitor                        print every received frame with its time until interrupted
+  terminal read --out FILE       run the basic and user read chains, save the settings file
+  terminal write --in FILE       load the settings file, run the basic and user write chains
+  protest read-all --out FILE    read band and all tuning sets, save the parameter file
+  protest write-all --in FILE    load the parameter file and write band and all sets
+  protest init YEAR BATCH TYPE   assign the next machine code (type: index 0..22)
+
+Options:
+  --port N|PATH      COM number (mapped as in the program's settings) or a device path [1]
+  --baud 9600|19200  line speed [9600]
+  --timeout MS       how long `send` waits for frames [2000]
+  --yes              answer confirmation questions with OK (otherwise they are declined)
+  --password-file F  production-test password from the first line of F (else asked without echo)
+  --quiet            no progress lines
+  --verbose          hex trace of every frame on stderr
+  -h, --help         this text
+
+Exit status: 0 success, 1 the radio did not answer or refused, 2 usage or file error.
+)";
+}
+
+ParseResult ParseCommandLine(const std::vector<std::string>& args) {
+  CliOptions o;
+  auto need = [&](std::size_t& i, const std::string& name, std::string& value) -> std::string {
+    if (i + 1 >= args.size()) return name + " needs a value";
+    value = args[++i];
+    return {};
+  };
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    std::string error;
+    std::string value;
+    if (a == "-h" || a == "--help") {
+      o.help = true;
+    } else if (a == "--port") {
+      error = need(i, a, o.port);
+    } else if (a == "--baud") {
+      error = need(i, a, value);
+      long baud = 0;
+      if (error.empty() && (!ParseNumber(value, baud) || (baud != 9600 && baud != 19200))) {
+        error = "--baud must be 9600 or 19200";
+      }
+      o.baud = static_cast<std::uint32_t>(baud);
+    } else if (a == "--timeout") {
+      error = need(i, a, value);
+      long ms = 0;
+      if (error.empty() && (!ParseNumber(value, ms) || ms < 0 || ms > 600000)) {
+        error = "--timeout must be milliseconds from 0 to 600000";
+      }
+      o.timeoutMs = static_cast<int>(ms);
+    } else if (a == "--out") {
+      error = need(i, a, o.outFile);
+    } else if (a == "--in") {
+      error = need(i, a, o.inFile);
+    } else if (a == "--password-file") {
+      error = need(i, a, o.passwordFile);
+    } else if (a == "--quiet") {
+      o.quiet = true;
+    } else if (a == "--verbose") {
+      o.verbose = true;
+    } else if (a == "--yes") {
+      o.yes = true;
+    } else if (a.size() > 1 && a[0] == '-' && a[1] == '-') {
+      error = "unknown option " + a;
+    } else if (o.command.empty()) {
+      o.command.push_back(a);
+    } else if ((o.command[0] == "terminal" || o.command[0] == "protest") && o.command.size() == 1) {
+      o.command.push_back(a);
+    } else {
+      o.rest.push_back(a);
+    }
+    if (!error.empty()) return {std::nullopt, error};
+  }
+  if (o.command.empty() && !o.help) return {std::nullopt, "no command given (try --help)"};
+  return {o, {}};
+}
+
+}  // namespace trainradio::cli

@@ -1,0 +1,35 @@
+#pragma once
+// Command line of trainradio-cli.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace trainradio::cli {
+
+struct CliOptions {
+  std::vector<std::string> command;  // e.g. {"terminal", "read"}
+  std::string port = "1";            // COM number or device path
+  std::uint32_t baud = 9600;
+  int timeoutMs = 2000;
+  bool quiet = false;
+  bool verbose = false;
+  bool yes = false;
+  std::string outFile;
+  std::string inFile;
+  std::string passwordFile;
+  std::vector<std::string> rest;     // further words (the hex text of send, init values)
+  bool help = false;
+};
+
+struct ParseResult {
+  std::optional<CliOptions> options;
+  std::string error;  // one line, when options is empty
+};
+
+ParseResult ParseCommandLine(const std::vector<std::string>& args);
+
+std::string UsageText();
+
+}  // namespace trainradio::cli

@@ -1,0 +1,106 @@
+#include "cli/cli_session.h"
+
+#include <charconv>
+
+#include "exchange/command_exchange.h"
+#include "ui/message.h"
+
+namespace trainradio::cli {
+
+std::string MonitorForm(std::string text) {
+  for (auto& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+CliSession::CliSession(const CliOptions& options, std::ostream& out, std::ostream& err)
+    : options_(options), out_(out), err_(err), host_(err, options.yes), state_(host_, link_) {
+  host_.SetApplicationTitle("trainradio");
+  for (const auto& warning : settings_.ApplyPortOverrides(link_.Mapping())) err_ << warning << '\n';
+  state_.userProfilePath = settings_.ProfilePath();
+  state_.serialNumberFilePath = settings_.SerialNumberFile();
+  link_.SetFrameSink([this](NotifyTarget target, const ReceivedFrame& frame) {
+    ui::Message message;
+    message.id = ui::kWmFrameReceived;
+    message.lParam = frame.port;
+    message.payload = frame;
+    host_.Post(target, std::move(message));
+  });
+  state_.SetStatusText = [this](int part, const std::string& text) {
+    if (part == kStatusOperation) operationStatus_ = text;
+    if (!options_.quiet && !text.empty()) out_ << text << '\n';
+  };
+  state_.GetStatusText = [this](int part) {
+    return part == kStatusOperation ? operationStatus_ : std::string();
+  };
+  state_.AppendLog = [this](std::uint8_t, const std::string& text) {
+    logEntries_.push_back(text);
+    if (options_.verbose) err_ << MonitorForm(text) << (text.empty() ? "" : "\n");
+  };
+}
+
+CliSession::~CliSession() { link_.Close(); }
+
+bool CliSession::OpenPort() {
+  std::uint32_t port = 0;
+  const std::string& p = options_.port;
+  auto [ptr, ec] = std::from_chars(p.data(), p.data() + p.size(), port);
+  if (ec != std::errc() || ptr != p.data() + p.size()) {
+    if (p.empty() || p[0] != '/') {
+      err_ << "--port must be a COM number (1..1024) or an absolute device path: " << p << '\n';
+      return false;
+    }
+    link_.Mapping().SetOverride(1, p);
+    port = 1;
+  }
+  if (port < 1 || port > 1024) {
+    err_ << "--port must be a COM number from 1 to 1024: " << p << '\n';
+    return false;
+  }
+  state_.CurrentPort = port;
+  state_.CurrentBaudRate = options_.baud;
+  link_.Open(port, options_.baud);
+  if (!link_.IsOpen()) {
+    const std::string reason = link_.LastFailureText();
+    err_ << (reason.empty() ? "cannot open " + link_.DevicePath(port) : reason) << '\n';
+    return false;
+  }
+  return true;
+}
+
+void CliSession::Attach(ui::Window& window) { link_.SetNotifyWindow(window.handle()); }
+
+CliSession::Outcome CliSession::WaitForSuccess(const std::string& successText, int timeoutMs) {
+  const std::size_t boxes = host_.messageBoxes().size();
+  std::size_t seen = logEntries_.size();
+  bool done = false;
+  WaitFor(
+      [&] {
+        for (; seen < logEntries_.size(); ++seen) {
+          if (logEntries_[seen].find(successText) != std::string::npos) done = true;
+        }
+        return done || host_.messageBoxes().size() > boxes;
+      },
+      timeoutMs);
+  if (done) return Outcome::kDone;
+  if (host_.messageBoxes().size() > boxes) {
+    // Some chains end with their success text in a box of its own.
+    if (host_.messageBoxes()[boxes].text == successText) return Outcome::kDone;
+    return host_.messageBoxes()[boxes].text == kOperationFailedText ? Outcome::kNoAnswer : Outcome::kRefused;
+  }
+  err_ << "no result within " << timeoutMs / 1000 << " s\n";
+  return Outcome::kTimedOut;
+}
+
+std::string CliSession::WaitForMessageBox(int timeoutMs) {
+  const std::size_t boxes = host_.messageBoxes().size();
+  WaitFor([&] { return host_.messageBoxes().size() > boxes; }, timeoutMs);
+  return host_.messageBoxes().size() > boxes ? host_.messageBoxes()[boxes].text : std::string();
+}
+
+bool CliSession::WaitFor(const std::function<bool()>& done, int timeoutMs) {
+  return host_.RunUntil(done, timeoutMs);
+}
+
+}  // namespace trainradio::cli

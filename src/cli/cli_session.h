@@ -1,0 +1,68 @@
+#pragma once
+// What every command that talks to a radio shares: the host, the serial link
+// on the chosen port, the program-wide values, progress and trace output.
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "cli/cli_host.h"
+#include "app/user_settings.h"
+#include "cli/cli_options.h"
+#include "exchange/program_state.h"
+#include "link/serial_link.h"
+
+namespace trainradio::cli {
+
+enum ExitStatus { kExitOk = 0, kExitRadio = 1, kExitUsage = 2 };
+
+class CliSession {
+ public:
+  CliSession(const CliOptions& options, std::ostream& out, std::ostream& err);
+  ~CliSession();
+
+  // Opens --port at --baud; prints the reason naming the device and returns
+  // false when it cannot be opened.
+  bool OpenPort();
+  // Frames go to `window` from now on.
+  void Attach(ui::Window& window);
+  // Runs the host until `done` or the time is up.
+  bool WaitFor(const std::function<bool()>& done, int timeoutMs);
+
+  const CliOptions& options() const { return options_; }
+  std::ostream& out() { return out_; }
+  std::ostream& err() { return err_; }
+  CliHost& host() { return host_; }
+  SerialLink& link() { return link_; }
+  ProgramState& state() { return state_; }
+  UserSettings& settings() { return settings_; }
+  // Text last put into status part 2.
+  const std::string& operationStatus() const { return operationStatus_; }
+  // Every entry the windows added to the monitor log, in order.
+  const std::vector<std::string>& logEntries() const { return logEntries_; }
+
+  enum class Outcome { kDone, kNoAnswer, kRefused, kTimedOut };
+  // Runs the host until a log entry containing `successText` arrives (kDone),
+  // or a message box appears: the response time-out (kNoAnswer) or any other
+  // box (kRefused; its text has been printed). kTimedOut after `timeoutMs`.
+  Outcome WaitForSuccess(const std::string& successText, int timeoutMs = 60000);
+  // Runs the host until a message box appears; its text, or "" after timeoutMs.
+  std::string WaitForMessageBox(int timeoutMs = 10000);
+
+ private:
+  const CliOptions& options_;
+  std::ostream& out_;
+  std::ostream& err_;
+  CliHost host_;
+  SerialLink link_;
+  UserSettings settings_;
+  ProgramState state_;
+  std::string operationStatus_;
+  std::vector<std::string> logEntries_;
+};
+
+// Upper-cases ASCII letters, as the monitor shows its log.
+std::string MonitorForm(std::string text);
+
+}  // namespace trainradio::cli

@@ -1,0 +1,20 @@
+#pragma once
+// The commands of trainradio-cli; each returns the exit status.
+
+#include <ostream>
+
+#include "cli/cli_options.h"
+#include "cli/cli_session.h"
+
+namespace trainradio::cli {
+
+int RunPorts(const CliOptions& options, std::ostream& out, std::ostream& err);
+int RunSend(CliSession& session);
+int RunMonitor(CliSession& session);
+int RunTerminal(CliSession& session);
+int RunProtest(CliSession& session);
+
+// Runs a whole command line; the program's main is this and nothing more.
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace trainradio::cli

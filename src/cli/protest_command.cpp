@@ -1,0 +1,119 @@
+#include <unistd.h>
+
+#include <charconv>
+#include <fstream>
+
+#include "app/password_prompt.h"
+#include "cli/commands.h"
+#include "protest/protest_page.h"
+
+namespace trainradio::cli {
+
+namespace {
+
+using protest::ProTestPage;
+
+// The production-test password from --password-file, else asked without echo.
+bool CheckPassword(CliSession& session) {
+  std::string password;
+  if (!session.options().passwordFile.empty()) {
+    std::ifstream in(session.options().passwordFile);
+    if (!in || !std::getline(in, password)) {
+      session.err() << "cannot read the password file " << session.options().passwordFile << '\n';
+      return false;
+    }
+    if (!password.empty() && password.back() == '\r') password.pop_back();
+  } else {
+    TerminalPasswordPrompt prompt(STDIN_FILENO, STDERR_FILENO);
+    auto typed = prompt.Read("生产测试密码: ");
+    if (!typed) return false;
+    password = *typed;
+  }
+  if (!session.settings().VerifyPassword(PasswordKind::kProductionTest, password)) {
+    session.err() << "密码不正确!\n";
+    return false;
+  }
+  return true;
+}
+
+int ExitFor(CliSession::Outcome outcome) {
+  return outcome == CliSession::Outcome::kDone ? kExitOk : kExitRadio;
+}
+
+bool ParseInt(const std::string& text, int& value) {
+  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && ptr == text.data() + text.size();
+}
+
+int ReadAll(CliSession& session, ProTestPage& page) {
+  if (session.options().outFile.empty()) {
+    session.err() << "protest read-all needs --out FILE\n";
+    return kExitUsage;
+  }
+  if (!session.OpenPort()) return kExitUsage;
+  page.Click(protest::kIdReadAllButton);
+  const int status = ExitFor(session.WaitForSuccess("全部数据读取成功!"));
+  if (status != kExitOk) return status;
+  const std::size_t boxes = session.host().messageBoxes().size();
+  session.host().SetFile(session.options().outFile);
+  page.Click(protest::kIdSaveFileButton);
+  session.host().Pump();
+  // A save reports only its failure.
+  return session.host().messageBoxes().size() > boxes ? kExitUsage : kExitOk;
+}
+
+int WriteAll(CliSession& session, ProTestPage& page) {
+  if (session.options().inFile.empty()) {
+    session.err() << "protest write-all needs --in FILE\n";
+    return kExitUsage;
+  }
+  const std::size_t boxes = session.host().messageBoxes().size();
+  session.host().SetFile(session.options().inFile);
+  page.Click(protest::kIdOpenFileButton);
+  session.host().Pump();
+  if (session.host().messageBoxes().size() > boxes) return kExitUsage;
+  if (!session.OpenPort()) return kExitUsage;
+  page.Click(protest::kIdWriteAllButton);
+  return ExitFor(session.WaitForSuccess("全部数据改写成功!"));
+}
+
+int Init(CliSession& session, ProTestPage& page) {
+  const auto& rest = session.options().rest;
+  int type = -1;
+  if (rest.size() != 3 || !ParseInt(rest[2], type) || type < 0 || type >= page.ItemCount(protest::kIdMachineTypeList)) {
+    session.err() << "protest init needs YEAR BATCH TYPE (type: 0.." << page.ItemCount(protest::kIdMachineTypeList) - 1
+                  << ")\n";
+    return kExitUsage;
+  }
+  if (!session.OpenPort()) return kExitUsage;
+  page.Type(protest::kIdYearEdit, rest[0]);
+  page.Type(protest::kIdBatchEdit, rest[1]);
+  page.SelectItem(protest::kIdMachineTypeList, type);
+  page.Click(protest::kIdInitMachineButton);
+  const int status = ExitFor(session.WaitForSuccess("初始化机型成功!"));
+  if (status == kExitOk && !session.options().quiet) {
+    session.out() << "机器编码: " << page.GetText(protest::kIdMachineCodeEdit) << '\n';
+  }
+  return status;
+}
+
+}  // namespace
+
+int RunProtest(CliSession& session) {
+  const auto& command = session.options().command;
+  const std::string verb = command.size() > 1 ? command[1] : "";
+  if (verb != "read-all" && verb != "write-all" && verb != "init") {
+    session.err() << "protest needs read-all, write-all or init (try --help)\n";
+    return kExitUsage;
+  }
+  if (!CheckPassword(session)) return kExitUsage;
+  ProTestPage page(session.state());
+  page.Create(nullptr);
+  page.Show(true);
+  session.Attach(page);
+  if (verb == "read-all") return ReadAll(session, page);
+  if (verb == "write-all") return WriteAll(session, page);
+  return Init(session, page);
+}
+
+}  // namespace trainradio::cli
