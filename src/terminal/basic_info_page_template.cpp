@@ -64,50 +64,50 @@ ui::DialogTemplate BasicInfoPageTemplate() {
 
   c.push_back(Make(ui::kIdStatic, ControlKind::kGroupBox, "", Rect{4, 2, 196, 284}));
 
-  c.push_back(Make(ui::kIdStatic, ControlKind::kGroupBox, "语音压扩", Rect{10, 10, 184, 28}));
-  c.push_back(Make(kIdVoiceOn, ControlKind::kRadioButton, "打开", Rect{18, 22, 44, 10},
+  c.push_back(Make(ui::kIdStatic, ControlKind::kGroupBox, "语音压扩", Rect{10, 10, 184, 32}));
+  c.push_back(Make(kIdVoiceOn, ControlKind::kRadioButton, "打开", Rect{18, 24, 44, 10},
                    st::kGroup | st::kAutoCheck));
-  c.push_back(Make(kIdVoiceOff, ControlKind::kRadioButton, "关闭", Rect{74, 22, 44, 10}, st::kAutoCheck));
+  c.push_back(Make(kIdVoiceOff, ControlKind::kRadioButton, "关闭", Rect{74, 24, 44, 10}, st::kAutoCheck));
 
-  c.push_back(Make(ui::kIdStatic, ControlKind::kGroupBox, "发射功率", Rect{10, 42, 184, 28}, st::kGroup));
-  c.push_back(Make(kIdPowerLow, ControlKind::kRadioButton, "低功率", Rect{18, 54, 52, 10},
+  c.push_back(Make(ui::kIdStatic, ControlKind::kGroupBox, "发射功率", Rect{10, 50, 184, 32}, st::kGroup));
+  c.push_back(Make(kIdPowerLow, ControlKind::kRadioButton, "低功率", Rect{18, 64, 52, 10},
                    st::kGroup | st::kAutoCheck));
-  c.push_back(Make(kIdPowerHigh, ControlKind::kRadioButton, "高功率", Rect{74, 54, 52, 10}, st::kAutoCheck));
-  c.push_back(Make(kIdPowerManual, ControlKind::kRadioButton, "人工功率", Rect{130, 54, 60, 10}, st::kAutoCheck));
+  c.push_back(Make(kIdPowerHigh, ControlKind::kRadioButton, "高功率", Rect{74, 64, 52, 10}, st::kAutoCheck));
+  c.push_back(Make(kIdPowerManual, ControlKind::kRadioButton, "人工功率", Rect{130, 64, 60, 10}, st::kAutoCheck));
 
-  c.push_back(Make(ui::kIdStatic, ControlKind::kGroupBox, "提示音", Rect{10, 74, 184, 28}, st::kGroup));
-  c.push_back(Make(kIdToneOnPowerOn, ControlKind::kCheckBox, "开机", Rect{18, 86, 44, 10}, st::kAutoCheck));
-  c.push_back(Make(kIdToneOnPttRelease, ControlKind::kCheckBox, "PTT松开", Rect{74, 86, 52, 10}, st::kAutoCheck));
-  c.push_back(Make(kIdToneOnChannelSwitch, ControlKind::kCheckBox, "频道切换", Rect{130, 86, 60, 10},
+  c.push_back(Make(ui::kIdStatic, ControlKind::kGroupBox, "提示音", Rect{10, 90, 184, 32}, st::kGroup));
+  c.push_back(Make(kIdToneOnPowerOn, ControlKind::kCheckBox, "开机", Rect{18, 104, 44, 10}, st::kAutoCheck));
+  c.push_back(Make(kIdToneOnPttRelease, ControlKind::kCheckBox, "PTT松开", Rect{74, 104, 52, 10}, st::kAutoCheck));
+  c.push_back(Make(kIdToneOnChannelSwitch, ControlKind::kCheckBox, "频道切换", Rect{130, 104, 60, 10},
                    st::kAutoCheck));
 
-  c.push_back(Make(ui::kIdStatic, ControlKind::kGroupBox, "数传参数", Rect{10, 106, 184, 64}));
-  c.push_back(Label("校验方式:", Rect{16, 122, 40, 8}, st::kRight));
-  c.push_back(DropDown(Table(kIdParity), Rect{58, 120, 42, 12}));
-  c.push_back(Label("串口速率:", Rect{102, 122, 40, 8}, st::kRight));
-  c.push_back(DropDown(Table(kIdSerialRate), Rect{144, 120, 44, 12}));
-  c.push_back(Label("数据位:", Rect{16, 138, 40, 8}, st::kRight));
-  c.push_back(DropDown(Table(kIdDataBits), Rect{58, 136, 42, 12}));
-  c.push_back(Label("停止位:", Rect{102, 138, 40, 8}, st::kRight));
-  c.push_back(DropDown(Table(kIdStopBits), Rect{144, 136, 44, 12}));
+  c.push_back(Make(ui::kIdStatic, ControlKind::kGroupBox, "数传参数", Rect{10, 130, 184, 52}));
+  c.push_back(Label("校验方式:", Rect{16, 148, 40, 8}, st::kRight));
+  c.push_back(DropDown(Table(kIdParity), Rect{58, 146, 42, 12}));
+  c.push_back(Label("串口速率:", Rect{102, 148, 40, 8}, st::kRight));
+  c.push_back(DropDown(Table(kIdSerialRate), Rect{144, 146, 44, 12}));
+  c.push_back(Label("数据位:", Rect{16, 166, 40, 8}, st::kRight));
+  c.push_back(DropDown(Table(kIdDataBits), Rect{58, 164, 42, 12}));
+  c.push_back(Label("停止位:", Rect{102, 166, 40, 8}, st::kRight));
+  c.push_back(DropDown(Table(kIdStopBits), Rect{144, 164, 44, 12}));
   // Never shown; its selection still travels to the radio and the file.
-  c.push_back(Label("空中速率:", Rect{16, 154, 40, 8}, st::kRight | st::kHidden));
-  c.push_back(DropDown(Table(kIdAirSpeed), Rect{58, 152, 42, 12}, st::kHidden | st::kDisabled));
+  c.push_back(Label("空中速率:", Rect{16, 264, 40, 8}, st::kRight | st::kHidden));
+  c.push_back(DropDown(Table(kIdAirSpeed), Rect{58, 262, 42, 12}, st::kHidden | st::kDisabled));
 
-  c.push_back(Label("PTT 时限:", Rect{16, 180, 42, 8}, st::kRight));
-  c.push_back(NumberEdit(kIdPttLimit, Rect{60, 178, 36, 12}));
-  c.push_back(Spin(kIdPttLimitSpin, kIdPttLimit, Rect{96, 178, 10, 12}, st::kWrap | st::kSetBuddyInt));
-  c.push_back(Label("秒", Rect{110, 180, 12, 8}));
-  c.push_back(Label("休眠时延:", Rect{16, 198, 42, 8}, st::kRight));
-  c.push_back(NumberEdit(kIdSleepDelay, Rect{60, 196, 36, 12}));
-  c.push_back(Spin(kIdSleepDelaySpin, kIdSleepDelay, Rect{96, 196, 10, 12}, st::kWrap | st::kSetBuddyInt));
+  c.push_back(Label("PTT 时限:", Rect{16, 198, 42, 8}, st::kRight));
+  c.push_back(NumberEdit(kIdPttLimit, Rect{60, 196, 36, 12}));
+  c.push_back(Spin(kIdPttLimitSpin, kIdPttLimit, Rect{96, 196, 10, 12}, st::kWrap | st::kSetBuddyInt));
   c.push_back(Label("秒", Rect{110, 198, 12, 8}));
+  c.push_back(Label("休眠时延:", Rect{16, 218, 42, 8}, st::kRight));
+  c.push_back(NumberEdit(kIdSleepDelay, Rect{60, 216, 36, 12}));
+  c.push_back(Spin(kIdSleepDelaySpin, kIdSleepDelay, Rect{96, 216, 10, 12}, st::kWrap | st::kSetBuddyInt));
+  c.push_back(Label("秒", Rect{110, 218, 12, 8}));
 
-  c.push_back(Label("人工功率:", Rect{16, 220, 42, 8}, st::kRight));
-  c.push_back(Label("低", Rect{60, 220, 10, 8}));
-  c.push_back(Make(kIdManualPower, ControlKind::kTrackBar, "", Rect{72, 216, 100, 16},
+  c.push_back(Label("人工功率:", Rect{16, 242, 42, 8}, st::kRight));
+  c.push_back(Label("低", Rect{60, 242, 10, 8}));
+  c.push_back(Make(kIdManualPower, ControlKind::kTrackBar, "", Rect{72, 238, 100, 16},
                    st::kNoTicks | st::kToolTips));
-  c.push_back(Label("高", Rect{174, 220, 10, 8}));
+  c.push_back(Label("高", Rect{174, 242, 10, 8}));
 
   c.push_back(Make(ui::kIdStatic, ControlKind::kGroupBox, "", Rect{204, 2, 202, 284}));
   c.push_back(Label("信道组号:", Rect{210, 14, 40, 8}, st::kRight));
