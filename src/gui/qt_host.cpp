@@ -64,7 +64,9 @@ class WindowWidget : public QWidget {
   void keyPressEvent(QKeyEvent* event) override {
     const int key = event->key();
     const bool dialogKey = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape;
-    if (dialogKey && event->modifiers() == Qt::NoModifier && onKey && onKey(key)) {
+    // The Enter of the number pad comes with the keypad modifier.
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (dialogKey && plain && onKey && onKey(key)) {
       event->accept();
       return;
     }

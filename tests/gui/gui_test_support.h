@@ -37,6 +37,6 @@ void OnNextModalDialog(std::function<void(QWidget*)> action);
 // Sends the characters of `text` to `widget` as key presses, as typing does.
 void TypeKeys(QWidget* widget, const QString& text);
 // Sends one key press (and release) to `widget`.
-void PressKey(QWidget* widget, int key);
+void PressKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
 }  // namespace trainradio::gui::testing

@@ -418,11 +418,19 @@ TEST_F(QtHostTest, ListsCombosTabsSpinsAndTrackbarsReachTheWindow) {
 TEST_F(QtHostTest, EnterAndEscapeGoToTheWindowButNotFromAMultiLineEdit) {
   PressKey(Widget<QLineEdit>(kEdit), Qt::Key_Return);
   EXPECT_EQ(commands[ui::kIdOk], 1);
+  PressKey(Widget<QLineEdit>(kEdit), Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_EQ(commands[ui::kIdOk], 2);
   PressKey(Widget<QLineEdit>(kEdit), Qt::Key_Escape);
   EXPECT_EQ(commands[ui::kIdCancel], 1);
-  window.SetReadOnly(kMultiEdit, true);
-  PressKey(Widget<QPlainTextEdit>(kMultiEdit), Qt::Key_Return);
-  EXPECT_EQ(commands[ui::kIdOk], 1);
+  // Other keys and combinations are no dialog keys.
+  PressKey(Widget<QLineEdit>(kEdit), Qt::Key_Return, Qt::ControlModifier);
+  PressKey(Widget<QLineEdit>(kEdit), Qt::Key_F1);
+  EXPECT_EQ(commands[ui::kIdOk], 2);
+  for (bool readOnly : {false, true}) {
+    window.SetReadOnly(kMultiEdit, readOnly);
+    PressKey(Widget<QPlainTextEdit>(kMultiEdit), Qt::Key_Return);
+    EXPECT_EQ(commands[ui::kIdOk], 2);
+  }
 }
 
 TEST_F(QtHostTest, TitleBarCloseAsksTheWindow) {
