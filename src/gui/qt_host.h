@@ -4,7 +4,9 @@
 // through the Window's user-side methods (Click, Type, SelectItem, ...).
 //
 // Create it on the UI thread after the QApplication; it must outlive every
-// window registered with it.
+// window registered with it. Creating it makes the dialog font (a CJK font,
+// 9 points) the application font and Chinese the default locale; dialog units
+// are converted with that font's base units.
 
 #include <QMargins>
 #include <QObject>
@@ -58,6 +60,9 @@ class QtHost : public ui::Host {
   void Sleep(int milliseconds) override;
   std::uint32_t TickCount() const override;
   ui::LocalTime Now() const override;
+  // Ends every modal run (with Cancel) and Qt dialog that is open; later modal
+  // runs, message boxes and file dialogs end at once. Qt's own application
+  // loop is not stopped: the program ends when its main window's run returns.
   void Quit(int status) override;
   ui::Window* Find(ui::WindowHandle handle) const override;
 
