@@ -386,11 +386,54 @@ std::string WriteTarget(const std::string& path) {
   return path;
 }
 
-// Applies one change (a new value, or removal when `value` is nullopt).
-ProfileResult Modify(const std::string& path, std::string_view section, std::string_view key,
-                     std::optional<std::string_view> value) {
-  const auto names = EncodeNames(section, key);
-  if (!names) return BadName(path);
+// Applies one change to the file's bytes in memory (a new value, or removal
+// when `value` is nullopt).
+void ApplyChange(std::string& content, const Names& names, std::optional<std::string_view> value) {
+  const std::vector<Line> lines = SplitLines(content);
+  const Location loc = Find(lines, names.section, names.key);
+  const std::string eol(LineEnd(content));
+
+  if (!value) {
+    if (!loc.key) return;
+    const Line& line = lines[*loc.key];
+    content = content.substr(0, line.begin) + content.substr(line.next);
+    return;
+  }
+  std::string gbkValue = Utf8ToGbk(*value);
+  std::erase_if(gbkValue, [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
+  if (loc.key) {
+    const Line& line = lines[*loc.key];
+    content = content.substr(0, line.valueBegin) + gbkValue + content.substr(line.end);
+  } else if (loc.section) {
+    const Line& last = lines[loc.lastInSection];
+    std::string insert;
+    if (last.next == content.size()) insert += LineEndToAdd(content, eol);
+    insert += names.key + "=" + gbkValue + eol;
+    content = content.substr(0, last.next) + insert + content.substr(last.next);
+  } else {
+    std::string tail(LineEndToAdd(content, eol));
+    tail += "[" + names.section + "]" + eol;
+    tail += names.key + "=" + gbkValue + eol;
+    content += tail;
+  }
+}
+
+struct Change {
+  std::string_view key;
+  std::optional<std::string_view> value;
+};
+
+// Applies the changes of one section in order and replaces the file once, so
+// that either all of them reach the disk or none does.
+ProfileResult Modify(const std::string& path, std::string_view section,
+                     const std::vector<Change>& changes) {
+  std::vector<Names> names;
+  names.reserve(changes.size());
+  for (const Change& change : changes) {
+    auto encoded = EncodeNames(section, change.key);
+    if (!encoded) return BadName(path);
+    names.push_back(std::move(*encoded));
+  }
 
   const std::string target = WriteTarget(path);
   std::string content;
@@ -402,35 +445,11 @@ ProfileResult Modify(const std::string& path, std::string_view section, std::str
     return WriteFailure(path, errno);
   }
 
-  const std::vector<Line> lines = SplitLines(content);
-  const Location loc = Find(lines, names->section, names->key);
-  const std::string_view eol = LineEnd(content);
-  std::string updated;
-
-  if (!value) {
-    if (!loc.key) return {};
-    const Line& line = lines[*loc.key];
-    updated = content.substr(0, line.begin) + content.substr(line.next);
-  } else {
-    std::string gbkValue = Utf8ToGbk(*value);
-    std::erase_if(gbkValue, [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
-    if (loc.key) {
-      const Line& line = lines[*loc.key];
-      updated = content.substr(0, line.valueBegin) + gbkValue + content.substr(line.end);
-    } else if (loc.section) {
-      const Line& last = lines[loc.lastInSection];
-      std::string insert;
-      if (last.next == content.size()) insert += LineEndToAdd(content, eol);
-      insert += names->key + "=" + gbkValue + std::string(eol);
-      updated = content.substr(0, last.next) + insert + content.substr(last.next);
-    } else {
-      updated = content;
-      updated += LineEndToAdd(content, eol);
-      updated += "[" + names->section + "]" + std::string(eol);
-      updated += names->key + "=" + gbkValue + std::string(eol);
-    }
-  }
-  return ReplaceFile(target, updated, exists ? &info : nullptr);
+  const std::string original = content;
+  for (std::size_t i = 0; i < changes.size(); ++i) ApplyChange(content, names[i], changes[i].value);
+  // Removing an absent key creates no file and touches none.
+  if (content == original && (exists || content.empty())) return {};
+  return ReplaceFile(target, content, exists ? &info : nullptr);
 }
 
 }  // namespace
@@ -491,11 +510,18 @@ int IniProfile::ReadInt(std::string_view section, std::string_view key, int defa
 
 ProfileResult IniProfile::WriteString(std::string_view section, std::string_view key,
                                       std::string_view value) {
-  return Modify(path_, section, key, value);
+  return Modify(path_, section, {Change{key, value}});
+}
+
+ProfileResult IniProfile::WriteStrings(std::string_view section, const std::vector<KeyValue>& values) {
+  std::vector<Change> changes;
+  changes.reserve(values.size());
+  for (const auto& [key, value] : values) changes.push_back(Change{key, value});
+  return Modify(path_, section, changes);
 }
 
 ProfileResult IniProfile::DeleteKey(std::string_view section, std::string_view key) {
-  return Modify(path_, section, key, std::nullopt);
+  return Modify(path_, section, {Change{key, std::nullopt}});
 }
 
 }  // namespace trainradio

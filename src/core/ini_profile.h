@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace trainradio {
 
@@ -64,6 +66,12 @@ class IniProfile {
   // '=' or begins with ';' or '[' is refused with kBadName.
   ProfileResult WriteString(std::string_view section, std::string_view key,
                             std::string_view value);
+
+  using KeyValue = std::pair<std::string, std::string>;
+  // Writes several keys of one section as WriteString would one after the
+  // other, but reads and replaces the file once: either every key reaches
+  // the disk or, on failure, none does.
+  ProfileResult WriteStrings(std::string_view section, const std::vector<KeyValue>& values);
 
   // Removes the key's line (no error, and no file created, when absent).
   ProfileResult DeleteKey(std::string_view section, std::string_view key);

@@ -16,17 +16,12 @@ std::vector<std::string> LoadSendHistory(const std::string& profilePath) {
 
 ProfileResult SaveSendHistory(const std::string& profilePath, const std::vector<std::string>& items) {
   IniProfile profile(profilePath);
-  ProfileResult first;
-  constexpr const char* kMissing = "\x01";
+  std::vector<IniProfile::KeyValue> values;
   for (std::size_t i = 1; i <= kSendHistorySize; ++i) {
-    const std::string value = i <= items.size() ? items[i - 1] : std::string();
-    // Every write replaces the file and syncs it; a save on the user-interface
-    // thread must not stall on twenty of them when one key changed.
-    if (profile.ReadString(kSendHistorySection, SendHistoryKey(i), kMissing, 4096) == value) continue;
-    ProfileResult r = profile.WriteString(kSendHistorySection, SendHistoryKey(i), value);
-    if (!r.ok() && first.ok()) first = std::move(r);
+    values.emplace_back(SendHistoryKey(i), i <= items.size() ? items[i - 1] : std::string());
   }
-  return first;
+  // One replace of the file for all twenty keys.
+  return profile.WriteStrings(kSendHistorySection, values);
 }
 
 }  // namespace trainradio

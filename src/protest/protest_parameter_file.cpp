@@ -21,18 +21,16 @@ std::string ParameterKey(std::size_t field, std::size_t set) {
 ProfileResult SaveParameterFile(const std::string& path, const BandTexts& band,
                                 const ParameterSets& sets) {
   IniProfile profile(path);
-  for (const std::size_t i : kBandFileOrder) {
-    ProfileResult r = profile.WriteString(kParameterSection, kBandKeys[i], band[i]);
-    if (!r.ok()) return r;
-  }
+  std::vector<IniProfile::KeyValue> values;
+  for (const std::size_t i : kBandFileOrder) values.emplace_back(kBandKeys[i], band[i]);
   for (std::size_t set = 0; set < kSetCount; ++set) {
     for (std::size_t field = 0; field < kFieldCount; ++field) {
       const int value = sets[set].slots[kParameterFields[field].slot];
-      ProfileResult r = profile.WriteString(kParameterSection, ParameterKey(field, set), std::to_string(value));
-      if (!r.ok()) return r;
+      values.emplace_back(ParameterKey(field, set), std::to_string(value));
     }
   }
-  return {};
+  // The keys in their order, with one replace of the file.
+  return profile.WriteStrings(kParameterSection, values);
 }
 
 ProfileResult LoadParameterFile(const std::string& path, BandTexts& band, ParameterSets& sets) {

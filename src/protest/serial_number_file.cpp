@@ -125,15 +125,14 @@ ClaimResult SerialNumberFile::Claim(const ClaimRequest& request) {
     out.sequence = sequence;
     return out;
   }
-  for (const auto& [key, value] : {std::pair<const char*, std::string>{kKeyType, std::to_string(request.typeIndex)},
-                                   {kKeyLastSequence, Format04(sequence)},
-                                   {kKeyBatch, request.batch}}) {
-    const ProfileResult written = profile_.WriteString(kSerialSection, key, value);
-    if (!written.ok()) {
-      out.error = ClaimError::kFile;
-      out.message = written.message;
-      return out;
-    }
+  const ProfileResult written = profile_.WriteStrings(
+      kSerialSection, {{kKeyType, std::to_string(request.typeIndex)},
+                       {kKeyLastSequence, Format04(sequence)},
+                       {kKeyBatch, request.batch}});
+  if (!written.ok()) {
+    out.error = ClaimError::kFile;
+    out.message = written.message;
+    return out;
   }
   out.sequence = sequence;
   return out;
@@ -149,15 +148,11 @@ ProfileResult SerialNumberFile::SaveRange(const std::string& rangeStart, const s
     r.message = lock.error();
     return r;
   }
-  for (const auto& [key, value] : {std::pair<const char*, std::string>{kKeyRangeStart, rangeStart},
-                                   {kKeyRangeEnd, rangeEnd},
-                                   {kKeyLastSequence, sequence},
-                                   {kKeyBatch, batch},
-                                   {kKeyType, std::to_string(typeIndex)}}) {
-    ProfileResult written = profile_.WriteString(kSerialSection, key, value);
-    if (!written.ok()) return written;
-  }
-  return {};
+  return profile_.WriteStrings(kSerialSection, {{kKeyRangeStart, rangeStart},
+                                                {kKeyRangeEnd, rangeEnd},
+                                                {kKeyLastSequence, sequence},
+                                                {kKeyBatch, batch},
+                                                {kKeyType, std::to_string(typeIndex)}});
 }
 
 }  // namespace trainradio::protest

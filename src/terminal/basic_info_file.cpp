@@ -132,13 +132,13 @@ std::vector<std::string> BasicInfoKeyNames() {
 }
 
 ProfileResult SaveBasicInfo(BasicInfoPage& page, IniProfile& file) {
+  std::vector<IniProfile::KeyValue> values;
   for (const auto& key : Keys()) {
     const std::optional<std::string> value = ValueOf(key, page);
-    if (!value) continue;
-    ProfileResult result = file.WriteString(kTerminalSection, key.name, *value);
-    if (!result.ok()) return result;
+    if (value) values.emplace_back(key.name, *value);
   }
-  return {};
+  // The keys in their order, with one replace of the file.
+  return file.WriteStrings(kTerminalSection, values);
 }
 
 ProfileResult LoadBasicInfo(BasicInfoPage& page, const IniProfile& file) {

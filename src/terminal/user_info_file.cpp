@@ -32,11 +32,9 @@ ProfileResult SaveUserInfo(IniProfile& file, const UserInfoFileValues& v) {
       {kKeyStaffNumber, v.staffNumber},
       {kKeyType, v.type == user_info::RadioType::kHandheld ? "0" : "1"},
   };
-  for (const auto& [key, value] : entries) {
-    ProfileResult r = file.WriteString(kTelSetSection, key, value);
-    if (!r.ok()) return r;
-  }
-  return {};
+  std::vector<IniProfile::KeyValue> values;
+  for (const auto& [key, value] : entries) values.emplace_back(key, value);
+  return file.WriteStrings(kTelSetSection, values);
 }
 
 UserInfoFileValues LoadUserInfo(const IniProfile& file, ProfileResult* result) {

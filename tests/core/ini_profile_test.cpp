@@ -270,6 +270,30 @@ TEST_F(IniProfileTest, DeleteKey) {
   EXPECT_EQ(ReadBytes(path), "[A]\r\nj=2\r\n[B]\r\nk=3\r\n");
 }
 
+TEST_F(IniProfileTest, WriteStringsEqualsOneWriteAfterTheOther) {
+  const std::string start = "; kept\r\n[TelSet]\r\nB=old\r\n[Other]\r\nx=1\r\n";
+  const std::vector<IniProfile::KeyValue> values = {{"A", "1"}, {"b", "新"}, {"C", "3"}, {"A", "4"}};
+  WriteBytes(PathOf("one.ini"), start);
+  WriteBytes(PathOf("many.ini"), start);
+  IniProfile one(PathOf("one.ini"));
+  for (const auto& [key, value] : values) ASSERT_TRUE(one.WriteString("TelSet", key, value).ok());
+  IniProfile many(PathOf("many.ini"));
+  ASSERT_TRUE(many.WriteStrings("TelSet", values).ok());
+  EXPECT_EQ(ReadBytes(PathOf("many.ini")), ReadBytes(PathOf("one.ini")));
+
+  IniProfile fresh(PathOf("fresh.ini"));
+  ASSERT_TRUE(fresh.WriteStrings("TelSet", {{"A", "1"}, {"B", "2"}}).ok());
+  EXPECT_EQ(ReadBytes(PathOf("fresh.ini")), "[TelSet]\r\nA=1\r\nB=2\r\n");
+}
+
+TEST_F(IniProfileTest, WriteStringsWritesAllOrNothing) {
+  const std::string path = PathOf("batch.ini");
+  WriteBytes(path, "[A]\r\nk=1\r\n");
+  IniProfile ini(path);
+  EXPECT_EQ(ini.WriteStrings("A", {{"k", "2"}, {"bad=key", "3"}}).error, ProfileError::kBadName);
+  EXPECT_EQ(ReadBytes(path), "[A]\r\nk=1\r\n");
+}
+
 TEST_F(IniProfileTest, BadNamesAreRefused) {
   const std::string path = PathOf("names.ini");
   WriteBytes(path, "[A]\r\nk=1\r\n");
