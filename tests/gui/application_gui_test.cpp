@@ -15,7 +15,9 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -42,6 +44,23 @@ QPushButton* VisibleButton(QWidget* root, const QString& text) {
     if (button->isVisible() && button->text() == text) return button;
   }
   return nullptr;
+}
+
+// Clicks the tab with `text` of the first tab strip under `root` that has it.
+void ClickTab(QWidget* root, const QString& text) {
+  for (auto* bar : root->findChildren<QTabBar*>()) {
+    for (int i = 0; i < bar->count(); ++i) {
+      if (bar->tabText(i) != text) continue;
+      const QPoint at = bar->tabRect(i).center();
+      for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, at, bar->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(bar, &event);
+      }
+      return;
+    }
+  }
+  ADD_FAILURE() << "no tab " << text.toStdString();
 }
 
 // Runs each step once its condition holds, polling while the program's own
@@ -115,12 +134,20 @@ TEST(ApplicationGuiTest, OpensTheSimulatedRadioAndReadsItsBasicInformation) {
           {[&] { return application.state().GetStatusText(kStatusOperation).find("成功") != std::string::npos; },
            [&] {
              SaveScreenshot(application.mainDialog(), "application_after_read");
+             ClickTab(main, QStringLiteral("用户信息"));
+           }},
+          {[&] { return VisibleButton(main, QStringLiteral("读取列调参数")) != nullptr; },
+           [&] {
+             for (auto* label : main->findChildren<QLabel*>()) {  // the basic page went away
+               EXPECT_FALSE(label->isVisible() && label->text() == QStringLiteral("信道组号:"));
+             }
+             SaveScreenshot(application.mainDialog(), "application_user_page");
              host.Quit(0);
            }},
       },
       20000);
   const int status = application.Run();
-  EXPECT_EQ(script.done(), 3u);
+  EXPECT_EQ(script.done(), 4u);
   EXPECT_EQ(host.quitStatus(), 0);
   EXPECT_EQ(status, 0);
   radio.Stop();
