@@ -904,8 +904,8 @@ void QtHost::MoveWindow(ui::Window& window, const ui::Rect& rect) {
   if (!view || !view->top) return;
   if (view->top->isWindow()) {
     const QMargins m = FrameMargins(*view);
-    view->top->move(rect.x, rect.y);
     ResizeClient(*view, rect.width - m.left() - m.right(), rect.height - m.top() - m.bottom() - MenuHeight(*view));
+    view->top->move(rect.x, rect.y);
   } else {
     view->top->setGeometry(rect.x, rect.y, std::max(rect.width, 0), std::max(rect.height, 0));
     ResizeClient(*view, rect.width, rect.height);

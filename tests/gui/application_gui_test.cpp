@@ -15,13 +15,16 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -93,9 +96,10 @@ class Script {
  private:
   void Poll() {
     if (next_ >= steps_.size() || !steps_[next_].ready()) return;
-    // The step may run a nested loop (a click that opens a dialog); poll on meanwhile.
-    auto& step = steps_[next_++];
-    step.act();
+    // The step may run a nested loop (a click that opens a dialog), inside
+    // which this timer must go on; a timer's handler is never re-entered.
+    auto act = steps_[next_++].act;
+    QTimer::singleShot(0, &poll_, act);
   }
   QtHost& host_;
   std::vector<Step> steps_;
@@ -103,54 +107,114 @@ class Script {
   QTimer poll_;
 };
 
-TEST(ApplicationGuiTest, OpensTheSimulatedRadioAndReadsItsBasicInformation) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  sim::PtyRadio radio{sim::RadioModel(sim::DefaultRadioState())};
-  ASSERT_TRUE(radio.Start()) << radio.ErrorText();
-  {
+class ApplicationGuiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(radio.Start()) << radio.ErrorText();
     UserSettings settings(dir.path().toStdString());
     ASSERT_TRUE(settings.EnsureDirectories().ok());
     ASSERT_TRUE(settings.SetPortOverride(1, radio.SlavePath()).ok());
+    ASSERT_TRUE(settings.SetPassword(PasswordKind::kMonitor, "监视123").ok());
+    application = std::make_unique<Application>(host, ProgramWindowFactories(), dir.path().toStdString());
+  }
+  void TearDown() override {
+    application.reset();
+    radio.Stop();
   }
 
+  // The port dialog at start: open COM1, the simulated radio.
+  Script::Step OpenPortAtStart() {
+    return {[] { return VisibleButton(VisibleWindowTitled(QStringLiteral("通讯端口设置")), QStringLiteral("打开串口")); },
+            [] { VisibleButton(VisibleWindowTitled(QStringLiteral("通讯端口设置")), QStringLiteral("打开串口"))->click(); }};
+  }
+  QWidget* MainWidget() { return host.WidgetOf(application->mainDialog()); }
+  bool MainShows(const QString& button) {
+    QWidget* main = MainWidget();
+    return main && main->isVisible() && VisibleButton(main, button);
+  }
+  bool OperationSucceeded() {
+    return application->state().GetStatusText(kStatusOperation).find("成功") != std::string::npos;
+  }
+
+  QTemporaryDir dir;
+  sim::PtyRadio radio{sim::RadioModel(sim::DefaultRadioState())};
   QtHost host;
-  Application application(host, ProgramWindowFactories(), dir.path().toStdString());
-  QWidget* main = nullptr;
-  auto mainShown = [&] {
-    main = host.WidgetOf(application.mainDialog());
-    return main && main->isVisible() && VisibleButton(main, QStringLiteral("读取数据"));
-  };
+  std::unique_ptr<Application> application;
+};
+
+TEST_F(ApplicationGuiTest, OpensTheSimulatedRadioAndReadsItsBasicInformation) {
   Script script(
       host,
       {
-          {[] { return VisibleButton(VisibleWindowTitled(QStringLiteral("通讯端口设置")), QStringLiteral("打开串口")); },
-           [] { VisibleButton(VisibleWindowTitled(QStringLiteral("通讯端口设置")), QStringLiteral("打开串口"))->click(); }},
-          {mainShown,
+          OpenPortAtStart(),
+          {[&] { return MainShows(QStringLiteral("读取数据")); },
            [&] {
-             SaveScreenshot(application.mainDialog(), "application_main_window");
-             VisibleButton(main, QStringLiteral("读取数据"))->click();
+             SaveScreenshot(application->mainDialog(), "application_main_window");
+             VisibleButton(MainWidget(), QStringLiteral("读取数据"))->click();
            }},
-          {[&] { return application.state().GetStatusText(kStatusOperation).find("成功") != std::string::npos; },
+          {[&] { return OperationSucceeded(); },
            [&] {
-             SaveScreenshot(application.mainDialog(), "application_after_read");
-             ClickTab(main, QStringLiteral("用户信息"));
+             SaveScreenshot(application->mainDialog(), "application_after_read");
+             ClickTab(MainWidget(), QStringLiteral("用户信息"));
            }},
-          {[&] { return VisibleButton(main, QStringLiteral("读取列调参数")) != nullptr; },
+          {[&] { return MainShows(QStringLiteral("读取列调参数")); },
            [&] {
-             for (auto* label : main->findChildren<QLabel*>()) {  // the basic page went away
+             for (auto* label : MainWidget()->findChildren<QLabel*>()) {  // the basic page went away
                EXPECT_FALSE(label->isVisible() && label->text() == QStringLiteral("信道组号:"));
              }
-             SaveScreenshot(application.mainDialog(), "application_user_page");
+             SaveScreenshot(application->mainDialog(), "application_user_page");
              host.Quit(0);
            }},
       },
       20000);
-  const int status = application.Run();
+  EXPECT_EQ(application->Run(), 0);
   EXPECT_EQ(script.done(), 4u);
   EXPECT_EQ(host.quitStatus(), 0);
-  EXPECT_EQ(status, 0);
-  radio.Stop();
+}
+
+TEST_F(ApplicationGuiTest, MonitorOpensBesideTheMainWindowAndLogsTheTraffic) {
+  QWidget* monitor = nullptr;
+  Script script(
+      host,
+      {
+          OpenPortAtStart(),
+          {[&] { return MainShows(QStringLiteral("监视窗口")); },
+           [&] { VisibleButton(MainWidget(), QStringLiteral("监视窗口"))->click(); }},
+          {[] { return VisibleWindowTitled(QStringLiteral("密码框")) != nullptr; },
+           [] {
+             QWidget* gate = VisibleWindowTitled(QStringLiteral("密码框"));
+             TypeKeys(gate->findChild<QLineEdit*>(), QStringLiteral("监视123"));
+             VisibleButton(gate, QStringLiteral("确定"))->click();
+           }},
+          {[&] {
+             monitor = VisibleWindowTitled(QStringLiteral("收发数据显示(Port:1)"));
+             return monitor != nullptr;
+           },
+           [&] {
+             // Side by side: the monitor against the main window's right edge, as high as it.
+             const ui::Rect main = application->mainDialog().WindowRect();
+             const ui::Window* window = host.Find(application->state().MonitorWindowHandle);
+             ASSERT_NE(window, nullptr);
+             const ui::Rect beside = window->WindowRect();
+             EXPECT_EQ(beside.x, main.right());
+             EXPECT_EQ(beside.y, main.y);
+             EXPECT_EQ(beside.height, main.height);
+             VisibleButton(MainWidget(), QStringLiteral("读取数据"))->click();
+           }},
+          {[&] {
+             auto* log = monitor->findChild<QPlainTextEdit*>();
+             return OperationSucceeded() && log && log->toPlainText().contains(QStringLiteral("成功"));
+           },
+           [&] {
+             SaveScreenshot(monitor, "application_monitor");
+             host.Quit(0);
+           }},
+      },
+      20000);
+  EXPECT_EQ(application->Run(), 0);
+  EXPECT_EQ(script.done(), 5u);
+  EXPECT_EQ(host.quitStatus(), 0);
 }
 
 }  // namespace
