@@ -7,7 +7,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QEventLoop>
-#include <QFile>
+#include <QSaveFile>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -35,11 +35,13 @@ class QtEnvironment : public ::testing::Environment {
     // A full-HD screen, so that windows placed side by side fit on it as on a
     // real desktop (the platform's default screen is 800 x 600).
     const QString config = QStringLiteral(TRAINRADIO_BINARY_DIR "/gui_tests_offscreen.json");
-    QFile file(config);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // Written whole or not at all: test processes run side by side.
+    QSaveFile file(config);
+    if (file.open(QIODevice::WriteOnly)) {
       file.write(R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": 1920, "height": 1080,
                     "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-      file.close();
+    }
+    if (file.commit()) {
       qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toUtf8());
     } else {
       qputenv("QT_QPA_PLATFORM", "offscreen");
