@@ -116,6 +116,7 @@ class ApplicationGuiTest : public ::testing::Test {
     ASSERT_TRUE(settings.EnsureDirectories().ok());
     ASSERT_TRUE(settings.SetPortOverride(1, radio.SlavePath()).ok());
     ASSERT_TRUE(settings.SetPassword(PasswordKind::kMonitor, "监视123").ok());
+    ASSERT_TRUE(settings.SetPassword(PasswordKind::kProductionTest, "生产456").ok());
     application = std::make_unique<Application>(host, ProgramWindowFactories(), dir.path().toStdString());
   }
   void TearDown() override {
@@ -214,6 +215,33 @@ TEST_F(ApplicationGuiTest, MonitorOpensBesideTheMainWindowAndLogsTheTraffic) {
       20000);
   EXPECT_EQ(application->Run(), 0);
   EXPECT_EQ(script.done(), 5u);
+  EXPECT_EQ(host.quitStatus(), 0);
+}
+
+TEST_F(ApplicationGuiTest, ModeButtonShowsTheProductionTestAfterItsPassword) {
+  Script script(
+      host,
+      {
+          OpenPortAtStart(),
+          {[&] { return MainShows(QStringLiteral("生产测试")); },
+           [&] { VisibleButton(MainWidget(), QStringLiteral("生产测试"))->click(); }},
+          {[] { return VisibleWindowTitled(QStringLiteral("密码框")) != nullptr; },
+           [] {
+             QWidget* gate = VisibleWindowTitled(QStringLiteral("密码框"));
+             TypeKeys(gate->findChild<QLineEdit*>(), QStringLiteral("生产456"));
+             VisibleButton(gate, QStringLiteral("确定"))->click();
+           }},
+          {[&] { return MainShows(QStringLiteral("读取基本参数")); },
+           [&] {
+             // The mode button now names the way back.
+             EXPECT_NE(VisibleButton(MainWidget(), QStringLiteral("终端设置")), nullptr);
+             SaveScreenshot(application->mainDialog(), "application_production_test");
+             host.Quit(0);
+           }},
+      },
+      20000);
+  EXPECT_EQ(application->Run(), 0);
+  EXPECT_EQ(script.done(), 4u);
   EXPECT_EQ(host.quitStatus(), 0);
 }
 
