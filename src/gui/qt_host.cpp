@@ -160,6 +160,28 @@ class MultiLineEdit : public QPlainTextEdit {
   }
 };
 
+// The arrow keys in a spin's buddy edit press the spin's arrows.
+class ArrowKeyFilter : public QObject {
+ public:
+  ArrowKeyFilter(QObject* parent, std::function<void(int delta)> onArrow)
+      : QObject(parent), onArrow_(std::move(onArrow)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) {
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      if (key == Qt::Key_Up || key == Qt::Key_Down) {
+        onArrow_(key == Qt::Key_Up ? 1 : -1);
+        return true;
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<void(int)> onArrow_;
+};
+
 // Edits report losing the focus to another control of the program.
 class FocusOutFilter : public QObject {
  public:
@@ -325,9 +347,22 @@ void QtHost::Realize(ui::Window& window) {
   View* view = ViewOf(window);
   if (!view) return;
   if (!view->top) BuildView(window);
-  for (std::size_t i = view->controls.size(); i < window.controls().size(); ++i) {
+  const std::size_t first = view->controls.size();
+  for (std::size_t i = first; i < window.controls().size(); ++i) {
     view->controls.emplace_back();
     CreateControl(window, *view, i);
+  }
+  // Spins reach into their buddies once both exist, whichever came first.
+  const ui::WindowHandle handle = window.handle();
+  for (std::size_t i = first; i < window.controls().size(); ++i) {
+    const ui::Control& spin = window.controls()[i];
+    if (spin.tpl.kind != ControlKind::kSpin || spin.tpl.buddy == 0) continue;
+    QWidget* buddy = ControlWidget(window, spin.tpl.buddy);
+    if (!qobject_cast<QLineEdit*>(buddy)) continue;
+    const int id = spin.tpl.id;
+    buddy->installEventFilter(new ArrowKeyFilter(buddy, [this, handle, i, id](int delta) {
+      UserAction(handle, i, [id, delta](ui::Window& w) { w.PressSpin(id, delta); });
+    }));
   }
   SyncWindow(*view);
   SyncAll(*view);

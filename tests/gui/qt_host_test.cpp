@@ -409,6 +409,12 @@ TEST_F(QtHostTest, ListsCombosTabsSpinsAndTrackbarsReachTheWindow) {
   EXPECT_THAT(spinDeltas, ::testing::ElementsAre(1, 1, -1));
   EXPECT_EQ(window.GetPos(kSpin), 6);
   EXPECT_EQ(Widget<QLineEdit>(kSpinBuddy)->text(), QStringLiteral("6"));
+  // The arrow keys in the buddy edit work the spin too.
+  PressKey(Widget<QLineEdit>(kSpinBuddy), Qt::Key_Up);
+  EXPECT_THAT(spinDeltas, ::testing::ElementsAre(1, 1, -1, 1));
+  EXPECT_EQ(Widget<QLineEdit>(kSpinBuddy)->text(), QStringLiteral("7"));
+  PressKey(Widget<QLineEdit>(kSpinBuddy), Qt::Key_Down);
+  EXPECT_EQ(window.GetPos(kSpin), 6);
 
   Widget<QSlider>(kTrack)->setValue(30);
   EXPECT_THAT(scrolls, ::testing::ElementsAre(30));
