@@ -993,6 +993,8 @@ void QtHost::SetTimer(ui::Window& window, int timerId, int milliseconds) {
   QTimer*& timer = timers_[{handle, timerId}];
   if (!timer) {
     timer = new QTimer(receiver_.get());
+    // Response time-outs are counted in milliseconds, not within 5 %.
+    timer->setTimerType(Qt::PreciseTimer);
     QObject::connect(timer, &QTimer::timeout, timer, [this, handle, timerId] {
       if (ui::Window* w = Find(handle)) w->DispatchTimer(timerId);
     });
