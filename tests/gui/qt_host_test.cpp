@@ -388,6 +388,17 @@ TEST_F(QtHostTest, ListsCombosTabsSpinsAndTrackbarsReachTheWindow) {
   Widget<QListWidget>(kList)->setCurrentRow(2);
   EXPECT_EQ(window.CurSel(kList), 2);
   EXPECT_EQ(Notes(kList, Notify::kSelChange), 1);
+  int doubleClicked = -1;
+  window.OnNotify(kList, Notify::kDoubleClick, [&](ui::NotifyArgs&) { doubleClicked = window.CurSel(kList); });
+  QListWidget* list = Widget<QListWidget>(kList);
+  const QPoint second = list->visualItemRect(list->item(1)).center();
+  // As the mouse does it: press, release, then the second press as a double click.
+  for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick}) {
+    QMouseEvent event(type, second, list->viewport()->mapToGlobal(second), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &event);
+  }
+  EXPECT_EQ(doubleClicked, 1);
 
   TabBar()->setCurrentIndex(1);
   EXPECT_EQ(window.CurSel(kTab), 1);
@@ -428,6 +439,10 @@ TEST_F(QtHostTest, EnterAndEscapeGoToTheWindowButNotFromAMultiLineEdit) {
   EXPECT_EQ(commands[ui::kIdOk], 2);
   PressKey(Widget<QLineEdit>(kEdit), Qt::Key_Escape);
   EXPECT_EQ(commands[ui::kIdCancel], 1);
+  // On a button, Enter presses that button instead.
+  PressKey(Widget<QPushButton>(kButton), Qt::Key_Return);
+  EXPECT_EQ(commands[kButton], 1);
+  EXPECT_EQ(commands[ui::kIdOk], 2);
   // Other keys and combinations are no dialog keys.
   PressKey(Widget<QLineEdit>(kEdit), Qt::Key_Return, Qt::ControlModifier);
   PressKey(Widget<QLineEdit>(kEdit), Qt::Key_F1);
