@@ -18,23 +18,7 @@
 namespace trainradio::gui::testing {
 namespace {
 
-using ::testing::IsEmpty;
-
-class AppDialogsSmokeTest : public ::testing::Test {
- protected:
-  // Creates the window, shows it and writes its picture; the texts must fit.
-  void Render(ui::Window& window, const std::string& name) {
-    SCOPED_TRACE(name);
-    window.Create(nullptr);
-    window.Show(true);
-    EXPECT_FALSE(SaveScreenshot(window, name).empty());
-    EXPECT_THAT(ClippedTexts(window), IsEmpty());
-  }
-
-  QtHost host;
-  trainradio::testing::FakeLink link{host};
-  ProgramState state{host, link};
-};
+using AppDialogsSmokeTest = RenderTest;
 
 TEST_F(AppDialogsSmokeTest, MainWindowLayout) {
   // The main window's own initialisation runs the port dialog modally; its

@@ -9,7 +9,12 @@
 #include <string>
 #include <vector>
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "exchange/program_state.h"
 #include "gui/qt_host.h"
+#include "support/fake_link.h"
 #include "ui/window.h"
 
 namespace trainradio::gui::testing {
@@ -38,5 +43,22 @@ void OnNextModalDialog(std::function<void(QWidget*)> action);
 void TypeKeys(QWidget* widget, const QString& text);
 // Sends one key press (and release) to `widget`.
 void PressKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+// A Qt host with a fake link for rendering windows one by one.
+class RenderTest : public ::testing::Test {
+ protected:
+  // Creates the window, shows it and writes its picture; the texts must fit.
+  void Render(ui::Window& window, const std::string& name) {
+    SCOPED_TRACE(name);
+    window.Create(nullptr);
+    window.Show(true);
+    EXPECT_FALSE(SaveScreenshot(window, name).empty());
+    EXPECT_THAT(ClippedTexts(window), ::testing::IsEmpty());
+  }
+
+  QtHost host;
+  trainradio::testing::FakeLink link{host};
+  ProgramState state{host, link};
+};
 
 }  // namespace trainradio::gui::testing

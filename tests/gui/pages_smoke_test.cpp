@@ -19,22 +19,7 @@ namespace trainradio::gui::testing {
 namespace {
 
 using ::testing::IsEmpty;
-
-class PagesSmokeTest : public ::testing::Test {
- protected:
-  // Creates the window, shows it and writes its picture; the texts must fit.
-  void Render(ui::Window& window, const std::string& name) {
-    SCOPED_TRACE(name);
-    window.Create(nullptr);
-    window.Show(true);
-    EXPECT_FALSE(SaveScreenshot(window, name).empty());
-    EXPECT_THAT(ClippedTexts(window), IsEmpty());
-  }
-
-  QtHost host;
-  trainradio::testing::FakeLink link{host};
-  ProgramState state{host, link};
-};
+using PagesSmokeTest = RenderTest;
 
 TEST_F(PagesSmokeTest, Monitor) {
   MonitorDialog monitor(state);

@@ -6,6 +6,8 @@
 #include <set>
 #include <string>
 
+#include "support/template_geometry.h"
+
 #include "terminal/basic_info_page.h"
 #include "terminal/terminal_settings_dialog.h"
 
@@ -14,26 +16,9 @@ namespace {
 
 using ui::ControlKind;
 
-// Width of a text in dialog units: 8 per Chinese character, 4 per other.
-int TextWidth(const std::string& text) {
-  int width = 0;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    const std::size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-    width += len >= 3 ? 8 : 4;
-    i += len;
-  }
-  return width;
-}
-
-bool Overlap(const ui::Rect& a, const ui::Rect& b) {
-  return a.x < b.right() && b.x < a.right() && a.y < b.bottom() && b.y < a.bottom();
-}
-
-bool Inside(const ui::Rect& inner, const ui::Rect& outer) {
-  return inner.x >= outer.x && inner.y >= outer.y && inner.right() <= outer.right() &&
-         inner.bottom() <= outer.bottom();
-}
+using testing::Inside;
+using testing::Overlap;
+using testing::TextWidth;
 
 class TemplateLayoutTest : public ::testing::TestWithParam<ui::DialogTemplate (*)()> {};
 
