@@ -1,0 +1,282 @@
+// Time of the production-test page's read-all and write-all chains against the
+// simulated radio on a paced pseudo-terminal line, divided by the floor that
+// the line and the mandated waits allow.
+//
+// Floor model (milliseconds; tau = 10 bits / baud per byte, zero processing),
+// the one of terminal_chain_bench.cpp:
+//  - The page sends request i at s_i: the decode time of the previous response,
+//    plus the page's own pause before it; the first at the click. Neither
+//    chain has such a pause: the page sleeps only after the test-channel
+//    switch and after a spin step, and write all switches points from its
+//    stored sets without asking the radio.
+//  - The request's q bytes take q*tau on the line; the radio answers at once;
+//    byte k (0-based) of the r-byte response has arrived at s_i + (q + k + 1)*tau.
+//  - The reader takes the start byte when it arrives, or when its 50 ms pause
+//    after the previous frame ends (R0 = max(arrival of byte 0, reader free)).
+//  - The header (bytes 1-3) is read at the first 10 ms look R0 + 10j (j >= 0)
+//    by which byte 3 has arrived (R1); the rest likewise at R1 + 10j by which
+//    byte r-1 has arrived (R2). The frame is posted at R2; the reader is then
+//    busy with its 50 ms pause until R2 + 50.
+//  - The write blocks the page for 50 ms, so the response is decoded at
+//    d_i = max(R2, s_i + 50).
+//  - The chain's floor is d of its last response, counted from the click; the
+//    closing message box comes with that decode.
+// Measured: from the click to the closing message box. Each chain starts with
+// the line quiet and the reader idle, as the floor assumes. Write all writes
+// back the sets and band that the read all before it left on the page, as a
+// user copying a radio onto itself would. The looks make the floor depend on
+// their phase, so a single run can come in a few milliseconds under the
+// floor. Medians are compared.
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "exchange/program_state.h"
+#include "link/serial_link.h"
+#include "protest/protest_page.h"
+#include "sim/pty_endpoint.h"
+#include "sim/radio_model.h"
+#include "sim/radio_state.h"
+#include "ui/headless_host.h"
+
+namespace {
+
+using namespace trainradio;
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr int kRounds = 7;
+constexpr int kTimeoutMs = 20000;
+// Longer than the reader's pause after a frame, so each chain starts idle.
+constexpr int kSettleMs = 200;
+constexpr double kWritePauseMs = 50;
+constexpr double kFramePauseMs = 50;
+constexpr double kLookMs = 10;
+
+struct Exchange {
+  std::uint8_t code;
+  std::size_t requestSize;
+  std::size_t responseSize;
+};
+
+double FirstLook(double from, double needed) {
+  if (from >= needed) return from;
+  const double looks = std::ceil((needed - from) / kLookMs);
+  return from + looks * kLookMs;
+}
+
+double FloorMs(const std::vector<Exchange>& chain, std::uint32_t baud) {
+  const double tau = 10.0 * 1000.0 / baud;
+  double decoded = 0;
+  double readerFree = -1e9;
+  for (const Exchange& e : chain) {
+    const double send = decoded;
+    const auto arrival = [&](std::size_t k) { return send + static_cast<double>(e.requestSize + k + 1) * tau; };
+    const double r0 = std::max(arrival(0), readerFree);
+    const double r1 = FirstLook(r0, arrival(3));
+    const double r2 = e.responseSize > 4 ? FirstLook(r1, arrival(e.responseSize - 1)) : r1;
+    readerFree = r2 + kFramePauseMs;
+    decoded = std::max(r2, send + kWritePauseMs);
+  }
+  return decoded;
+}
+
+// Notes when each message box comes up, so a chain ends at its closing box.
+class BoxTimingHost : public ui::HeadlessHost {
+ public:
+  BoxTimingHost() : HeadlessHost(Clock::kReal) {}
+  int MessageBox(ui::Window* owner, const std::string& text, const std::string& caption,
+                 unsigned flags) override {
+    lastBoxTime = SteadyClock::now();
+    return HeadlessHost::MessageBox(owner, text, caption, flags);
+  }
+  SteadyClock::time_point lastBoxTime;
+};
+
+struct ChainRun {
+  const char* name;
+  int button;
+  const char* closingBox;
+  std::vector<std::uint8_t> codes;  // the requests the chain must send, in order
+  double floorMs = 0;
+  std::vector<Exchange> exchanges;
+  std::vector<double> measuredMs;
+};
+
+std::vector<std::uint8_t> ReadAllCodes() {
+  using namespace protest::code;
+  std::vector<std::uint8_t> codes;
+  for (int power = 0; power < 2; ++power) {
+    codes.push_back(kReadBand);
+    for (int point = 0; point < 3; ++point) {
+      codes.push_back(kSwitchBand);
+      codes.push_back(kReadBasic);
+    }
+  }
+  return codes;
+}
+
+std::vector<std::uint8_t> WriteAllCodes() {
+  using namespace protest::code;
+  std::vector<std::uint8_t> codes{kWriteBand};
+  codes.insert(codes.end(), protest::kSetCount, kWriteBasic);
+  return codes;
+}
+
+int Run(std::uint32_t baud, std::vector<ChainRun>& chains, const std::string& numberingPath) {
+  sim::PtyOptions options;
+  options.baud = baud;
+  options.wireTiming = true;
+  sim::PtyRadio radio(sim::RadioModel(sim::DefaultRadioState()), options);
+  std::mutex requestsMutex;
+  std::vector<Bytes> requests;
+  radio.SetTrafficLog([&](const sim::TrafficEvent& event) {
+    if (event.kind != sim::TrafficEvent::Kind::kRequest) return;
+    std::lock_guard lock(requestsMutex);
+    requests.push_back(event.bytes);
+  });
+  if (!radio.Start()) {
+    std::fprintf(stderr, "%s\n", radio.ErrorText().c_str());
+    return 1;
+  }
+
+  BoxTimingHost host;
+  SerialLink link;
+  link.Mapping().SetOverride(1, radio.SlavePath());
+  if (!link.Open(1, baud)) {
+    std::fprintf(stderr, "%s\n", link.LastFailureText().c_str());
+    return 1;
+  }
+  link.SetFrameSink([&host](NotifyTarget target, const ReceivedFrame& frame) {
+    ui::Message message;
+    message.id = ui::kWmFrameReceived;
+    message.payload = frame;
+    host.Post(target, std::move(message));
+  });
+  ProgramState state(host, link);
+  state.serialNumberFilePath = numberingPath;
+  protest::ProTestPage page(state);
+  page.Create(nullptr);
+  page.Show(true);
+  link.SetNotifyWindow(page.handle());
+  if (!host.messageBoxes().empty()) {
+    std::fprintf(stderr, "page opened with \"%s\"\n", host.messageBoxes().front().text.c_str());
+    return 1;
+  }
+
+  // Frame sizes as the model answers them; the state does not change them.
+  sim::RadioModel sizes(sim::DefaultRadioState());
+  auto chainOf = [&](std::size_t from) {
+    std::lock_guard lock(requestsMutex);
+    std::vector<Exchange> chain;
+    for (std::size_t i = from; i < requests.size(); ++i) {
+      const auto responses = sizes.Handle(requests[i]);
+      chain.push_back({requests[i][frame::kOffsetCode], requests[i].size(),
+                       responses.empty() ? 0 : responses.front().size()});
+    }
+    return chain;
+  };
+
+  for (int round = 0; round < kRounds; ++round) {
+    for (ChainRun& chain : chains) {
+      host.RunUntil([] { return false; }, kSettleMs);
+      std::size_t first;
+      {
+        std::lock_guard lock(requestsMutex);
+        first = requests.size();
+      }
+      host.ClearMessageBoxes();
+      const SteadyClock::time_point start = SteadyClock::now();
+      page.Click(chain.button);
+      if (!host.RunUntil([&] { return !host.messageBoxes().empty(); }, kTimeoutMs)) {
+        std::fprintf(stderr, "%s did not end at %u baud\n", chain.name, baud);
+        return 1;
+      }
+      const std::string& box = host.messageBoxes().front().text;
+      if (box != chain.closingBox) {
+        std::fprintf(stderr, "%s ended with \"%s\" at %u baud\n", chain.name, box.c_str(), baud);
+        return 1;
+      }
+      chain.measuredMs.push_back(std::chrono::duration<double, std::milli>(host.lastBoxTime - start).count());
+      if (round > 0) continue;
+      chain.exchanges = chainOf(first);
+      std::vector<std::uint8_t> codes;
+      for (const Exchange& e : chain.exchanges) codes.push_back(e.code);
+      if (codes != chain.codes) {
+        std::fprintf(stderr, "%s sent an unexpected chain:", chain.name);
+        for (const std::uint8_t code : codes) std::fprintf(stderr, " %02X", code);
+        std::fprintf(stderr, "\n");
+        return 1;
+      }
+      chain.floorMs = FloorMs(chain.exchanges, baud);
+    }
+  }
+  link.Close();
+  radio.Stop();
+  return 0;
+}
+
+// The numbering file the page reads on opening; a fresh directory keeps the
+// page from finding one and the run from touching the user's.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "protest_bench.XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~ScratchDir() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace
+
+int main() {
+  ScratchDir scratch;
+  if (scratch.path().empty()) {
+    std::fprintf(stderr, "no scratch directory\n");
+    return 1;
+  }
+  const std::string numberingPath = (scratch.path() / "ProTestSerial.ini").string();
+  std::printf("%-10s %6s %10s %10s %10s %10s %8s\n", "chain", "baud", "floor ms", "min ms", "median ms", "max ms",
+              "ratio");
+  std::vector<ChainRun> last;
+  for (std::uint32_t baud : {9600u, 19200u}) {
+    // Read all first: write all writes what it leaves on the page.
+    std::vector<ChainRun> chains{
+        {"read all", protest::kIdReadAllButton, "全部数据读取成功!", ReadAllCodes()},
+        {"write all", protest::kIdWriteAllButton, "全部数据改写成功!", WriteAllCodes()},
+    };
+    if (Run(baud, chains, numberingPath) != 0) return 1;
+    for (ChainRun& c : chains) {
+      std::sort(c.measuredMs.begin(), c.measuredMs.end());
+      const double median = c.measuredMs[c.measuredMs.size() / 2];
+      std::printf("%-10s %6u %10.1f %10.1f %10.1f %10.1f %8.3f\n", c.name, baud, c.floorMs, c.measuredMs.front(),
+                  median, c.measuredMs.back(), median / c.floorMs);
+    }
+    last = std::move(chains);
+  }
+  // The exchanges behind the floors, as code:request bytes/response bytes.
+  for (const ChainRun& c : last) {
+    std::printf("%s:", c.name);
+    for (const Exchange& e : c.exchanges) std::printf(" %02X:%zu/%zu", e.code, e.requestSize, e.responseSize);
+    std::printf("\n");
+  }
+  return 0;
+}
