@@ -2,25 +2,10 @@
 // simulated radio on a paced pseudo-terminal line, divided by the floor that
 // the line and the mandated waits allow.
 //
-// Floor model (milliseconds; tau = 10 bits / baud per byte, zero processing),
-// the one of terminal_chain_bench.cpp:
-//  - The page sends request i at s_i: the decode time of the previous response,
-//    plus the page's own pause before it; the first at the click. Neither
-//    chain has such a pause: the page sleeps only after the test-channel
-//    switch and after a spin step, and write all switches points from its
-//    stored sets without asking the radio.
-//  - The request's q bytes take q*tau on the line; the radio answers at once;
-//    byte k (0-based) of the r-byte response has arrived at s_i + (q + k + 1)*tau.
-//  - The reader takes the start byte when it arrives, or when its 50 ms pause
-//    after the previous frame ends (R0 = max(arrival of byte 0, reader free)).
-//  - The header (bytes 1-3) is read at the first 10 ms look R0 + 10j (j >= 0)
-//    by which byte 3 has arrived (R1); the rest likewise at R1 + 10j by which
-//    byte r-1 has arrived (R2). The frame is posted at R2; the reader is then
-//    busy with its 50 ms pause until R2 + 50.
-//  - The write blocks the page for 50 ms, so the response is decoded at
-//    d_i = max(R2, s_i + 50).
-//  - The chain's floor is d of its last response, counted from the click; the
-//    closing message box comes with that decode.
+// Floor: bench/chain_floor.h. Neither chain has a pause of the page's own:
+// the page sleeps only after the test-channel switch and after a spin step,
+// and write all switches points from its stored sets without asking the radio.
+// The chain's floor ends with the decode that brings the closing message box.
 // Measured: from the click to the closing message box. Each chain starts with
 // the line quiet and the reader idle, as the floor assumes. Write all writes
 // back the sets and band that the read all before it left on the page, as a
@@ -41,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "chain_floor.h"
 #include "exchange/program_state.h"
 #include "link/serial_link.h"
 #include "protest/protest_page.h"
@@ -58,37 +44,8 @@ constexpr int kRounds = 7;
 constexpr int kTimeoutMs = 20000;
 // Longer than the reader's pause after a frame, so each chain starts idle.
 constexpr int kSettleMs = 200;
-constexpr double kWritePauseMs = 50;
-constexpr double kFramePauseMs = 50;
-constexpr double kLookMs = 10;
-
-struct Exchange {
-  std::uint8_t code;
-  std::size_t requestSize;
-  std::size_t responseSize;
-};
-
-double FirstLook(double from, double needed) {
-  if (from >= needed) return from;
-  const double looks = std::ceil((needed - from) / kLookMs);
-  return from + looks * kLookMs;
-}
-
-double FloorMs(const std::vector<Exchange>& chain, std::uint32_t baud) {
-  const double tau = 10.0 * 1000.0 / baud;
-  double decoded = 0;
-  double readerFree = -1e9;
-  for (const Exchange& e : chain) {
-    const double send = decoded;
-    const auto arrival = [&](std::size_t k) { return send + static_cast<double>(e.requestSize + k + 1) * tau; };
-    const double r0 = std::max(arrival(0), readerFree);
-    const double r1 = FirstLook(r0, arrival(3));
-    const double r2 = e.responseSize > 4 ? FirstLook(r1, arrival(e.responseSize - 1)) : r1;
-    readerFree = r2 + kFramePauseMs;
-    decoded = std::max(r2, send + kWritePauseMs);
-  }
-  return decoded;
-}
+using Exchange = bench::ChainExchange;
+using bench::FloorMs;
 
 // Notes when each message box comes up, so a chain ends at its closing box.
 class BoxTimingHost : public ui::HeadlessHost {

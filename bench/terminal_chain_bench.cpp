@@ -2,24 +2,8 @@
 // radio on a paced pseudo-terminal line, divided by the floor that the line
 // and the mandated waits allow.
 //
-// Floor model (milliseconds; tau = 10 bits / baud per byte, zero processing):
-//  - The page sends request i at s_i: the decode time of the previous response,
-//    plus 100 ms before 0x16 (the read chain's pause); the first at the click.
-//  - The request's q bytes take q*tau on the line; the radio answers at once;
-//    byte k (0-based) of the r-byte response has arrived at s_i + (q + k + 1)*tau.
-//  - The reader takes the start byte when it arrives, or when its 50 ms pause
-//    after the previous frame ends (R0 = max(arrival of byte 0, reader free)).
-//  - The header (bytes 1-3) is read at the first 10 ms look R0 + 10j (j >= 0)
-//    by which byte 3 has arrived (R1); the rest likewise at R1 + 10j by which
-//    byte r-1 has arrived (R2). The frame is posted at R2; the reader is then
-//    busy with its 50 ms pause until R2 + 50.
-//  - The write blocks the page for 50 ms, so the response is decoded at
-//    d_i = max(R2, s_i + 50).
-//  - The chain's floor is d of its last response, counted from the click.
-// Measured: from the click to the last success line of the chain in the log.
-// The looks make the floor depend on their phase: a reader that wakes a little
-// late may find the header complete at once, so a single run can come in a few
-// milliseconds under the floor. Medians are compared.
+// Floor: bench/chain_floor.h, with the 100 ms pause the read chain makes
+// before 0x16.
 
 #include <algorithm>
 #include <chrono>
@@ -30,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "chain_floor.h"
 #include "exchange/program_state.h"
 #include "link/serial_link.h"
 #include "sim/pty_endpoint.h"
@@ -46,38 +31,10 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kRounds = 7;
 constexpr int kTimeoutMs = 20000;
-constexpr double kWritePauseMs = 50;
-constexpr double kFramePauseMs = 50;
-constexpr double kLookMs = 10;
 constexpr double kPauseBefore0x16Ms = 100;
 
-struct Exchange {
-  std::size_t requestSize;
-  std::size_t responseSize;
-  bool pauseBefore;
-};
-
-double FirstLook(double from, double needed) {
-  if (from >= needed) return from;
-  const double looks = std::ceil((needed - from) / kLookMs);
-  return from + looks * kLookMs;
-}
-
-double FloorMs(const std::vector<Exchange>& chain, std::uint32_t baud) {
-  const double tau = 10.0 * 1000.0 / baud;
-  double decoded = 0;
-  double readerFree = -1e9;
-  for (const Exchange& e : chain) {
-    const double send = decoded + (e.pauseBefore ? kPauseBefore0x16Ms : 0);
-    const auto arrival = [&](std::size_t k) { return send + static_cast<double>(e.requestSize + k + 1) * tau; };
-    const double r0 = std::max(arrival(0), readerFree);
-    const double r1 = FirstLook(r0, arrival(3));
-    const double r2 = e.responseSize > 4 ? FirstLook(r1, arrival(e.responseSize - 1)) : r1;
-    readerFree = r2 + kFramePauseMs;
-    decoded = std::max(r2, send + kWritePauseMs);
-  }
-  return decoded;
-}
+using bench::ChainExchange;
+using bench::FloorMs;
 
 struct Result {
   double floorMs = 0;
@@ -131,11 +88,12 @@ int Run(std::uint32_t baud, Result& read, Result& write) {
   sim::RadioModel sizes(sim::DefaultRadioState());
   auto chainOf = [&](std::size_t from) {
     std::lock_guard lock(requestsMutex);
-    std::vector<Exchange> chain;
+    std::vector<ChainExchange> chain;
     for (std::size_t i = from; i < requests.size(); ++i) {
       const auto responses = sizes.Handle(requests[i]);
-      chain.push_back({requests[i].size(), responses.empty() ? 0 : responses.front().size(),
-                       requests[i][frame::kOffsetCode] == 0x16});
+      const std::uint8_t code = requests[i][frame::kOffsetCode];
+      chain.push_back({code, requests[i].size(), responses.empty() ? 0 : responses.front().size(),
+                       code == 0x16 ? kPauseBefore0x16Ms : 0});
     }
     return chain;
   };
