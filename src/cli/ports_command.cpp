@@ -1,6 +1,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/user_settings.h"
 #include "cli/commands.h"
 #include "link/port_mapping.h"
 
@@ -8,9 +9,11 @@ namespace trainradio::cli {
 
 namespace fs = std::filesystem;
 
-int RunPorts(const CliOptions&, std::ostream& out, std::ostream&) {
+int RunPorts(const CliOptions&, std::ostream& out, std::ostream& err) {
   PortMapping mapping;
-  out << "port mapping:\n";
+  const UserSettings settings;
+  for (const auto& warning : settings.ApplyPortOverrides(mapping)) err << warning << '\n';
+  out << "port mapping (" << settings.ProfilePath() << "):\n";
   for (std::uint32_t n = 1; n <= 4; ++n) {
     const std::string path = mapping.DevicePath(n);
     std::error_code ec;

@@ -171,6 +171,14 @@ TEST_F(CliTest, SendPrintsTheAnswerInMonitorForm) {
   EXPECT_NE(run.out.find("96 1E 80 9A"), std::string::npos) << run.out;
 }
 
+TEST_F(CliTest, PortsShowTheMappingOfTheSettings) {
+  std::ofstream(dir_ / "trainradio.ini") << "[Ports]\r\nCOM2=/dev/ttyS1\r\n";
+  std::ostringstream out, err;
+  EXPECT_EQ(RunCli({"ports"}, out, err), 0);
+  EXPECT_NE(out.str().find("COM1 -> /dev/ttyUSB0"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("COM2 -> /dev/ttyS1"), std::string::npos) << out.str();
+}
+
 TEST(CliUsageTest, FailuresNameTheirCause) {
   struct Case {
     std::vector<std::string> args;
