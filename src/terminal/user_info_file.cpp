@@ -45,12 +45,8 @@ UserInfoFileValues LoadUserInfo(const IniProfile& file, ProfileResult* result) {
     Note(result, r);
     return value;
   };
-  auto number = [&](const char* key) {
-    ProfileResult r;
-    const int value = file.ReadInt(kTelSetSection, key, 0, &r);
-    Note(result, r);
-    return value;
-  };
+  // Only leading digits count: a sign makes the text non-numeric, so "-1" is 0.
+  auto number = [&](const char* key) { return user_info::LeadingNumber(text(key)); };
   UserInfoFileValues v;
   v.userCode = text(kKeyUserCode);
   v.userName = text(kKeyUserName);

@@ -152,7 +152,9 @@ TEST_F(UserInfoFileTest, AuthenticationKeyIsCheckedForAnyNonZeroNumber) {
     const char* value;
     bool checked;
   };
-  const Case cases[] = {{"2", true}, {"1", true}, {"0", false}, {"abc", false}, {"", false}};
+  const Case cases[] = {{"2", true},    {"1", true},   {"0", false}, {"abc", false},
+                        {"", false},    {"-1", false}, {"+1", false}, {"007x", true},
+                        {"00", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
     testing::UserPageFixture f;
@@ -160,6 +162,29 @@ TEST_F(UserInfoFileTest, AuthenticationKeyIsCheckedForAnyNonZeroNumber) {
     const std::string path = WriteIni("jq.ini", std::string("[TelSet]\r\nJQ=") + c.value + "\r\n");
     f.FileMessage(false, path);
     EXPECT_EQ(f.page.IsChecked(kIdAuthenticationCheck), c.checked);
+  }
+}
+
+TEST_F(UserInfoFileTest, TypeNumberZeroIsHandheldAnyOtherSectionChief) {
+  struct Case {
+    const char* value;
+    int radio;
+  };
+  const Case cases[] = {{"0", kIdHandheldRadio},      {"", kIdHandheldRadio},
+                        {"abc", kIdHandheldRadio},    {"-1", kIdHandheldRadio},
+                        {"2", kIdSectionChiefRadio},  {"3", kIdSectionChiefRadio},
+                        {"10x", kIdSectionChiefRadio}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    testing::UserPageFixture f;
+    f.page.Click(kIdConventionalRadio);
+    f.FileMessage(false, WriteIni("type.ini", std::string("[TelSet]\r\nType=") + c.value + "\r\n"));
+    EXPECT_TRUE(f.page.IsChecked(c.radio));
+    int checked = 0;
+    for (const int id : {kIdHandheldRadio, kIdLocomotiveRadio, kIdSectionChiefRadio, kIdConventionalRadio}) {
+      checked += f.page.IsChecked(id) ? 1 : 0;
+    }
+    EXPECT_EQ(checked, 1);
   }
 }
 
