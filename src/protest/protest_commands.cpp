@@ -5,16 +5,12 @@
 
 #include "core/frequency.h"
 #include "core/gbk.h"
+#include "exchange/version_text.h"
 
 namespace trainradio::protest {
 
 namespace {
 
-constexpr std::size_t kVersionBuffer = 100;  // zero-terminated, so at most 99 bytes
-// Bytes of the length count that are not version text: address, code, the
-// two head bytes, type, three code bytes and the check byte, which is never
-// part of the text even when a radio leaves out the terminating zero.
-constexpr std::size_t kVersionLengthBias = 9;
 
 std::uint16_t GetU16Be(const FrameBuffer& f, std::size_t at) {
   return static_cast<std::uint16_t>((f[at] << 8) | f[at + 1]);
@@ -188,12 +184,7 @@ MachineInfo DecodeMachine(const FrameBuffer& frame) {
   char digits[16];
   std::snprintf(digits, sizeof digits, "%07u", static_cast<unsigned>(GetU24Be(frame, offset::kMachineCode)));
   info.machineCode = std::string(digits).substr(0, 7);
-  const std::size_t length = frame[frame::kOffsetLength];
-  std::size_t count = length > kVersionLengthBias ? length - kVersionLengthBias : 0;
-  count = std::min(count, kVersionBuffer - 1);
-  std::string raw(reinterpret_cast<const char*>(&frame[offset::kVersion]), count);
-  raw = raw.substr(0, raw.find('\0'));
-  info.version = GbkToUtf8(raw);
+  info.version = VersionText(ByteView(frame.data(), frame.size()));
   return info;
 }
 

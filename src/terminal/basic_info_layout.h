@@ -85,8 +85,6 @@ inline constexpr int kManualPowerMax = 255;
 
 // Version response: (length byte - 8) bytes of text from byte 10.
 inline constexpr std::size_t kOffsetVersionText = 10;
-inline constexpr std::size_t kVersionLengthBias = 8;
-inline constexpr std::size_t kVersionBufferSize = 100;
 
 // Byte `offset` of a received frame (zero beyond its end in the receive copy).
 inline std::uint8_t GetByte(const std::uint8_t* frame, std::size_t offset) { return frame[offset]; }

@@ -1,5 +1,7 @@
 #include "terminal/basic_info_page.h"
 
+#include "exchange/version_text.h"
+
 #include <algorithm>
 #include <any>
 
@@ -340,13 +342,7 @@ void BasicInfoPage::DecodeResponse(const CheckedFrame& frame) {
 }
 
 void BasicInfoPage::DecodeVersion(const CheckedFrame& frame) {
-  const std::size_t lengthByte = frame.ComRece[frame::kOffsetLength];
-  std::array<char, bi::kVersionBufferSize> buffer{};
-  if (lengthByte > bi::kVersionLengthBias) {
-    const std::size_t count = std::min(lengthByte - bi::kVersionLengthBias, buffer.size() - 1);
-    std::copy_n(frame.ComRece.begin() + bi::kOffsetVersionText, count, buffer.begin());
-  }
-  state_.SetStatusText(kStatusVersion, GbkToUtf8(std::string(buffer.data())));
+  state_.SetStatusText(kStatusVersion, VersionText(ByteView(frame.ComRece.data(), frame.ComRece.size())));
 }
 
 void BasicInfoPage::DecodeCommonParameters(const CheckedFrame& frame) {

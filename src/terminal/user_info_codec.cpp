@@ -1,5 +1,7 @@
 #include "terminal/user_info_codec.h"
 
+#include "exchange/version_text.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -11,8 +13,6 @@ namespace {
 
 constexpr std::uint8_t kHeadFixed = 0x00;
 constexpr std::uint8_t kHeadOne = 0x01;
-constexpr std::size_t kVersionLengthBase = 8;   // length byte minus this is the text size
-constexpr std::size_t kVersionBufferSize = 100; // one byte stays for the terminator
 
 // A request payload addressed by frame offsets, so that builders read like
 // the field table.
@@ -136,10 +136,7 @@ Bytes WriteIdentityPayload(std::uint32_t identityCode, std::string_view ownerNam
 }
 
 std::string DecodeVersionText(ByteView frame) {
-  const std::size_t lengthByte = U8At(frame, frame::kOffsetLength);
-  if (lengthByte <= kVersionLengthBase) return {};
-  const std::size_t count = std::min(lengthByte - kVersionLengthBase, kVersionBufferSize - 1);
-  return GbkToUtf8(FieldBytes(frame, kOffsetVersionText, count));
+  return VersionText(frame);
 }
 
 bool DecodeAuthenticationFlag(ByteView frame) {

@@ -35,7 +35,8 @@ TEST(UserInfoCodecTest, VersionTextLengthComesFromTheLengthByte) {
   frame[3] = 0x9A;
   const Case cases[] = {
       {"below 9: empty", 0x08, ""},
-      {"9: one byte", 0x09, "v"},
+      {"9: only the check byte follows the head", 0x09, ""},
+      {"10: one byte of text before the check byte", 0x0A, "v"},
       {"long: at most 99 bytes", 0xFF, std::string(99, 'v')},
   };
   for (const auto& c : cases) {

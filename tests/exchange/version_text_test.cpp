@@ -1,0 +1,46 @@
+#include "exchange/version_text.h"
+
+#include <gtest/gtest.h>
+
+#include "core/gbk.h"
+
+namespace trainradio {
+namespace {
+
+// A version response as a radio sends it: head bytes, the text, optionally a
+// terminating zero, and the check byte.
+Bytes VersionFrame(const std::string& gbkText, bool terminated) {
+  Bytes payload = {0x00, 0x01, 0x21, 0x0C, 0x5C, 0x11};
+  payload.insert(payload.end(), gbkText.begin(), gbkText.end());
+  if (terminated) payload.push_back(0x00);
+  return ShortFrame::Build(0x9A, payload);
+}
+
+TEST(VersionTextTest, TextEndsAtTheZeroOrBeforeTheCheckByte) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool terminated;
+  };
+  const Case cases[] = {
+      {"terminated", "V1.00 2026", true},
+      {"without terminating zero", "V1.00 2026", false},
+      {"Chinese text", "版本一", false},
+      {"empty", "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes frame = VersionFrame(Utf8ToGbk(c.text), c.terminated);
+    EXPECT_EQ(VersionText(frame), c.text);
+  }
+}
+
+TEST(VersionTextTest, AtMostNinetyNineBytesAndNothingBeyondTheBuffer) {
+  const Bytes frame = VersionFrame(std::string(200, 'v'), false);
+  EXPECT_EQ(VersionText(frame), std::string(99, 'v'));
+  EXPECT_EQ(VersionText(Bytes{0x96, 0xFF, 0x80, 0x9A}), "");
+  EXPECT_EQ(VersionText(Bytes{}), "");
+}
+
+}  // namespace
+}  // namespace trainradio
