@@ -1,5 +1,6 @@
 #include "app/password_prompt.h"
 
+#include <poll.h>
 #include <sodium.h>
 #include <termios.h>
 #include <unistd.h>
@@ -12,6 +13,9 @@ namespace trainradio {
 namespace {
 
 constexpr std::size_t kMaxLine = 1024;
+// A signal that lands just before the read would not interrupt it; waking up
+// this often sees its flag all the same.
+constexpr int kInterruptCheckMs = 100;
 
 volatile std::sig_atomic_t interrupted = 0;
 
@@ -75,9 +79,12 @@ std::optional<std::string> TerminalPasswordPrompt::Read(const std::string& promp
   std::string line;
   bool ended = false;
   bool gotAny = false;
-  while (true) {
+  while (interrupted == 0) {
+    pollfd ready{inputFd_, POLLIN, 0};
+    const int polled = ::poll(&ready, 1, kInterruptCheckMs);
+    if (polled == 0 || (polled < 0 && errno == EINTR)) continue;
     char c = 0;
-    const ssize_t n = ::read(inputFd_, &c, 1);
+    const ssize_t n = polled < 0 ? -1 : ::read(inputFd_, &c, 1);
     if (n < 0 && errno == EINTR && interrupted == 0) continue;
     if (n <= 0) {
       ended = true;

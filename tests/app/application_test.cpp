@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -7,6 +8,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <deque>
 #include <optional>
@@ -216,6 +219,47 @@ TEST(TerminalPasswordPromptTest, InterruptEndsTheReadAndRestoresTheEcho) {
   EXPECT_TRUE(now.c_lflag & ECHO);
   ::close(master);
   ::close(slave);
+}
+
+// The signal lands while the prompt is still being written, before the read
+// starts: the read must not wait for input that never comes.
+TEST(TerminalPasswordPromptTest, InterruptBeforeTheReadStillEndsIt) {
+  int input[2];
+  int output[2];
+  ASSERT_EQ(::pipe(input), 0);
+  ASSERT_EQ(::pipe(output), 0);
+  // A full output pipe holds the prompt's write until the test drains it.
+  ::fcntl(output[1], F_SETFL, O_NONBLOCK);
+  const std::string fill(4096, 'x');
+  while (::write(output[1], fill.data(), fill.size()) > 0) {
+  }
+  ::fcntl(output[1], F_SETFL, 0);
+
+  std::atomic<bool> done = false;
+  std::optional<std::string> read = "not yet";
+  std::thread reader([&] {
+    read = TerminalPasswordPrompt(input[0], output[1]).Read("新密码: ");
+    done = true;
+  });
+  // Only once the prompt has its handler installed may the signal be sent.
+  for (int i = 0; i < 500; ++i) {
+    struct sigaction current {};
+    ::sigaction(SIGINT, nullptr, &current);
+    if (current.sa_handler != SIG_DFL) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ::pthread_kill(reader.native_handle(), SIGINT);
+  char drain[4096];
+  for (int i = 0; i < 250 && !done; ++i) {
+    pollfd p{output[0], POLLIN, 0};
+    if (::poll(&p, 1, 20) > 0) (void)::read(output[0], drain, sizeof drain);
+  }
+  const bool endedByItself = done;
+  if (!endedByItself) (void)::write(input[1], "\n", 1);  // unblock a stuck read
+  reader.join();
+  EXPECT_TRUE(endedByItself) << "the read waited for input after the interrupt";
+  EXPECT_EQ(read, std::nullopt);
+  for (int fd : {input[0], input[1], output[0], output[1]}) ::close(fd);
 }
 
 TEST(TerminalPasswordPromptTest, ReadsLinesFromAPipe) {
