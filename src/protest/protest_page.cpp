@@ -418,14 +418,23 @@ void ProTestPage::MachineTypeChanged() {
 
 // --- parameter file ----------------------------------------------------------
 
-void ProTestPage::OpenParameterFile() {
+namespace {
+
+// The file dialog of the parameter file; only a save asks before replacing.
+ui::FileDialogRequest ParameterFileRequest(bool save) {
   ui::FileDialogRequest request;
-  request.save = false;
+  request.save = save;
   request.filter = kFileFilter;
   request.defaultExtension = kFileExtension;
   request.proposedName = kProposedFileName;
-  request.overwritePrompt = false;
-  const auto path = host().FileDialog(this, request);
+  request.overwritePrompt = save;
+  return request;
+}
+
+}  // namespace
+
+void ProTestPage::OpenParameterFile() {
+  const auto path = host().FileDialog(this, ParameterFileRequest(false));
   if (!path) return;
   TakeControls();
   const ProfileResult result = LoadParameterFile(*path, data_.band, sets_);
@@ -438,13 +447,7 @@ void ProTestPage::OpenParameterFile() {
 }
 
 void ProTestPage::SaveParameterFile() {
-  ui::FileDialogRequest request;
-  request.save = true;
-  request.filter = kFileFilter;
-  request.defaultExtension = kFileExtension;
-  request.proposedName = kProposedFileName;
-  request.overwritePrompt = true;
-  const auto path = host().FileDialog(this, request);
+  const auto path = host().FileDialog(this, ParameterFileRequest(true));
   if (!path) return;
   // Save what the edits show, as every other action does.
   TakeControls();
