@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "chain_floor.h"
+#include "logged_radio.h"
 #include "exchange/program_state.h"
 #include "link/serial_link.h"
 #include "protest/protest_page.h"
@@ -90,21 +91,8 @@ std::vector<std::uint8_t> WriteAllCodes() {
 }
 
 int Run(std::uint32_t baud, std::vector<ChainRun>& chains, const std::string& numberingPath) {
-  sim::PtyOptions options;
-  options.baud = baud;
-  options.wireTiming = true;
-  sim::PtyRadio radio(sim::RadioModel(sim::DefaultRadioState()), options);
-  std::mutex requestsMutex;
-  std::vector<Bytes> requests;
-  radio.SetTrafficLog([&](const sim::TrafficEvent& event) {
-    if (event.kind != sim::TrafficEvent::Kind::kRequest) return;
-    std::lock_guard lock(requestsMutex);
-    requests.push_back(event.bytes);
-  });
-  if (!radio.Start()) {
-    std::fprintf(stderr, "%s\n", radio.ErrorText().c_str());
-    return 1;
-  }
+  bench::LoggedRadio radio(baud);
+  if (!radio.Start()) return 1;
 
   BoxTimingHost host;
   SerialLink link;
@@ -130,27 +118,12 @@ int Run(std::uint32_t baud, std::vector<ChainRun>& chains, const std::string& nu
     return 1;
   }
 
-  // Frame sizes as the model answers them; the state does not change them.
-  sim::RadioModel sizes(sim::DefaultRadioState());
-  auto chainOf = [&](std::size_t from) {
-    std::lock_guard lock(requestsMutex);
-    std::vector<Exchange> chain;
-    for (std::size_t i = from; i < requests.size(); ++i) {
-      const auto responses = sizes.Handle(requests[i]);
-      chain.push_back({requests[i][frame::kOffsetCode], requests[i].size(),
-                       responses.empty() ? 0 : responses.front().size()});
-    }
-    return chain;
-  };
+  auto chainOf = [&](std::size_t from) { return radio.ChainFrom(from, [](std::uint8_t) { return 0.0; }); };
 
   for (int round = 0; round < kRounds; ++round) {
     for (ChainRun& chain : chains) {
       host.RunUntil([] { return false; }, kSettleMs);
-      std::size_t first;
-      {
-        std::lock_guard lock(requestsMutex);
-        first = requests.size();
-      }
+      const std::size_t first = radio.RequestCount();
       host.ClearMessageBoxes();
       const SteadyClock::time_point start = SteadyClock::now();
       page.Click(chain.button);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "chain_floor.h"
+#include "logged_radio.h"
 #include "exchange/program_state.h"
 #include "link/serial_link.h"
 #include "sim/pty_endpoint.h"
@@ -42,21 +43,8 @@ struct Result {
 };
 
 int Run(std::uint32_t baud, Result& read, Result& write) {
-  sim::PtyOptions options;
-  options.baud = baud;
-  options.wireTiming = true;
-  sim::PtyRadio radio(sim::RadioModel(sim::DefaultRadioState()), options);
-  std::mutex requestsMutex;
-  std::vector<Bytes> requests;
-  radio.SetTrafficLog([&](const sim::TrafficEvent& event) {
-    if (event.kind != sim::TrafficEvent::Kind::kRequest) return;
-    std::lock_guard lock(requestsMutex);
-    requests.push_back(event.bytes);
-  });
-  if (!radio.Start()) {
-    std::fprintf(stderr, "%s\n", radio.ErrorText().c_str());
-    return 1;
-  }
+  bench::LoggedRadio radio(baud);
+  if (!radio.Start()) return 1;
 
   ui::HeadlessHost host(ui::HeadlessHost::Clock::kReal);
   SerialLink link;
@@ -84,29 +72,15 @@ int Run(std::uint32_t baud, Result& read, Result& write) {
   link.SetNotifyWindow(dialog.handle());
   BasicInfoPage& page = dialog.basicPage();
 
-  // Frame sizes as the model answers them; the state does not change them.
-  sim::RadioModel sizes(sim::DefaultRadioState());
   auto chainOf = [&](std::size_t from) {
-    std::lock_guard lock(requestsMutex);
-    std::vector<ChainExchange> chain;
-    for (std::size_t i = from; i < requests.size(); ++i) {
-      const auto responses = sizes.Handle(requests[i]);
-      const std::uint8_t code = requests[i][frame::kOffsetCode];
-      chain.push_back({code, requests[i].size(), responses.empty() ? 0 : responses.front().size(),
-                       code == 0x16 ? kPauseBefore0x16Ms : 0});
-    }
-    return chain;
+    return radio.ChainFrom(from, [](std::uint8_t code) { return code == 0x16 ? kPauseBefore0x16Ms : 0; });
   };
 
   for (int round = 0; round < kRounds; ++round) {
     for (auto [button, done, result] :
          {std::tuple{kIdReadButton, "\r\n人工功率读取成功!", &read}, std::tuple{kIdWriteButton, "\r\n人工功率设置成功!", &write}}) {
       host.RunUntil([&page, b = button] { return page.IsEnabled(b); }, kTimeoutMs);
-      std::size_t first;
-      {
-        std::lock_guard lock(requestsMutex);
-        first = requests.size();
-      }
+      const std::size_t first = radio.RequestCount();
       lastText.clear();
       const Clock::time_point start = Clock::now();
       page.Click(button);
