@@ -35,6 +35,7 @@
 #include "sim/radio_model.h"
 #include "sim/radio_state.h"
 #include "ui/headless_host.h"
+#include "exchange/frame_message.h"
 
 namespace {
 
@@ -101,12 +102,7 @@ int Run(std::uint32_t baud, std::vector<ChainRun>& chains, const std::string& nu
     std::fprintf(stderr, "%s\n", link.LastFailureText().c_str());
     return 1;
   }
-  link.SetFrameSink([&host](NotifyTarget target, const ReceivedFrame& frame) {
-    ui::Message message;
-    message.id = ui::kWmFrameReceived;
-    message.payload = frame;
-    host.Post(target, std::move(message));
-  });
+  link.SetFrameSink(PostFramesTo(host));
   ProgramState state(host, link);
   state.serialNumberFilePath = numberingPath;
   protest::ProTestPage page(state);

@@ -24,6 +24,7 @@
 #include "terminal/basic_info_page.h"
 #include "terminal/terminal_settings_dialog.h"
 #include "ui/headless_host.h"
+#include "exchange/frame_message.h"
 
 namespace {
 
@@ -53,12 +54,7 @@ int Run(std::uint32_t baud, Result& read, Result& write) {
     std::fprintf(stderr, "%s\n", link.LastFailureText().c_str());
     return 1;
   }
-  link.SetFrameSink([&host](NotifyTarget target, const ReceivedFrame& frame) {
-    ui::Message message;
-    message.id = ui::kWmFrameReceived;
-    message.payload = frame;
-    host.Post(target, std::move(message));
-  });
+  link.SetFrameSink(PostFramesTo(host));
   ProgramState state(host, link);
   std::string lastText;
   Clock::time_point lastTime;

@@ -7,12 +7,30 @@ function(trainradio_warnings target)
   endif()
 endfunction()
 
-# A static library made of every .cpp file of one source folder.
-function(trainradio_library name folder)
+# A static library made of every .cpp file of one source folder (but those
+# named after EXCLUDE), linked to the layers below it (DEPS). Records which
+# folders the folder may include, for the layering check.
+function(trainradio_layer name folder)
+  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
+  foreach(excluded IN LISTS ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX ".*/${folder}/${excluded}$")
+  endforeach()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   trainradio_warnings(${name})
+  set_property(TARGET ${name} PROPERTY TRAINRADIO_FOLDER ${folder})
+  set(allowed ${folder})
+  foreach(dep IN LISTS ARG_DEPS)
+    get_property(dep_folder TARGET ${dep} PROPERTY TRAINRADIO_FOLDER)
+    get_property(dep_allowed GLOBAL PROPERTY TRAINRADIO_LAYER_ALLOWED_${dep_folder})
+    list(APPEND allowed ${dep_folder} ${dep_allowed})
+  endforeach()
+  list(REMOVE_DUPLICATES allowed)
+  set_property(GLOBAL PROPERTY TRAINRADIO_LAYER_ALLOWED_${folder} "${allowed}")
+  set(TRAINRADIO_LAYER_ALLOWED_${folder} "${allowed}" PARENT_SCOPE)
+  set(TRAINRADIO_LAYER_FOLDERS ${TRAINRADIO_LAYER_FOLDERS} ${folder} PARENT_SCOPE)
 endfunction()
 
 # One test executable made of every *_test.cpp of a test folder, discovered by CTest.

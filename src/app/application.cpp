@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/about_dialog.h"
+#include "exchange/frame_message.h"
 
 namespace trainradio {
 
@@ -51,16 +52,8 @@ Application::Application(ui::Host& host, WindowFactories factories,
   state_.userProfilePath = settings_.ProfilePath();
   state_.serialNumberFilePath = settings_.SerialNumberFile();
 
-  link_.SetFrameSink([&host](NotifyTarget target, const ReceivedFrame& frame) {
-    // Frames that arrive while no page receives them are lost.
-    if (target == ui::kNoWindow) return;
-    ui::Message message;
-    message.id = ui::kWmFrameReceived;
-    message.wParam = 0;
-    message.lParam = frame.port;
-    message.payload = frame;
-    host.Post(target, std::move(message));
-  });
+  // Frames that arrive while no page receives them are lost.
+  link_.SetFrameSink(PostFramesTo(host));
   link_.SetLostCallback([this](const std::string& reason) {
     const ui::WindowHandle target = state_.MainWindowHandle;
     if (target == ui::kNoWindow) return;

@@ -4,6 +4,7 @@
 
 #include "exchange/command_exchange.h"
 #include "ui/message.h"
+#include "exchange/frame_message.h"
 
 namespace trainradio::cli {
 
@@ -20,13 +21,7 @@ CliSession::CliSession(const CliOptions& options, std::ostream& out, std::ostrea
   for (const auto& warning : settings_.ApplyPortOverrides(link_.Mapping())) err_ << warning << '\n';
   state_.userProfilePath = settings_.ProfilePath();
   state_.serialNumberFilePath = settings_.SerialNumberFile();
-  link_.SetFrameSink([this](NotifyTarget target, const ReceivedFrame& frame) {
-    ui::Message message;
-    message.id = ui::kWmFrameReceived;
-    message.lParam = frame.port;
-    message.payload = frame;
-    host_.Post(target, std::move(message));
-  });
+  link_.SetFrameSink(PostFramesTo(host_));
   state_.SetStatusText = [this](int part, const std::string& text) {
     if (part == kStatusOperation) operationStatus_ = text;
     if (!options_.quiet && !text.empty()) out_ << text << '\n';

@@ -3,7 +3,7 @@
 
 #include "cli/commands.h"
 #include "cli/frame_collector.h"
-#include "monitor/frame_log_formatter.h"
+#include "exchange/frame_log_formatter.h"
 
 namespace trainradio::cli {
 

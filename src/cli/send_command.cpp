@@ -1,6 +1,6 @@
 #include "cli/commands.h"
 #include "cli/frame_collector.h"
-#include "monitor/frame_log_formatter.h"
+#include "exchange/frame_log_formatter.h"
 #include "monitor/hex_text.h"
 
 namespace trainradio::cli {

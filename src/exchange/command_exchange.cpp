@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <any>
 
-#include "monitor/frame_log_formatter.h"
+#include "exchange/frame_log_formatter.h"
 
 namespace trainradio {
 

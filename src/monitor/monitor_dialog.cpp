@@ -8,7 +8,7 @@
 #include "core/gbk.h"
 #include "exchange/command_exchange.h"
 #include "monitor/c_show_set.h"
-#include "monitor/frame_log_formatter.h"
+#include "exchange/frame_log_formatter.h"
 #include "monitor/hex_text.h"
 #include "monitor/send_history.h"
 

@@ -17,6 +17,7 @@
 #include "sim/radio_model.h"
 #include "sim/radio_state.h"
 #include "ui/headless_host.h"
+#include "exchange/frame_message.h"
 
 namespace trainradio {
 namespace {
@@ -39,13 +40,7 @@ class ProTestEndToEnd : public ::testing::Test {
     ASSERT_NE(mkdtemp(templ.data()), nullptr);
     dir_ = templ;
     state.serialNumberFilePath = (dir_ / "ProTestSerial.ini").string();
-    link.SetFrameSink([this](NotifyTarget target, const ReceivedFrame& frame) {
-      ui::Message message;
-      message.id = ui::kWmFrameReceived;
-      message.lParam = frame.port;
-      message.payload = frame;
-      host.Post(target, std::move(message));
-    });
+    link.SetFrameSink(PostFramesTo(host));
   }
   void TearDown() override {
     link.Close();

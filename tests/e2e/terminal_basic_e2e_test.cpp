@@ -18,6 +18,7 @@
 #include "terminal/basic_info_page.h"
 #include "terminal/terminal_settings_dialog.h"
 #include "ui/headless_host.h"
+#include "exchange/frame_message.h"
 
 namespace trainradio {
 namespace {
@@ -44,13 +45,7 @@ class TerminalBasicEndToEnd : public ::testing::Test {
       if (part == kStatusVersion) version = text;
       if (part == kStatusOperation) operation = text;
     };
-    link.SetFrameSink([this](NotifyTarget target, const ReceivedFrame& frame) {
-      ui::Message message;
-      message.id = ui::kWmFrameReceived;
-      message.lParam = frame.port;
-      message.payload = frame;
-      host.Post(target, std::move(message));
-    });
+    link.SetFrameSink(PostFramesTo(host));
     ASSERT_TRUE(radio.Start()) << radio.ErrorText();
     ASSERT_TRUE(link.Mapping().SetOverride(1, radio.SlavePath()));
     ASSERT_TRUE(link.Open(1, 9600)) << link.LastFailureText();

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "monitor/frame_log_formatter.h"
+#include "exchange/frame_log_formatter.h"
 #include "monitor/hex_text.h"
 #include "monitor/monitor_dialog.h"
 #include "monitor/monitor_test_support.h"

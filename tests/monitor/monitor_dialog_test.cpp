@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "monitor/frame_log_formatter.h"
+#include "exchange/frame_log_formatter.h"
 #include "monitor/hex_text.h"
 #include "monitor/monitor_test_support.h"
 #include "support/exchange_test_page.h"

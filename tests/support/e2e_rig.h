@@ -18,6 +18,7 @@
 #include "sim/radio_model.h"
 #include "ui/headless_host.h"
 #include "ui/message.h"
+#include "exchange/frame_message.h"
 
 namespace trainradio::testing {
 
@@ -30,13 +31,7 @@ class E2eRig {
       return;
     }
     link.Mapping().SetOverride(1, radio.SlavePath());
-    link.SetFrameSink([this](NotifyTarget target, const ReceivedFrame& frame) {
-      ui::Message message;
-      message.id = ui::kWmFrameReceived;
-      message.lParam = frame.port;
-      message.payload = frame;
-      host.Post(target, std::move(message));
-    });
+    link.SetFrameSink(PostFramesTo(host));
     state.SetStatusText = [this](int part, const std::string& text) { status[part] = text; };
     state.GetStatusText = [this](int part) { return status[part]; };
     state.AppendLog = [this](std::uint8_t, const std::string& text) { log.push_back(text); };

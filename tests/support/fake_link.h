@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/frame.h"
+#include "exchange/frame_message.h"
 #include "link/link.h"
 #include "ui/host.h"
 #include "ui/message.h"
@@ -48,11 +49,7 @@ class FakeLink : public Link {
     ReceivedFrame frame;
     std::copy_n(bytes.begin(), std::min(bytes.size(), frame.data.size()), frame.data.begin());
     frame.port = port_;
-    ui::Message message;
-    message.id = ui::kWmFrameReceived;
-    message.lParam = port_;
-    message.payload = frame;
-    host_.Post(target != 0 ? target : notify_, std::move(message));
+    host_.Post(target != 0 ? target : notify_, FrameMessage(frame));
   }
 
   // A response ShortFrame with the radio's address byte.

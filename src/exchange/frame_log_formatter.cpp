@@ -1,4 +1,4 @@
-#include "monitor/frame_log_formatter.h"
+#include "exchange/frame_log_formatter.h"
 
 #include <cstdio>
 
