@@ -74,7 +74,7 @@ void MainDialog::OnInitDialog() {
     AddControl({kIdMainStatusBar, ui::ControlKind::kStatusBar, "", {0, 389, 441, 12}});
   }
   SetStatusParts(kIdMainStatusBar, {kStatusEdgeConnection, kStatusEdgeVersion, kStatusEdgeWindow});
-  SetStatusText(kIdMainStatusBar, kStatusOperation, "状态信息");
+  SetStatusText(kIdMainStatusBar, kStatusOperation, kStartStatusText);
 
   if (portSettings_.RunModal(this) != ui::kIdOk) {
     ExitProgram(0);
@@ -87,29 +87,32 @@ void MainDialog::OnInitDialog() {
 void MainDialog::OnClose() { ExitProgram(0); }
 
 void MainDialog::ExitProgram(int status) {
-  state_.link.Close();
+  // The pages may still have something to switch off on the radio.
+  state_.ClosePort();
   if (!exitStatus_) exitStatus_ = status;
   host().Quit(status);
   if (IsModalRunning()) EndDialog(ui::kIdCancel);
 }
 
 void MainDialog::OpenPort() {
+  state_.ClosePort();
   state_.link.Open(state_.CurrentPort, state_.CurrentBaudRate);
   state_.link.SetNotifyWindow(state_.CurrentPageWindow);
-  if (!state_.link.IsOpen()) {
+  if (state_.link.IsOpen()) {
+    state_.ClearStaleStatus();
+  } else {
     const std::string reason = state_.link.LastFailureText();
     if (!reason.empty()) state_.SetStatusText(kStatusOperation, reason);
-    if (MessageBox("是否脱机工作?", "连接失败", ui::mb::kOkCancel | ui::mb::kIconQuestion) != ui::kIdOk) {
-      EndDialog(ui::kIdCancel);
-      return;
-    }
+    // Either answer leaves the program running without a port: ending it here
+    // would throw away every unsaved edit.
+    MessageBox("是否脱机工作?", "连接失败", ui::mb::kOkCancel | ui::mb::kIconQuestion);
   }
   RefreshPortButtons();
   state_.SetStatusText(kStatusConnection, PortSettingsDialog::ConnectionText(state_));
 }
 
 void MainDialog::ClosePort() {
-  state_.link.Close();
+  state_.ClosePort();
   RefreshPortButtons();
 }
 
@@ -130,6 +133,7 @@ void MainDialog::PortLost(const ui::Message& message) {
   if (reason.empty()) reason = "串口已断开";
   // Release the device so that it can be opened again once it is back.
   state_.link.Close();
+  state_.PortLost();
   RefreshPortButtons();
   state_.SetStatusText(kStatusConnection, PortSettingsDialog::ConnectionText(state_));
   state_.SetStatusText(kStatusOperation, "串口已断开");

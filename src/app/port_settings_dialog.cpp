@@ -38,9 +38,12 @@ void PortSettingsDialog::OpenPort() {
     state_.CurrentPort = static_cast<std::uint32_t>(checked - kIdPortCom1 + 1);
   }
   state_.CurrentBaudRate = CurSel(kIdPortBaudCombo) == 0 ? kBaud9600 : kBaud19200;
+  // Opening closes an open port: the pages hear of it as of any close.
+  state_.ClosePort();
   state_.link.Open(state_.CurrentPort, state_.CurrentBaudRate);
   if (state_.link.IsOpen()) {
     SetText(kIdPortFailureText, "");
+    state_.ClearStaleStatus();
     EndDialog(ui::kIdOk);
   } else {
     // The question stays as technicians know it; the reason is shown beside it.
@@ -56,7 +59,7 @@ void PortSettingsDialog::OpenPort() {
 }
 
 void PortSettingsDialog::ClosePort() {
-  state_.link.Close();
+  state_.ClosePort();
   EnablePortButtons();
   PostRefreshPorts();
 }

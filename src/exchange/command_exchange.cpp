@@ -2,26 +2,142 @@
 
 #include <algorithm>
 #include <any>
+#include <utility>
 
 #include "exchange/frame_log_formatter.h"
 
 namespace trainradio {
 
-CommandExchange::CommandExchange(ui::Window& page, ProgramState& state) : page_(page), state_(state) {}
+namespace {
 
-void CommandExchange::Send(std::uint8_t code, ByteView payload) {
+std::string ShortText(std::string text) {
+  if (!text.empty() && text.back() == '!') text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+CommandExchange::CommandExchange(ui::Window& page, ProgramState& state) : page_(page), state_(state) {
+  portListener_ = state_.AddPortListener({{}, [this] { OnPortClosed(); }});
+}
+
+CommandExchange::~CommandExchange() { state_.RemovePortListener(portListener_); }
+
+bool CommandExchange::PortReady() {
+  if (state_.link.IsOpen()) return true;
+  state_.SetStatusText(kStatusOperation, kPortNotOpenStatus);
+  page_.MessageBox(kPortNotOpenText, kNoticeCaption, ui::mb::kOk | ui::mb::kIconInformation);
+  return false;
+}
+
+bool CommandExchange::Run(Chain chain) {
+  if (busy_ || chain.steps.empty()) return false;
+  if (!PortReady()) return false;
+  chain_ = std::move(chain);
+  busy_ = true;
+  SendStep();
+  return true;
+}
+
+void CommandExchange::Then(ChainStep step) {
+  if (busy_) chain_.steps.push_back(std::move(step));
+}
+
+void CommandExchange::Fail(const std::string& text) {
+  if (busy_) Failed(kOperationFailedStatus, text);
+}
+
+std::optional<std::uint8_t> CommandExchange::Awaited() const {
+  if (!busy_ || !current_) return std::nullopt;
+  return current_->response;
+}
+
+bool CommandExchange::Awaits(std::uint8_t code) const { return Awaited() == code; }
+
+bool CommandExchange::IsLate(std::uint8_t code) const { return late_ == code; }
+
+void CommandExchange::SendStep() {
+  ChainStep step = std::move(chain_.steps.front());
+  chain_.steps.pop_front();
+  if (step.pauseBeforeMs > 0) {
+    state_.host.Sleep(step.pauseBeforeMs);
+    if (!busy_) return;  // the port went away meanwhile
+  }
+  const Bytes payload = step.payload ? step.payload() : Bytes{};
+  const std::uint8_t code = step.request;
+  current_ = std::move(step);
+  page_.SetTimer(kResponseTimerId, kResponseTimeoutMs);
+  state_.SetStatusText(kStatusOperation, "");
+  if (!Write(code, payload)) {
+    Failed(kOperationFailedStatus, state_.link.IsOpen() ? kWriteFailedText : kPortClosedDuringText);
+  }
+}
+
+bool CommandExchange::Take(const CheckedFrame& frame) {
+  if (!Awaits(frame.code())) {
+    LogIgnored(IsLate(frame.code()));
+    return false;
+  }
+  ChainStep step = std::move(*current_);
+  current_.reset();
+  page_.KillTimer(kResponseTimerId);
+  if (step.onAnswer) step.onAnswer(frame);
+  if (!busy_) return true;  // the answer itself ended the chain
+  state_.AppendLog(frame.code(), "\r\n" + step.successText);
+  lastSuccess_ = step.successText;
+  if (chain_.steps.empty()) {
+    Finish();
+  } else {
+    SendStep();
+  }
+  return true;
+}
+
+void CommandExchange::LogIgnored(bool late) { state_.AppendLog(0, late ? kLateMark : kUnexpectedMark); }
+
+void CommandExchange::Finish() {
+  busy_ = false;
+  state_.SetStatusText(kStatusOperation, chain_.doneStatus.value_or(ShortText(lastSuccess_)));
+  std::function<void()> onDone = std::move(chain_.onDone);
+  chain_ = {};
+  if (onDone) onDone();
+}
+
+void CommandExchange::Failed(const std::string& status, const std::string& text) {
+  busy_ = false;
+  current_.reset();
+  page_.KillTimer(kResponseTimerId);
+  std::function<void()> onFailed = std::move(chain_.onFailed);
+  chain_ = {};
+  if (onFailed) onFailed();
+  state_.SetStatusText(kStatusOperation, status);
+  page_.MessageBox(text, kNoticeCaption, ui::mb::kOk | ui::mb::kIconInformation);
+}
+
+void CommandExchange::OnTimeout() {
+  page_.KillTimer(kResponseTimerId);
+  if (!busy_ || !current_) return;
+  late_ = current_->response;
+  Failed(kOperationFailedStatus, kOperationFailedText);
+}
+
+void CommandExchange::OnPortClosed() {
+  if (busy_) Failed(kOperationFailedStatus, kPortClosedDuringText);
+}
+
+bool CommandExchange::Write(std::uint8_t code, ByteView payload) {
   sendData.fill(0);
   // Header and check byte must fit the buffer too, so the check is never cut off.
   constexpr std::size_t kMaxPayload = frame::kSendDataSize - frame::kHeaderLength - 1;
   const Bytes request = ShortFrame::Build(code, payload.first(std::min(payload.size(), kMaxPayload)));
   const std::size_t count = std::min(request.size(), sendData.size());
   std::copy_n(request.begin(), count, sendData.begin());
-  page_.SetTimer(kResponseTimerId, kResponseTimeoutMs);
-  state_.SetStatusText(kStatusOperation, "");
   const std::string text = FrameLogFormatter::SentText(state_.host.Now(), sendData.data(), count);
   state_.AppendLog(sendData[frame::kOffsetCode], text);
-  state_.link.Write(sendData.data(), count);
+  return state_.link.Write(sendData.data(), count) == count;
 }
+
+void CommandExchange::SendWithoutAnswer(std::uint8_t code, ByteView payload) { Write(code, payload); }
 
 std::optional<CheckedFrame> CommandExchange::Receive(const ui::Message& message) {
   const auto* frame = std::any_cast<ReceivedFrame>(&message.payload);
@@ -47,12 +163,16 @@ std::optional<CheckedFrame> CommandExchange::Receive(const ReceivedFrame& receiv
   return checked;
 }
 
+// --- single requests ---------------------------------------------------------
+
+void CommandExchange::Send(std::uint8_t code, ByteView payload) {
+  page_.SetTimer(kResponseTimerId, kResponseTimeoutMs);
+  state_.SetStatusText(kStatusOperation, "");
+  Write(code, payload);
+}
+
 void CommandExchange::ReportSuccess(std::uint8_t code, const std::string& text) {
-  state_.AppendLog(code, "\r\n" + text);
-  page_.KillTimer(kResponseTimerId);
-  std::string shortText = text;
-  if (!shortText.empty() && shortText.back() == '!') shortText.pop_back();
-  state_.SetStatusText(kStatusOperation, shortText);
+  ReportSuccess(code, text, ShortText(text));
 }
 
 void CommandExchange::ReportSuccess(std::uint8_t code, const std::string& text,

@@ -1,11 +1,17 @@
 #pragma once
-// The one request/response sequence every radio page follows: build and log a
-// request, time its response, check and log received frames, report success
-// and time-outs.
+// The one request/response sequence every radio page follows: a chain of
+// requests, each answered by one response code; requests built, logged, timed
+// and written; received frames checked and logged; success and failure
+// reported once per chain.
+//
+// A page acts only on answers to its own questions: a frame is taken only when
+// its code is the one the running step waits for. Anything else is logged and
+// marked (late after a time-out, unexpected otherwise) and changes nothing.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -23,6 +29,13 @@ inline constexpr const char* kOperationFailedStatus = "操作失败";
 inline constexpr const char* kOperationFailedText = "操作失败！请检查设备连接是否正常？";
 inline constexpr const char* kNoticeCaption = "提示";
 inline constexpr const char* kBadCheckText = "数据校验不正确!";
+inline constexpr const char* kPortNotOpenText = "串口未打开，请先打开串口";
+inline constexpr const char* kPortNotOpenStatus = "串口未打开";
+inline constexpr const char* kPortClosedDuringText = "串口已关闭，操作未完成！";
+inline constexpr const char* kWriteFailedText = "串口写入失败，操作未完成！请检查设备连接是否正常？";
+// Appended (protocol 0) after the log entry of a frame that no request awaits.
+inline constexpr const char* kLateMark = "\r\n(超时后才到达的应答，已忽略)";
+inline constexpr const char* kUnexpectedMark = "\r\n(未请求的应答，已忽略)";
 
 // A received frame that passed its check: the zero-filled copy and its length.
 struct CheckedFrame {
@@ -31,39 +44,109 @@ struct CheckedFrame {
   std::uint8_t code() const { return ComRece[frame::kOffsetCode]; }
 };
 
+// One exchange of a chain: a request and the one response code accepted as its
+// answer.
+struct ChainStep {
+  std::uint8_t request = 0;
+  // Built when the step is due, so it may use what earlier answers brought.
+  std::function<Bytes()> payload;
+  std::uint8_t response = 0;
+  // Takes the answer into the page; may queue further steps with Then().
+  std::function<void(const CheckedFrame&)> onAnswer;
+  // Logged after CR LF with the response code once the answer was taken.
+  std::string successText;
+  // Pause of the UI thread before the request goes out.
+  int pauseBeforeMs = 0;
+};
+
+// The steps of a chain and how it ends.
+struct Chain {
+  std::deque<ChainStep> steps;
+  // Status part 2 after the last answer; nullopt: the last success text
+  // without its "!".
+  std::optional<std::string> doneStatus;
+  // After the last answer and its status text (completion box, buttons).
+  std::function<void()> onDone;
+  // After a time-out, a lost port or a failed write, before the report
+  // (the page's clean-up, buttons).
+  std::function<void()> onFailed;
+};
+
 class CommandExchange {
  public:
   CommandExchange(ui::Window& page, ProgramState& state);
+  ~CommandExchange();
+  CommandExchange(const CommandExchange&) = delete;
+  CommandExchange& operator=(const CommandExchange&) = delete;
 
   // Request buffer; zero-filled before each request.
   std::array<std::uint8_t, frame::kSendDataSize> sendData{};
 
+  // True when the port is open. Otherwise tells the user (a notice and status
+  // part 2) and returns false; the page then changes nothing.
+  bool PortReady();
+
+  // Starts a chain: false, with nothing sent, when the port is closed (after
+  // PortReady's notice) or a chain of this page is still running.
+  bool Run(Chain chain);
+  // From inside a step's onAnswer: queue a step after the remaining ones.
+  void Then(ChainStep step);
+  // Ends the running chain as failed with `text` in a notice (no time-out
+  // report follows). Nothing when no chain runs.
+  void Fail(const std::string& text);
+  bool Busy() const { return busy_; }
+  // The code the running step waits for.
+  std::optional<std::uint8_t> Awaited() const;
+
+  // Sends a request that no answer is awaited for (a transmitter switched off
+  // on the way out): logged and written, no timer, no chain.
+  void SendWithoutAnswer(std::uint8_t code, ByteView payload = {});
+
+  // Frame-received message: copies the frame, checks and logs it. The frame
+  // when it may go to a decoder (0x96 or 0xEA with a good check); nullopt when
+  // it was dropped, failed its check or began 0xEC.
+  std::optional<CheckedFrame> Receive(const ui::Message& message);
+  std::optional<CheckedFrame> Receive(const ReceivedFrame& frame);
+
+  // True when the running step waits for this code.
+  bool Awaits(std::uint8_t code) const;
+  // True when this code is the answer of a step that timed out.
+  bool IsLate(std::uint8_t code) const;
+  // Gives a checked frame to the running chain. Taken (true) when it is the
+  // awaited answer: the step's onAnswer, its success line, then the next step
+  // or the chain's end. Otherwise it is marked in the log and changes nothing.
+  bool Take(const CheckedFrame& frame);
+  // Marks a frame that no page took: late or unexpected.
+  void LogIgnored(bool late);
+
+  // Timer 1 (the page binds it here): the time-out report, once per chain.
+  void OnTimeout();
+
+  // --- single requests of pages not yet run as chains ----------------------
   // Builds 0x96, length, 0x80, code, payload and the XOR check into sendData,
   // restarts the response timer, empties status part 2, logs and writes.
   void Send(std::uint8_t code, ByteView payload = {});
-
-  // Handles a frame-received message: copies the frame, checks and logs it.
-  // Returns the frame when it is for the decoder (0x96 or 0xEA with a good
-  // check); nullopt when it was dropped, failed its check or began 0xEC.
-  std::optional<CheckedFrame> Receive(const ui::Message& message);
-  // The same for a frame already taken from the message.
-  std::optional<CheckedFrame> Receive(const ReceivedFrame& frame);
-
-  // Success: log CR LF + text (which ends in "!") with the code, stop the
-  // response timer, status part 2 = text without its "!".
   void ReportSuccess(std::uint8_t code, const std::string& text);
-  // The same for pages whose status text is a summary of their own
-  // ("数据读取成功"); nullopt leaves status part 2 as it is.
   void ReportSuccess(std::uint8_t code, const std::string& text,
                      const std::optional<std::string>& statusText);
-
-  // Time-out (timer 1): stop the timer, run the page's clean-up, status
-  // "操作失败", the message box.
   void ReportTimeout(const std::function<void()>& cleanup = {});
 
  private:
+  // Builds, logs and writes; false when the bytes did not go out.
+  bool Write(std::uint8_t code, ByteView payload);
+  void SendStep();
+  void Finish();
+  void Failed(const std::string& status, const std::string& text);
+  void OnPortClosed();
+
   ui::Window& page_;
   ProgramState& state_;
+  int portListener_ = 0;
+  bool busy_ = false;
+  Chain chain_;
+  std::optional<ChainStep> current_;  // sent, answer awaited
+  std::optional<std::uint8_t> late_;
+  std::string lastSuccess_;
 };
 
 }  // namespace trainradio

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ enum class TerminalPage { kBasic, kUser };
 inline constexpr int kStatusConnection = 0;
 inline constexpr int kStatusVersion = 1;
 inline constexpr int kStatusOperation = 2;
+inline constexpr const char* kStartStatusText = "状态信息";
 
 struct ProgramState {
   ProgramState(ui::Host& hostRef, Link& linkRef) : host(hostRef), link(linkRef) {}
@@ -55,6 +57,28 @@ struct ProgramState {
       [](std::uint8_t, const std::string&) {};
   std::function<void(int part, const std::string& text)> SetStatusText = [](int, const std::string&) {};
   std::function<std::string(int part)> GetStatusText = [](int) { return std::string(); };
+
+  // Who must hear of the port going away: `closing` runs while the port is
+  // still open (a page may switch a transmitter off), `closed` after it has
+  // gone (running chains end at once). Either may be empty.
+  struct PortListener {
+    std::function<void()> closing;
+    std::function<void()> closed;
+  };
+  int AddPortListener(PortListener listener);
+  void RemovePortListener(int id);
+  // Closes the port the way every window must: listeners first, then the link,
+  // then the listeners again. Nothing happens when the port is closed already.
+  void ClosePort();
+  // The port went away by itself (adapter pulled): `closed` listeners only.
+  void PortLost();
+  // After a successful open: status part 2 no longer holds what an earlier
+  // line said (a failure, a result of another radio); the start text stays.
+  void ClearStaleStatus();
+
+ private:
+  std::map<int, PortListener> portListeners_;
+  int nextPortListener_ = 1;
 };
 
 }  // namespace trainradio

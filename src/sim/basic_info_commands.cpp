@@ -17,10 +17,10 @@ RadioModel::Reply RadioModel::ReadVersion(ByteView request) {
   const std::size_t textSize = std::min(text.size(), kMaxVersionLength);
   PayloadWriter out(wire::kOffsetVersionText - frame::kOffsetPayload + textSize + 1);
   EchoHead(out, request);
-  out[wire::kOffsetMachineType] = state_.production.machineType;
+  out.U8(wire::kOffsetMachineType, state_.production.machineType);
   out.U24(wire::kOffsetMachineCode, state_.production.machineCode);
   for (std::size_t i = 0; i < textSize; ++i) {
-    out[wire::kOffsetVersionText + i] = static_cast<std::uint8_t>(text[i]);
+    out.U8(wire::kOffsetVersionText + i, static_cast<std::uint8_t>(text[i]));
   }
   return out.Take();
 }
@@ -77,8 +77,8 @@ RadioModel::Reply RadioModel::ReadFunctions(ByteView request) {
   PayloadWriter out(2 + kChannelsPerGroup * wire::kFunctionRowStride);
   EchoHead(out, request);
   for (std::size_t r = 0; r < kChannelsPerGroup; ++r) {
-    out[wire::kOffsetBody + wire::kFunctionRowStride * r] =
-        state_.basic.channels[(group - 1) * kChannelsPerGroup + r].function;
+    out.U8(wire::kOffsetBody + wire::kFunctionRowStride * r,
+           state_.basic.channels[(group - 1) * kChannelsPerGroup + r].function);
   }
   return out.Take();
 }
@@ -91,7 +91,7 @@ RadioModel::Reply RadioModel::WriteFunctions(ByteView request) {
   }
   for (std::size_t r = 0; r < kChannelsPerGroup; ++r) {
     state_.basic.channels[(group - 1) * kChannelsPerGroup + r].function =
-        request[wire::kOffsetBody + wire::kFunctionRowStride * r];
+        GetU8(request, wire::kOffsetBody + wire::kFunctionRowStride * r);
   }
   return Acknowledge(request);
 }
@@ -99,12 +99,12 @@ RadioModel::Reply RadioModel::WriteFunctions(ByteView request) {
 RadioModel::Reply RadioModel::ReadManualPower(ByteView request) {
   PayloadWriter out(3);
   EchoHead(out, request);
-  out[wire::kOffsetManualPower] = state_.basic.manualPower;
+  out.U8(wire::kOffsetManualPower, state_.basic.manualPower);
   return out.Take();
 }
 
 RadioModel::Reply RadioModel::WriteManualPower(ByteView request) {
-  state_.basic.manualPower = request[wire::kOffsetManualPower];
+  state_.basic.manualPower = GetU8(request, wire::kOffsetManualPower);
   return Acknowledge(request);
 }
 

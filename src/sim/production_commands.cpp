@@ -24,7 +24,7 @@ T Clamped(int value, int low, int high) {
 
 RadioModel::Reply RadioModel::SwitchBandPoint(ByteView request) {
   ProductionInfo& p = state_.production;
-  p.bandSelector = request[wire::kOffsetSwitchSelector];
+  p.bandSelector = GetU8(request, wire::kOffsetSwitchSelector);
   p.operatingTransmit = GetU24Be(request, wire::kOffsetSwitchTransmit);
   p.operatingReceive = GetU24Be(request, wire::kOffsetSwitchReceive);
   return Acknowledge(request);
@@ -47,20 +47,20 @@ RadioModel::Reply RadioModel::WriteBand(ByteView request) {
 }
 
 RadioModel::Reply RadioModel::ReadTuning(ByteView request) {
-  const std::uint8_t level = request[wire::kOffsetReadTuningLevel];
-  const std::uint8_t point = request[wire::kOffsetReadTuningPoint];
+  const std::uint8_t level = GetU8(request, wire::kOffsetReadTuningLevel);
+  const std::uint8_t point = GetU8(request, wire::kOffsetReadTuningPoint);
   const auto& set = state_.production.tuning[TuningSetIndex(point, level)];
   PayloadWriter out(kTuningPayload);
   EchoHead(out, request);
-  for (std::size_t i = 0; i < kTuningValueCount; ++i) out[wire::kOffsetTuningValues + i] = set[i];
-  out[wire::kOffsetTuningLevel] = level;
-  out[wire::kOffsetTuningPoint] = point;
+  for (std::size_t i = 0; i < kTuningValueCount; ++i) out.U8(wire::kOffsetTuningValues + i, set[i]);
+  out.U8(wire::kOffsetTuningLevel, level);
+  out.U8(wire::kOffsetTuningPoint, point);
   return out.Take();
 }
 
 RadioModel::Reply RadioModel::WriteTuning(ByteView request) {
-  const std::uint8_t level = request[wire::kOffsetTuningLevel];
-  const std::uint8_t point = request[wire::kOffsetTuningPoint];
+  const std::uint8_t level = GetU8(request, wire::kOffsetTuningLevel);
+  const std::uint8_t point = GetU8(request, wire::kOffsetTuningPoint);
   auto& set = state_.production.tuning[TuningSetIndex(point, level)];
   std::copy_n(request.begin() + wire::kOffsetTuningValues, kTuningValueCount, set.begin());
   return Acknowledge(request);
@@ -73,7 +73,7 @@ RadioModel::Reply RadioModel::ReadMonitoring(ByteView request) {
   EchoHead(out, request);
   out.U16(wire::kOffsetFieldStrength, Clamped<std::uint16_t>(m.fieldStrength + Jitter(15), 0, 0xFFFF));
   out.U16(wire::kOffsetSupply, Clamped<std::uint16_t>(m.supply + Jitter(3), 0, 0xFFFF));
-  out[wire::kOffsetDataQuality] = Clamped<std::uint8_t>(m.dataQuality + Jitter(4), 0, 0xFF);
+  out.U8(wire::kOffsetDataQuality, Clamped<std::uint8_t>(m.dataQuality + Jitter(4), 0, 0xFF));
   out.U16(wire::kOffsetSquelchThreshold, p.squelchThreshold);
   // A standing wave exists only while the transmitter is keyed.
   out.U16(wire::kOffsetStandingWave,
@@ -83,29 +83,29 @@ RadioModel::Reply RadioModel::ReadMonitoring(ByteView request) {
 
 RadioModel::Reply RadioModel::TransmitterTest(ByteView request) {
   ProductionInfo& p = state_.production;
-  p.transmitMode = request[wire::kOffsetTransmitMode];
-  p.transmitting = request[wire::kOffsetTransmitSwitch] == wire::kTransmitOn;
+  p.transmitMode = GetU8(request, wire::kOffsetTransmitMode);
+  p.transmitting = GetU8(request, wire::kOffsetTransmitSwitch) == wire::kTransmitOn;
   PayloadWriter out(4);
   EchoHead(out, request);
-  out[wire::kOffsetTransmitMode] = p.transmitMode;
-  out[wire::kOffsetTransmitSwitch] = request[wire::kOffsetTransmitSwitch];
+  out.U8(wire::kOffsetTransmitMode, p.transmitMode);
+  out.U8(wire::kOffsetTransmitSwitch, GetU8(request, wire::kOffsetTransmitSwitch));
   return out.Take();
 }
 
 RadioModel::Reply RadioModel::InitMachineType(ByteView request) {
-  state_.production.machineType = request[wire::kOffsetInitType];
+  state_.production.machineType = GetU8(request, wire::kOffsetInitType);
   state_.production.machineCode = GetU24Be(request, wire::kOffsetInitCode);
   return Acknowledge(request);
 }
 
 RadioModel::Reply RadioModel::SetFieldStrength(ByteView request) {
-  state_.production.fieldStrengthLevel = request[wire::kOffsetSelector];
+  state_.production.fieldStrengthLevel = GetU8(request, wire::kOffsetSelector);
   return Acknowledge(request);
 }
 
 RadioModel::Reply RadioModel::SetSquelch(ByteView request) {
   ProductionInfo& p = state_.production;
-  p.squelchSelector = request[wire::kOffsetSelector];
+  p.squelchSelector = GetU8(request, wire::kOffsetSelector);
   if (p.squelchSelector == wire::kSquelchTakePresent) {
     p.squelchThreshold = Clamped<std::uint16_t>(p.monitoring.squelchLevel + Jitter(6), 0, 0xFFFF);
   } else if (p.squelchSelector == wire::kSquelchDefault) {

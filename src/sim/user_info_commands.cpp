@@ -21,8 +21,8 @@ RadioModel::Reply RadioModel::ReadIdentity(ByteView) {
   PayloadWriter out(kIdentityPayload);
   const UserInfo& u = state_.user;
   out.U24(wire::kOffsetIdentityCode, u.identityCode);
-  for (std::size_t i = 0; i < kOwnerNameSize; ++i) out[wire::kOffsetOwnerName + i] = u.ownerName[i];
-  for (std::size_t i = 0; i < kOwnerInfoSize; ++i) out[wire::kOffsetOwnerInfo + i] = u.ownerInfo[i];
+  for (std::size_t i = 0; i < kOwnerNameSize; ++i) out.U8(wire::kOffsetOwnerName + i, u.ownerName[i]);
+  for (std::size_t i = 0; i < kOwnerInfoSize; ++i) out.U8(wire::kOffsetOwnerInfo + i, u.ownerInfo[i]);
   return out.Take();
 }
 
@@ -35,7 +35,7 @@ RadioModel::Reply RadioModel::WriteIdentity(ByteView request) {
 }
 
 RadioModel::Reply RadioModel::ReadDispatch(ByteView request) {
-  const std::uint8_t channel = request[wire::kOffsetReadDispatchChannel];
+  const std::uint8_t channel = GetU8(request, wire::kOffsetReadDispatchChannel);
   if (channel >= kChannelCount) {
     lastNote_ = "ignored: channel outside 1..128";
     return std::nullopt;
@@ -43,23 +43,23 @@ RadioModel::Reply RadioModel::ReadDispatch(ByteView request) {
   const DispatchParameters& d = state_.user.dispatch[channel];
   PayloadWriter out(kDispatchPayload);
   EchoHead(out, request);
-  out[wire::kOffsetDispatchNumber] = d.dispatchNumber;
-  out[wire::kOffsetStaffNumber] = d.staffNumber;
-  out[wire::kOffsetRadioType] = d.radioType;
-  out[wire::kOffsetDispatchChannel] = channel;
+  out.U8(wire::kOffsetDispatchNumber, d.dispatchNumber);
+  out.U8(wire::kOffsetStaffNumber, d.staffNumber);
+  out.U8(wire::kOffsetRadioType, d.radioType);
+  out.U8(wire::kOffsetDispatchChannel, channel);
   return out.Take();
 }
 
 RadioModel::Reply RadioModel::WriteDispatch(ByteView request) {
-  const std::uint8_t channel = request[wire::kOffsetDispatchChannel];
+  const std::uint8_t channel = GetU8(request, wire::kOffsetDispatchChannel);
   if (channel >= kChannelCount) {
     lastNote_ = "ignored: channel outside 1..128";
     return std::nullopt;
   }
   DispatchParameters& d = state_.user.dispatch[channel];
-  d.dispatchNumber = request[wire::kOffsetDispatchNumber];
-  d.staffNumber = request[wire::kOffsetStaffNumber];
-  d.radioType = request[wire::kOffsetRadioType];
+  d.dispatchNumber = GetU8(request, wire::kOffsetDispatchNumber);
+  d.staffNumber = GetU8(request, wire::kOffsetStaffNumber);
+  d.radioType = GetU8(request, wire::kOffsetRadioType);
   return Acknowledge(request);
 }
 
@@ -70,7 +70,7 @@ RadioModel::Reply RadioModel::ReadKeys(ByteView request) {
   out.U16(wire::kOffsetLongPress, k.longPressMs);
   out.U16(wire::kOffsetCombination, k.combinationMs);
   out.U16(wire::kOffsetTestInterval, k.testIntervalMs);
-  for (std::size_t i = 0; i < kKeyCount; ++i) out[wire::kOffsetKeys + i] = k.keys[i];
+  for (std::size_t i = 0; i < kKeyCount; ++i) out.U8(wire::kOffsetKeys + i, k.keys[i]);
   return out.Take();
 }
 

@@ -98,7 +98,15 @@ void HeadlessHost::MoveWindow(Window& window, const Rect& rect) {
   window.SetRectPixels(rect);
 }
 
-void HeadlessHost::SetFocus(Window& window) { focus_ = window.handle(); }
+void HeadlessHost::SetFocus(Window& window) {
+  focus_ = window.handle();
+  focusControl_ = 0;
+}
+
+void HeadlessHost::FocusControl(Window& window, int controlId) {
+  focus_ = window.handle();
+  focusControl_ = controlId;
+}
 
 int HeadlessHost::RunModal(Window& window, Window*) {
   if (quitStatus_) return kIdCancel;

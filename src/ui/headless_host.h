@@ -80,6 +80,7 @@ class HeadlessHost : public Host {
   Size ClientSize(const Window& window) const override;
   void MoveWindow(Window& window, const Rect& rect) override;
   void SetFocus(Window& window) override;
+  void FocusControl(Window& window, int controlId) override;
   Size DesktopSize() const override { return desktop_; }
   BaseUnits DialogBaseUnits() const override { return BaseUnits{}; }
   int RunModal(Window& window, Window* owner) override;
@@ -97,6 +98,8 @@ class HeadlessHost : public Host {
   Window* Find(WindowHandle handle) const override;
 
   WindowHandle focusWindow() const { return focus_; }
+  // The control last given the focus (0: none since the window got it).
+  int focusControl() const { return focusControl_; }
   void SetDesktopSize(Size size) { desktop_ = size; }
 
  private:
@@ -115,6 +118,7 @@ class HeadlessHost : public Host {
   Size desktop_{1920, 1080};
   WindowHandle nextHandle_ = 1;
   WindowHandle focus_ = kNoWindow;
+  int focusControl_ = 0;
   std::map<WindowHandle, Window*> windows_;
   std::map<WindowHandle, Rect> rects_;
   std::map<std::pair<WindowHandle, int>, Timer> timers_;

@@ -39,6 +39,11 @@ class Host {
   virtual Size ClientSize(const Window& window) const = 0;
   virtual void MoveWindow(Window& window, const Rect& rect) = 0;
   virtual void SetFocus(Window& window) = 0;
+  // Gives the keyboard focus to one control of a shown window.
+  virtual void FocusControl(Window& window, int controlId) {
+    (void)window;
+    (void)controlId;
+  }
   virtual Size DesktopSize() const = 0;
   virtual BaseUnits DialogBaseUnits() const = 0;
 

@@ -132,6 +132,7 @@ void Window::Show(bool visible) {
   if (visible_ == visible) return;
   visible_ = visible;
   host_.WindowChanged(*this);
+  OnShowWindow(visible);
 }
 
 void Window::SetCaption(const std::string& caption) {
@@ -143,6 +144,10 @@ Rect Window::WindowRect() const { return host_.WindowRect(*this); }
 Size Window::ClientSize() const { return host_.ClientSize(*this); }
 void Window::MoveWindow(const Rect& rect) { host_.MoveWindow(*this, rect); }
 void Window::SetFocusToWindow() { host_.SetFocus(*this); }
+
+void Window::FocusControl(int id) {
+  if (HasControl(id)) host_.FocusControl(*this, id);
+}
 
 Control* Window::Find(int id) {
   for (auto& c : controls_) {

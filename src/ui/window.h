@@ -74,6 +74,8 @@ class Window {
   Size ClientSize() const;
   void MoveWindow(const Rect& rect);
   void SetFocusToWindow();
+  // Keyboard focus to a control, e.g. the first field a check refused.
+  void FocusControl(int id);
 
   // --- controls, as the program sets and reads them -----------------------
   bool HasControl(int id) const;
@@ -181,6 +183,8 @@ class Window {
 
  protected:
   virtual void OnInitDialog() {}
+  // After the window was shown or hidden (by the program or the user).
+  virtual void OnShowWindow(bool visible) { (void)visible; }
   // Enter and the OK button: ends a modal dialog with kIdOk by default.
   virtual void OnOK();
   // Escape and the Cancel button: ends a modal dialog with kIdCancel by default.

@@ -343,14 +343,6 @@ TEST_F(MainDialogTest, EveryExitEndsTheMainDialog) {
        0},
       {"escape", [](ui::Window& w, ui::HeadlessHost&, RecordingLink&) { w.PressEscape(); }, std::nullopt},
       {"enter", [](ui::Window& w, ui::HeadlessHost&, RecordingLink&) { w.PressEnter(); }, std::nullopt},
-      {"offline question cancelled",
-       [](ui::Window& w, ui::HeadlessHost& h, RecordingLink& l) {
-         w.Click(kIdMainCloseButton);
-         l.failOpen = true;
-         h.AnswerMessageBox(ui::kIdCancel);
-         w.Click(kIdMainOpenButton);
-       },
-       std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -371,6 +363,45 @@ TEST_F(MainDialogTest, EveryExitEndsTheMainDialog) {
       EXPECT_FALSE(localLink.IsOpen()) << "the link is closed on the way out";
     }
   }
+}
+
+TEST_F(MainDialogTest, EitherAnswerToTheOfflineQuestionKeepsTheProgramRunning) {
+  for (const int answer : {ui::kIdCancel, ui::kIdOk}) {
+    SCOPED_TRACE(answer);
+    ui::HeadlessHost localHost;
+    RecordingLink localLink(localHost);
+    ProgramState localState(localHost, localLink);
+    bool ended = true;
+    bool openEnabled = false;
+    localHost.ScriptModal(kPortSettingsDialogId, ClickOpen);
+    localHost.ScriptModal(kMainDialogId, [&](ui::Window& w) {
+      w.Click(kIdMainCloseButton);
+      localLink.failOpen = true;
+      localHost.AnswerMessageBox(answer);
+      w.Click(kIdMainOpenButton);
+      ended = w.ModalEnded();
+      openEnabled = w.IsEnabled(kIdMainOpenButton);
+      w.Click(kIdMainExitButton);
+    });
+    MainDialog dialog(localState, Check(), factories);
+    dialog.RunModal(nullptr);
+    EXPECT_FALSE(ended);
+    EXPECT_TRUE(openEnabled);
+    EXPECT_FALSE(localLink.IsOpen());
+    EXPECT_EQ(localHost.messageBoxes().back().text, "是否脱机工作?");
+  }
+}
+
+TEST_F(MainDialogTest, OpeningThePortClearsAnEarlierFailureText) {
+  Start();
+  main->Click(kIdMainCloseButton);
+  link.failOpen = true;
+  host.AnswerMessageBox(ui::kIdOk);
+  main->Click(kIdMainOpenButton);
+  EXPECT_NE(Status(kStatusOperation), "");
+  link.failOpen = false;
+  main->Click(kIdMainOpenButton);
+  EXPECT_EQ(Status(kStatusOperation), "");
 }
 
 TEST_F(MainDialogTest, LostPortIsShownAndCanBeReopened) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/gbk.h"
 
 namespace trainradio {
@@ -40,6 +42,23 @@ TEST(VersionTextTest, AtMostNinetyNineBytesAndNothingBeyondTheBuffer) {
   EXPECT_EQ(VersionText(frame), std::string(99, 'v'));
   EXPECT_EQ(VersionText(Bytes{0x96, 0xFF, 0x80, 0x9A}), "");
   EXPECT_EQ(VersionText(Bytes{}), "");
+}
+
+TEST(VersionTextTest, LongFramesCarryTheWholeText) {
+  const std::string text = "V1.00 SIM 2026-12-01";
+  Bytes payload = {0x00, 0x01, 0x21, 0x0C, 0x5C, 0x11};
+  payload.insert(payload.end(), text.begin(), text.end());
+  const auto longFrame = [&](std::uint8_t code, bool withCheck) {
+    Bytes f(4 + payload.size());
+    f[0] = 0xEA;
+    f[1] = static_cast<std::uint8_t>(payload.size());
+    f[3] = code;
+    std::copy(payload.begin(), payload.end(), f.begin() + 4);
+    if (withCheck) f.push_back(LongFrame::Check(ByteView(f).subspan(1)));
+    return f;
+  };
+  EXPECT_EQ(VersionText(longFrame(0x9A, true)), text);
+  EXPECT_EQ(VersionText(longFrame(0x55, false)), text);
 }
 
 }  // namespace
