@@ -22,17 +22,21 @@ bool ParseFields(std::string_view text, const char* format, int* fields, int cou
   return got == count && consumed == static_cast<int>(copy.size());
 }
 
-}  // namespace
-
-std::string UtcText(std::chrono::system_clock::time_point when) {
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count();
-  const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
+// Seconds as such, since a system_clock time point runs out in 2262.
+std::string UtcTextOf(std::time_t seconds, int milliseconds) {
   std::tm utc{};
   ::gmtime_r(&seconds, &utc);
   char text[96];
   std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1,
-                utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(ms % 1000));
+                utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, milliseconds);
   return text;
+}
+
+}  // namespace
+
+std::string UtcText(std::chrono::system_clock::time_point when) {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count();
+  return UtcTextOf(static_cast<std::time_t>(ms / 1000), static_cast<int>(ms % 1000));
 }
 
 std::string NowUtcText() { return UtcText(std::chrono::system_clock::now()); }
@@ -82,7 +86,7 @@ std::optional<std::string> UtcFromLocalDate(std::string_view text) {
   if (seconds == static_cast<std::time_t>(-1) || local.tm_mday != asked.tm_mday || local.tm_mon != asked.tm_mon) {
     return std::nullopt;
   }
-  return UtcText(std::chrono::system_clock::from_time_t(seconds));
+  return UtcTextOf(seconds, 0);
 }
 
 }  // namespace trainradio::records

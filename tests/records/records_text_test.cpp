@@ -62,6 +62,7 @@ TEST_F(RecordTimeTest, LocalDatesBecomeUtcAndStoredTimesShowLocally) {
   for (const Case c : {Case{"2025-06-01", "2025-05-31T16:00:00.000Z"},
                        Case{"2025-06-01 08:30", "2025-06-01T00:30:00.000Z"},
                        Case{"2025-06-01 08:30:15", "2025-06-01T00:30:15.000Z"},
+                       Case{"2999-01-01", "2998-12-31T16:00:00.000Z"},
                        Case{"2025-02-31", nullptr}, Case{"2025-13-01", nullptr}, Case{"yesterday", nullptr},
                        Case{"2025-06-01x", nullptr}, Case{"", nullptr}}) {
     SCOPED_TRACE(c.typed);
