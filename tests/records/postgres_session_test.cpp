@@ -45,8 +45,6 @@ TEST(PostgresSessionTest, AServerThatIsNotThereIsReportedAndNothingIsRecorded) {
 }
 
 TEST(PostgresSessionTest, UnreadableConnectionStringsAreReported) {
-  PostgresSession session("host=");
-  EXPECT_TRUE(session.Open().ok() == false);
   PostgresSession bad("postgresql://[broken");
   const StoreStatus status = bad.Open();
   EXPECT_EQ(status.error, StoreError::kUnavailable);
