@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libsodium-dev
+  libsqlite3-dev libpq-dev postgresql
   fonts-wqy-microhei fontconfig
   xvfb xauth
   python3

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/about_dialog.h"
+#include "app/records_window.h"
 #include "exchange/frame_message.h"
 
 namespace trainradio {
@@ -29,6 +30,16 @@ PortMapping MappingFrom(const UserSettings& settings) {
   return mapping;
 }
 
+// The records window reads the store the settings name at the time it opens.
+WindowFactories WithRecords(WindowFactories factories, const UserSettings& settings) {
+  if (!factories.records) {
+    factories.records = [&settings](ProgramState& state) -> std::unique_ptr<ui::Window> {
+      return std::make_unique<RecordsWindow>(state.host, settings.RecordStoreConfig());
+    };
+  }
+  return factories;
+}
+
 void Wipe(std::string& text) {
   if (!text.empty()) ::sodium_memzero(text.data(), text.size());
   text.clear();
@@ -47,7 +58,7 @@ Application::Application(ui::Host& host, WindowFactories factories,
             [this](PasswordKind kind, const std::string& password) {
               return settings_.VerifyPassword(kind, password);
             },
-            std::move(factories)) {
+            WithRecords(std::move(factories), settings_)) {
   host_.SetApplicationTitle(kProductTitle);
   state_.userProfilePath = settings_.ProfilePath();
   state_.serialNumberFilePath = settings_.SerialNumberFile();

@@ -33,6 +33,7 @@ MainDialog::MainDialog(ProgramState& state, PasswordCheck check, WindowFactories
   OnCommand(kIdMenuSingleChannel, [this] { ShowTerminalSettings(); });
   OnCommand(kIdMenuProductionTest, [this] { ShowProductionTest(); });
   OnCommand(kIdMenuAbout, [this] { ShowAbout(); });
+  OnCommand(kIdMenuRecords, [this] { ShowRecords(); });
   OnCommand(kIdMainExitButton, [this] { ExitProgram(0); });
   OnCommand(kIdMenuExit, [this] {
     ui::Message message;
@@ -200,6 +201,15 @@ void MainDialog::ShowProductionTest() {
 void MainDialog::ShowAbout() {
   AboutDialog about(host());
   about.RunModal(this);
+}
+
+void MainDialog::ShowRecords() {
+  std::unique_ptr<ui::Window> records = factories_.records ? factories_.records(state_) : nullptr;
+  if (!records) {
+    MessageBox("本程序未设置生产记录。", "提示", ui::mb::kOk | ui::mb::kIconInformation);
+    return;
+  }
+  records->RunModal(this);
 }
 
 void MainDialog::HidePages() {

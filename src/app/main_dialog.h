@@ -35,6 +35,7 @@ inline constexpr int kIdMenuAbout = 32777;
 inline constexpr int kIdMenuMonitor = 32785;
 inline constexpr int kIdMenuProductionTest = 32786;
 inline constexpr int kIdMenuSingleChannel = 32805;
+inline constexpr int kIdMenuRecords = 32810;
 
 // The platform's close request, posted by the exit menu item.
 inline constexpr std::uint32_t kWmClose = 0x0010;
@@ -73,6 +74,7 @@ class MainDialog : public ui::Window {
   void SwitchMode();
   void ModelSelected();
   void ShowAbout();
+  void ShowRecords();
   void PortLost(const ui::Message& message);
   void HidePages();
   void CenterPage(ui::Window& page);

@@ -26,7 +26,11 @@ ui::DialogTemplate MainDialogTemplate() {
       {kIdMainTerminalButton, ControlKind::kButton, "平调/列调台", {338, 20, 60, 14}, style::kHidden},
   };
   t.menu = {
-      {"设置(&S)", {{kIdMenuPortSettings, "端口设置(&P)"}, {kIdMenuMonitor, "监视窗口(&S)"}, {kIdMenuExit, "退  出(&X)"}}},
+      {"设置(&S)",
+       {{kIdMenuPortSettings, "端口设置(&P)"},
+        {kIdMenuMonitor, "监视窗口(&S)"},
+        {kIdMenuRecords, "生产记录(&R)"},
+        {kIdMenuExit, "退  出(&X)"}}},
       {"型号选择(&T)", {{kIdMenuSingleChannel, "单信道电台(&L)"}, {0, ""}, {kIdMenuProductionTest, "生产测试(&P)"}}},
       {"帮助(&H)", {{kIdMenuAbout, "关于(&A)"}}},
   };

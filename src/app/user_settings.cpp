@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "records/postgres_session.h"
+
 namespace trainradio {
 namespace {
 
@@ -16,6 +18,9 @@ constexpr const char* kSectionPorts = "Ports";
 constexpr const char* kSectionFiles = "Files";
 constexpr const char* kSectionSecurity = "Security";
 constexpr const char* kKeySerialNumberFile = "SerialNumberFile";
+constexpr const char* kSectionRecords = "Records";
+constexpr const char* kKeyDatabase = "Database";
+constexpr const char* kKeyBench = "Bench";
 constexpr std::size_t kPathBufferSize = 4096;
 
 // Factory defaults, kept only as hashes so that no clear text ships in the
@@ -104,7 +109,7 @@ ProfileResult UserSettings::EnsureDirectories() const {
   if (!result.ok()) return result;
   const std::string configured =
       IniProfile(ProfilePath()).ReadString(kSectionFiles, kKeySerialNumberFile, "", kPathBufferSize);
-  if (!IsAbsolute(configured)) {
+  if (!IsAbsolute(configured) || RecordsDatabase().empty()) {
     const std::string file = DefaultSerialNumberFile();
     result = MakeDirectories(file.substr(0, file.find_last_of('/')));
   }
@@ -116,6 +121,37 @@ std::string UserSettings::DefaultSerialNumberFile() const {
   std::string base = AbsoluteEnv("XDG_DATA_HOME");
   if (base.empty()) base = HomeDirectory() + "/.local/share";
   return TrimSlashes(base) + "/trainradio/" + kSerialNumberFileName;
+}
+
+std::string UserSettings::DefaultRecordsFile() const {
+  const std::string file = DefaultSerialNumberFile();
+  return file.substr(0, file.find_last_of('/') + 1) + kRecordsFileName;
+}
+
+std::string UserSettings::RecordsDatabase() const {
+  return IniProfile(ProfilePath()).ReadString(kSectionRecords, kKeyDatabase, "", kPathBufferSize);
+}
+
+ProfileResult UserSettings::SetRecordsDatabase(const std::string& connection) {
+  if (records::PostgresSession::HoldsPassword(connection)) {
+    return {ProfileError::kBadName, "记录数据库连接串中不得写密码，请改用 ~/.pgpass（或 PGPASSFILE）或证书登录"};
+  }
+  if (connection.empty()) return IniProfile(ProfilePath()).DeleteKey(kSectionRecords, kKeyDatabase);
+  return IniProfile(ProfilePath()).WriteString(kSectionRecords, kKeyDatabase, connection);
+}
+
+std::string UserSettings::RecordsBench() const {
+  const std::string bench = IniProfile(ProfilePath()).ReadString(kSectionRecords, kKeyBench, "", kPathBufferSize);
+  return bench.empty() ? records::HostName() : bench;
+}
+
+records::StoreConfig UserSettings::RecordStoreConfig() const {
+  records::StoreConfig config;
+  config.database = RecordsDatabase();
+  config.sqlitePath = DefaultRecordsFile();
+  config.bench = RecordsBench();
+  config.operatorName = records::LoginName();
+  return config;
 }
 
 std::string UserSettings::SerialNumberFile() const {

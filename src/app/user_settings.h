@@ -7,6 +7,12 @@
 //   [Files]     SerialNumberFile=/path    the factory numbering file
 //   [Security]  ProductionTestPasswordHash=$argon2id$...
 //               MonitorPasswordHash=$argon2id$...
+//   [Records]   Database=postgresql://bench@records.factory/trainradio
+//               Bench=line-2-bench-3
+//
+// Without [Records] Database the factory records live in an SQLite file
+// beside the serial-number file. The connection must hold no password (libpq
+// reads it from ~/.pgpass); one that does is refused when the store opens.
 //
 // Passwords are only ever stored as libsodium password hashes; without a
 // stored hash the factory default applies, itself kept only as a hash.
@@ -20,6 +26,7 @@
 
 #include "core/ini_profile.h"
 #include "link/port_mapping.h"
+#include "records/record_store.h"
 
 namespace trainradio {
 
@@ -31,6 +38,7 @@ class UserSettings {
   static constexpr std::uint32_t kLastMappedPort = 4;  // the port dialog offers COM1..COM4
   static constexpr const char* kProfileName = "trainradio.ini";
   static constexpr const char* kSerialNumberFileName = "ProTestSerial.ini";
+  static constexpr const char* kRecordsFileName = "records.sqlite3";
 
   // The settings directory: `directory` when given; else $TRAINRADIO_CONFIG_DIR;
   // else $XDG_CONFIG_HOME/trainradio; else ~/.config/trainradio. Environment
@@ -52,6 +60,16 @@ class UserSettings {
   // $TRAINRADIO_CONFIG_DIR, so that a test or simulator run touches no real data.
   std::string DefaultSerialNumberFile() const;
   ProfileResult SetSerialNumberFile(const std::string& path);
+
+  // The embedded records database: in the folder of DefaultSerialNumberFile().
+  std::string DefaultRecordsFile() const;
+  // [Records] Database: a PostgreSQL connection string or URI; "" for the embedded file.
+  std::string RecordsDatabase() const;
+  ProfileResult SetRecordsDatabase(const std::string& connection);
+  // [Records] Bench, else this machine's host name.
+  std::string RecordsBench() const;
+  // Where records go and who writes them (the login name of the user).
+  records::StoreConfig RecordStoreConfig() const;
 
   // The device configured for COM`port` ("" when none or out of 1..4).
   std::string PortOverride(std::uint32_t port) const;

@@ -17,6 +17,9 @@ struct WindowFactories {
   Factory monitor = MakePlaceholderMonitor;                    // dialog 145
   Factory terminalSettings = MakePlaceholderTerminalSettings;  // dialog 182
   Factory productionTest = MakePlaceholderProductionTest;      // dialog 150
+  // The factory records window (dialog 170), run modally; none: the menu item
+  // says that no records are kept.
+  Factory records;
 };
 
 }  // namespace trainradio

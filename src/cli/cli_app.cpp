@@ -15,6 +15,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   }
   const std::string& command = options.command[0];
   if (command == "ports") return RunPorts(options, out, err);
+  if (command == "records") return RunRecords(options, out, err);
   CliSession session(options, out, err);
   if (command == "send") return RunSend(session);
   if (command == "monitor") return RunMonitor(session);

@@ -28,6 +28,11 @@ Commands:
   protest read-all --out FILE    read band and all tuning sets, save the parameter file
   protest write-all --in FILE    load the parameter file and write band and all sets
   protest init YEAR BATCH TYPE   assign the next machine code (type: index 0..22)
+  records list [--code C] [--since DATE] [--tests]
+                                 the journal of machine codes (or the test results), oldest first
+  records export --csv FILE [--code C] [--since DATE] [--tests]
+                                 the same as CSV (UTF-8 with BOM) for spreadsheet programs
+  records check                  duplicated codes, skipped sequences, codes no radio confirmed
 
 Options:
   --port N|PATH      COM number (mapped as in the program's settings) or a device path [1]
@@ -35,11 +40,16 @@ Options:
   --timeout MS       how long `send` waits for frames [2000]
   --yes              answer confirmation questions with OK (otherwise they are declined)
   --password-file F  production-test password from the first line of F (else asked without echo)
+  --code C           records: machine codes starting with the digits C
+  --since DATE       records: from DATE on ("2025-06-01" or "2025-06-01 08:00", local time)
+  --csv FILE         records export: the file to write
+  --tests            records: production-test results instead of the machine-code journal
   --quiet            no progress lines
   --verbose          hex trace of every frame on stderr
   -h, --help         this text
 
-Exit status: 0 success, 1 the radio did not answer or refused, 2 usage or file error.
+Exit status: 0 success, 1 the radio did not answer or refused (records check: findings),
+2 usage, file or records-database error.
 )";
 }
 
@@ -78,6 +88,14 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
       error = need(i, a, o.inFile);
     } else if (a == "--password-file") {
       error = need(i, a, o.passwordFile);
+    } else if (a == "--code") {
+      error = need(i, a, o.code);
+    } else if (a == "--since") {
+      error = need(i, a, o.since);
+    } else if (a == "--csv") {
+      error = need(i, a, o.csvFile);
+    } else if (a == "--tests") {
+      o.tests = true;
     } else if (a == "--quiet") {
       o.quiet = true;
     } else if (a == "--verbose") {
@@ -88,7 +106,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
       error = "unknown option " + a;
     } else if (o.command.empty()) {
       o.command.push_back(a);
-    } else if ((o.command[0] == "terminal" || o.command[0] == "protest") && o.command.size() == 1) {
+    } else if ((o.command[0] == "terminal" || o.command[0] == "protest" || o.command[0] == "records") &&
+               o.command.size() == 1) {
       o.command.push_back(a);
     } else {
       o.rest.push_back(a);

@@ -19,6 +19,10 @@ struct CliOptions {
   std::string outFile;
   std::string inFile;
   std::string passwordFile;
+  std::string code;                  // records: machine-code prefix
+  std::string since;                 // records: local date "2025-06-01" [time]
+  std::string csvFile;               // records export
+  bool tests = false;                // records: test results instead of the code journal
   std::vector<std::string> rest;     // further words (the hex text of send, init values)
   bool help = false;
 };

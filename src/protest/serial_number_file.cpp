@@ -138,6 +138,14 @@ ClaimResult SerialNumberFile::Claim(const ClaimRequest& request) {
   return out;
 }
 
+ProfileResult SerialNumberFile::RecordUse(int typeIndex, const std::string& sequence, const std::string& batch) {
+  ExclusiveFileLock lock(profile_.path(), lockWait_);
+  if (!lock.locked()) return {ProfileError::kIoError, lock.error()};
+  return profile_.WriteStrings(kSerialSection, {{kKeyType, std::to_string(typeIndex)},
+                                                {kKeyLastSequence, sequence},
+                                                {kKeyBatch, batch}});
+}
+
 ProfileResult SerialNumberFile::SaveRange(const std::string& rangeStart, const std::string& rangeEnd,
                                           const std::string& sequence, const std::string& batch,
                                           int typeIndex) {

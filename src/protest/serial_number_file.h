@@ -68,6 +68,12 @@ class SerialNumberFile {
   // returns; any failure to lock, read or write issues nothing.
   ClaimResult Claim(const ClaimRequest& request);
 
+  // Writes what an initialise used, as older tools expect to find it: "Type",
+  // "SeroalPre" (the sequence text as used) and "SeroalPreBatch", under the
+  // lock, all or none. The number is not checked here: the records journal
+  // guards machine codes.
+  ProfileResult RecordUse(int typeIndex, const std::string& sequence, const std::string& batch);
+
   // Writes the five keys (range start and end, the sequence text as the last
   // used number, batch, type) under the lock; the first failure stops it.
   ProfileResult SaveRange(const std::string& rangeStart, const std::string& rangeEnd,

@@ -28,18 +28,22 @@ struct DirectoryCase {
   std::optional<std::string> xdgData;
   std::string directory;
   std::string serialNumberFile;
+  std::string recordsFile;
 };
 
 TEST(UserSettingsTest, DirectoriesFollowExplicitChoiceThenEnvironment) {
   const std::vector<DirectoryCase> cases = {
-      {"explicit wins", "/opt/tr/", "/env", "/xc", "/xd", "/opt/tr", "/opt/tr/ProTestSerial.ini"},
-      {"TRAINRADIO_CONFIG_DIR", std::nullopt, "/env", "/xc", "/xd", "/env", "/env/ProTestSerial.ini"},
+      {"explicit wins", "/opt/tr/", "/env", "/xc", "/xd", "/opt/tr", "/opt/tr/ProTestSerial.ini",
+       "/opt/tr/records.sqlite3"},
+      {"TRAINRADIO_CONFIG_DIR", std::nullopt, "/env", "/xc", "/xd", "/env", "/env/ProTestSerial.ini",
+       "/env/records.sqlite3"},
       {"XDG homes", std::nullopt, std::nullopt, "/xc", "/xd", "/xc/trainradio",
-       "/xd/trainradio/ProTestSerial.ini"},
+       "/xd/trainradio/ProTestSerial.ini", "/xd/trainradio/records.sqlite3"},
       {"fallback to HOME", std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-       "/home/tech/.config/trainradio", "/home/tech/.local/share/trainradio/ProTestSerial.ini"},
+       "/home/tech/.config/trainradio", "/home/tech/.local/share/trainradio/ProTestSerial.ini",
+       "/home/tech/.local/share/trainradio/records.sqlite3"},
       {"relative values are ignored", std::nullopt, "rel", "xc", "xd", "/home/tech/.config/trainradio",
-       "/home/tech/.local/share/trainradio/ProTestSerial.ini"},
+       "/home/tech/.local/share/trainradio/ProTestSerial.ini", "/home/tech/.local/share/trainradio/records.sqlite3"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -52,6 +56,7 @@ TEST(UserSettingsTest, DirectoriesFollowExplicitChoiceThenEnvironment) {
     EXPECT_EQ(settings.Directory(), c.directory);
     EXPECT_EQ(settings.ProfilePath(), c.directory + "/trainradio.ini");
     EXPECT_EQ(settings.SerialNumberFile(), c.serialNumberFile);
+    EXPECT_EQ(settings.RecordStoreConfig().sqlitePath, c.recordsFile);
   }
 }
 
@@ -188,6 +193,33 @@ TEST_F(UserSettingsFileTest, SerialNumberFileSettingMustBeAbsolute) {
   EXPECT_EQ(settings.SerialNumberFile(), temp.path() + "/ProTestSerial.ini");
   ASSERT_TRUE(settings.SetSerialNumberFile("/srv/factory/ProTestSerial.ini").ok());
   EXPECT_EQ(settings.SerialNumberFile(), "/srv/factory/ProTestSerial.ini");
+}
+
+}  // namespace
+}  // namespace trainradio
+
+namespace trainradio {
+namespace {
+
+TEST_F(UserSettingsFileTest, RecordsGoToTheEmbeddedFileUnlessADatabaseIsNamed) {
+  records::StoreConfig config = settings.RecordStoreConfig();
+  EXPECT_TRUE(config.database.empty());
+  EXPECT_EQ(config.sqlitePath, temp.path() + "/records.sqlite3");
+  EXPECT_EQ(config.bench, records::HostName());
+  EXPECT_EQ(config.operatorName, records::LoginName());
+
+  ASSERT_TRUE(settings.SetRecordsDatabase("postgresql://bench@records.factory/trainradio").ok());
+  profile.WriteString("Records", "Bench", "line-2-bench-3");
+  config = settings.RecordStoreConfig();
+  EXPECT_EQ(config.database, "postgresql://bench@records.factory/trainradio");
+  EXPECT_EQ(config.bench, "line-2-bench-3");
+
+  // A password is never written into the settings file.
+  const ProfileResult refused = settings.SetRecordsDatabase("postgresql://bench:pw@records.factory/trainradio");
+  EXPECT_FALSE(refused.ok());
+  EXPECT_EQ(apptest::ReadFile(temp.path() + "/trainradio.ini").find(":pw@"), std::string::npos);
+  ASSERT_TRUE(settings.SetRecordsDatabase("").ok());
+  EXPECT_TRUE(settings.RecordsDatabase().empty());
 }
 
 }  // namespace

@@ -6,11 +6,16 @@
 #include "app/main_dialog.h"
 #include "app/password_dialog.h"
 #include "app/port_settings_dialog.h"
+#include "app/records_window.h"
+#include "records/record_store.h"
 #include "exchange/program_state.h"
 #include "support/fake_link.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
 
 #include "gui/qt_host.h"
 #include "gui_test_support.h"
@@ -40,6 +45,37 @@ TEST_F(AppDialogsSmokeTest, PortSettings) {
 TEST_F(AppDialogsSmokeTest, Password) {
   PasswordDialog password(state, [](PasswordKind, const std::string&) { return false; });
   Render(password, "password_dialog");
+}
+
+TEST_F(AppDialogsSmokeTest, Records) {
+  std::string dir = (std::filesystem::temp_directory_path() / "trainradio-gui-records-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+  records::StoreConfig config;
+  config.sqlitePath = dir + "/records.sqlite3";
+  config.bench = "line-2-bench-3";
+  config.operatorName = "wang";
+  {
+    auto store = records::MakeRecordStore(config);
+    for (int sequence = 1; sequence <= 12; ++sequence) {
+      records::CodeClaim c;
+      c.year = "26";
+      c.batch = "1";
+      c.sequence = sequence;
+      c.typeIndex = 4;
+      c.typeCode = 0x21;
+      c.typeText = "RM20T数字手持机UHF403~470MHz（列调型）";
+      c.port = "COM1 /dev/ttyUSB0";
+      const auto claimed = store->Claim(c);
+      ASSERT_TRUE(claimed.status.ok()) << claimed.status.message;
+      if (sequence != 7) {
+        ASSERT_TRUE(store->Conclude(claimed.id, records::Outcome::kConfirmed).ok());
+      }
+    }
+  }
+  RecordsWindow window(host, config);
+  Render(window, "records_window_170");
+  EXPECT_EQ(window.ItemCount(kIdRecordsList), 12);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

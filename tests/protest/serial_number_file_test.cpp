@@ -161,6 +161,7 @@ TEST_F(SerialNumberFileTest, ALockHeldTooLongIsReportedNotWaitedOut) {
   EXPECT_EQ(r.error, ClaimError::kFile);
   EXPECT_NE(r.message.find(path_ + ".lock"), std::string::npos) << r.message;
   EXPECT_FALSE(file.SaveRange("0", "9", "1", "1", 0).ok());
+  EXPECT_FALSE(file.RecordUse(0, "0001", "1").ok());
   EXPECT_FALSE(fs::exists(path_));
   close(holder);
   EXPECT_TRUE(file.Claim(Request(1)).ok());

@@ -1,0 +1,27 @@
+#include "app/records_window.h"
+
+namespace trainradio {
+
+ui::DialogTemplate RecordsWindowTemplate() {
+  using ui::ControlKind;
+  namespace style = ui::style;
+  ui::DialogTemplate t;
+  t.id = kRecordsDialogId;
+  t.caption = kRecordsCaption;
+  t.width = 420;
+  t.height = 260;
+  t.kind = ui::DialogKind::kPopup;
+  t.controls = {
+      {ui::kIdStatic, ControlKind::kLabel, "机器码:", {7, 9, 32, 9}},
+      {kIdRecordsCodeFilter, ControlKind::kEdit, "", {40, 7, 50, 13}, style::kNumber, {}, 0, 7},
+      {kIdRecordsFilterButton, ControlKind::kDefaultButton, "筛选", {96, 6, 46, 14}},
+      {kIdRecordsExportButton, ControlKind::kButton, "导出...", {148, 6, 46, 14}},
+      {kIdRecordsCount, ControlKind::kLabel, "", {204, 9, 150, 9}},
+      {kIdRecordsList, ControlKind::kListBox, "", {7, 26, 406, 196}, style::kVScroll | style::kHScroll},
+      {kIdRecordsSource, ControlKind::kLabel, "", {7, 228, 340, 9}},
+      {ui::kIdCancel, ControlKind::kButton, "关闭", {363, 240, 50, 14}},
+  };
+  return t;
+}
+
+}  // namespace trainradio

@@ -1,0 +1,100 @@
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/user_settings.h"
+#include "cli/cli_session.h"
+#include "cli/commands.h"
+#include "records/csv_export.h"
+#include "records/journal_check.h"
+#include "records/machine_code.h"
+#include "records/record_store.h"
+#include "records/record_time.h"
+
+namespace trainradio::cli {
+
+namespace {
+
+using records::JournalEntry;
+using records::TestEntry;
+
+std::string JournalLine(const JournalEntry& e) {
+  return e.machineCode + "  " + records::LocalText(e.claimedAt) + "  " + records::OutcomeText(e.outcome) + "  " +
+         e.bench + "  " + e.operatorName + "  " + e.port + "  " + e.typeText;
+}
+
+std::string TestLine(const TestEntry& t) {
+  std::string line = records::LocalText(t.recordedAt) + "  " + t.machineCode + "  " +
+                     records::TestActionText(t.action) + "  " + t.bench + "  " + t.operatorName;
+  for (const auto& [name, value] : t.values) line += "  " + name + "=" + value;
+  return line;
+}
+
+int StoreFailure(const records::RecordStore& store, const records::StoreStatus& status, std::ostream& err) {
+  err << status.message << '\n';
+  if (status.error == records::StoreError::kUnavailable) err << "(记录数据库: " << store.Describe() << ")\n";
+  return kExitUsage;
+}
+
+}  // namespace
+
+int RunRecords(const CliOptions& options, std::ostream& out, std::ostream& err) {
+  const std::string verb = options.command.size() > 1 ? options.command[1] : "";
+  if (verb != "list" && verb != "export" && verb != "check") {
+    err << "records needs list, export or check (try --help)\n";
+    return kExitUsage;
+  }
+  records::RecordFilter filter;
+  if (!options.code.empty() && !records::AllDigits(options.code)) {
+    err << "--code takes the leading digits of a machine code, not " << options.code << '\n';
+    return kExitUsage;
+  }
+  filter.codePrefix = options.code;
+  if (!options.since.empty()) {
+    const std::optional<std::string> since = records::UtcFromLocalDate(options.since);
+    if (!since) {
+      err << "--since takes a date such as 2025-06-01 or \"2025-06-01 08:00\", not " << options.since << '\n';
+      return kExitUsage;
+    }
+    filter.sinceUtc = *since;
+  }
+  if (verb == "export" && options.csvFile.empty()) {
+    err << "records export needs --csv FILE\n";
+    return kExitUsage;
+  }
+
+  const UserSettings settings;
+  const std::unique_ptr<records::RecordStore> store = records::MakeRecordStore(settings.RecordStoreConfig());
+  std::vector<JournalEntry> journal;
+  std::vector<TestEntry> tests;
+  const bool wantTests = options.tests && verb != "check";
+  const records::StoreStatus status = wantTests ? store->Tests(filter, tests) : store->Journal(filter, journal);
+  if (!status.ok()) return StoreFailure(*store, status, err);
+
+  if (verb == "list") {
+    if (wantTests) {
+      for (const TestEntry& t : tests) out << TestLine(t) << '\n';
+    } else {
+      for (const JournalEntry& e : journal) out << JournalLine(e) << '\n';
+    }
+    if (!options.quiet) err << (wantTests ? tests.size() : journal.size()) << " 条记录 (" << store->Describe() << ")\n";
+    return kExitOk;
+  }
+  if (verb == "export") {
+    const std::string text = wantTests ? records::TestsCsv(tests) : records::JournalCsv(journal);
+    const records::StoreStatus written = records::WriteTextFile(options.csvFile, text);
+    if (!written.ok()) {
+      err << written.message << '\n';
+      return kExitUsage;
+    }
+    if (!options.quiet) {
+      out << "已导出 " << (wantTests ? tests.size() : journal.size()) << " 条记录到 " << options.csvFile << '\n';
+    }
+    return kExitOk;
+  }
+  const records::CheckReport report = records::CheckJournal(journal);
+  for (const std::string& line : records::CheckLines(report)) out << line << '\n';
+  return report.Clean() ? kExitOk : kExitRadio;
+}
+
+}  // namespace trainradio::cli

@@ -1,0 +1,375 @@
+#include "records/record_store.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdlib>
+#include <map>
+#include <utility>
+
+#include "records/machine_code.h"
+#include "records/postgres_session.h"
+#include "records/record_time.h"
+#include "records/sqlite_session.h"
+
+namespace trainradio::records {
+
+namespace {
+
+// Serialises schema changes of benches that start at the same time.
+constexpr const char* kPostgresSchemaLock = "SELECT pg_advisory_xact_lock(7271050)";
+
+std::string IdColumn(SqlDialect dialect) {
+  return dialect == SqlDialect::kSqlite ? "id INTEGER PRIMARY KEY" : "id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY";
+}
+
+// The statements that take a database from version n-1 to n, at index n-1.
+std::vector<std::vector<std::string>> Migrations(SqlDialect dialect) {
+  const std::string id = IdColumn(dialect);
+  return {
+      {
+          "CREATE TABLE machine_codes (" + id + ","
+          " machine_code TEXT NOT NULL CHECK (length(machine_code) = 7),"
+          " code_value INTEGER NOT NULL,"
+          " production_year TEXT NOT NULL,"
+          " batch TEXT NOT NULL,"
+          " sequence INTEGER NOT NULL CHECK (sequence BETWEEN 0 AND 9999),"
+          " type_index INTEGER NOT NULL,"
+          " type_code INTEGER NOT NULL,"
+          " type_text TEXT NOT NULL,"
+          " claimed_at TEXT NOT NULL,"
+          " bench TEXT NOT NULL,"
+          " operator_name TEXT NOT NULL,"
+          " port TEXT NOT NULL,"
+          " outcome TEXT NOT NULL DEFAULT 'pending'"
+          "   CHECK (outcome IN ('pending', 'confirmed', 'no_answer', 'refused')),"
+          " concluded_at TEXT,"
+          " CONSTRAINT machine_code_unique UNIQUE (machine_code))",
+          "CREATE INDEX machine_codes_batch ON machine_codes (production_year, batch, sequence)",
+          "CREATE INDEX machine_codes_claimed ON machine_codes (claimed_at)",
+          "CREATE TABLE test_records (" + id + ","
+          " recorded_at TEXT NOT NULL,"
+          " bench TEXT NOT NULL,"
+          " operator_name TEXT NOT NULL,"
+          " machine_code TEXT NOT NULL CHECK (length(machine_code) = 7),"
+          " action TEXT NOT NULL)",
+          "CREATE INDEX test_records_code ON test_records (machine_code, recorded_at)",
+          "CREATE TABLE test_values ("
+          " record_id BIGINT NOT NULL REFERENCES test_records (id) ON DELETE CASCADE,"
+          " ordinal INTEGER NOT NULL,"
+          " name TEXT NOT NULL,"
+          " value TEXT NOT NULL,"
+          " PRIMARY KEY (record_id, ordinal))",
+      },
+  };
+}
+
+constexpr const char* kJournalColumns =
+    "SELECT id, machine_code, type_index, type_code, type_text, production_year, batch, sequence,"
+    " claimed_at, bench, operator_name, port, outcome, concluded_at FROM machine_codes";
+constexpr const char* kRecordFilter =
+    " WHERE substr(machine_code, 1, length(CAST($1 AS TEXT))) = CAST($1 AS TEXT)"
+    " AND %TIME% >= CAST($2 AS TEXT)";
+
+std::string Filtered(const std::string& select, const char* timeColumn, const RecordFilter& filter,
+                     const char* order) {
+  std::string where = kRecordFilter;
+  where.replace(where.find("%TIME%"), 6, timeColumn);
+  std::string sql = select + where + " ORDER BY " + timeColumn + order + ", id" + order;
+  if (filter.limit > 0) sql += " LIMIT $3";
+  return sql;
+}
+
+std::vector<SqlValue> FilterParams(const RecordFilter& filter) {
+  std::vector<SqlValue> params{filter.codePrefix, filter.sinceUtc};
+  if (filter.limit > 0) params.emplace_back(static_cast<std::int64_t>(filter.limit));
+  return params;
+}
+
+std::string Text(const SqlRow& row, std::size_t column) {
+  return column < row.size() && row[column] ? *row[column] : std::string();
+}
+
+std::int64_t Number(const SqlRow& row, std::size_t column) {
+  const std::string text = Text(row, column);
+  std::int64_t value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
+JournalEntry EntryFrom(const SqlRow& row) {
+  JournalEntry e;
+  e.id = Number(row, 0);
+  e.machineCode = Text(row, 1);
+  e.typeIndex = static_cast<int>(Number(row, 2));
+  e.typeCode = static_cast<int>(Number(row, 3));
+  e.typeText = Text(row, 4);
+  e.year = Text(row, 5);
+  e.batch = Text(row, 6);
+  e.sequence = static_cast<int>(Number(row, 7));
+  e.claimedAt = Text(row, 8);
+  e.bench = Text(row, 9);
+  e.operatorName = Text(row, 10);
+  e.port = Text(row, 11);
+  e.outcome = OutcomeFromKey(Text(row, 12)).value_or(Outcome::kPending);
+  e.concludedAt = Text(row, 13);
+  return e;
+}
+
+bool IsDigits(const std::string& text) { return text.empty() || AllDigits(text); }
+
+}  // namespace
+
+RecordStore::RecordStore(std::unique_ptr<SqlSession> session, std::string bench, std::string operatorName)
+    : session_(std::move(session)), bench_(std::move(bench)), operator_(std::move(operatorName)) {}
+
+void RecordStore::Forget(const StoreStatus& status) {
+  if (status.error == StoreError::kConnectionLost || status.error == StoreError::kUnavailable) ready_ = false;
+}
+
+StoreStatus RecordStore::Rollback(StoreStatus failure) {
+  session_->Exec("ROLLBACK");
+  Forget(failure);
+  return failure;
+}
+
+StoreStatus RecordStore::Open() {
+  if (ready_) return {};
+  StoreStatus status = session_->Open();
+  if (status.ok()) status = Migrate();
+  ready_ = status.ok();
+  return status;
+}
+
+StoreStatus RecordStore::Migrate() {
+  StoreStatus status = session_->BeginWrite();
+  if (!status.ok()) return status;
+  if (session_->dialect() == SqlDialect::kPostgres) {
+    if (status = session_->Exec(kPostgresSchemaLock); !status.ok()) return Rollback(status);
+  }
+  status = session_->Exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
+  if (!status.ok()) return Rollback(status);
+  SqlRows rows;
+  if (status = session_->Exec("SELECT max(version) FROM schema_version", {}, &rows); !status.ok()) {
+    return Rollback(status);
+  }
+  const int version = rows.empty() ? 0 : static_cast<int>(Number(rows[0], 0));
+  if (version > kSchemaVersion) {
+    return Rollback({StoreError::kNewerSchema, "记录数据库 " + session_->Describe() + " 的结构版本 " +
+                                                   std::to_string(version) + " 比本程序（" +
+                                                   std::to_string(kSchemaVersion) + "）新，请升级程序"});
+  }
+  const auto migrations = Migrations(session_->dialect());
+  for (int next = version + 1; next <= kSchemaVersion; ++next) {
+    for (const std::string& sql : migrations[static_cast<std::size_t>(next - 1)]) {
+      if (status = session_->Exec(sql); !status.ok()) return Rollback(status);
+    }
+  }
+  if (version != kSchemaVersion) {
+    if (status = session_->Exec("DELETE FROM schema_version"); !status.ok()) return Rollback(status);
+    status = session_->Exec("INSERT INTO schema_version (version) VALUES ($1)",
+                            {static_cast<std::int64_t>(kSchemaVersion)});
+    if (!status.ok()) return Rollback(status);
+  }
+  status = session_->Exec("COMMIT");
+  if (!status.ok()) return Rollback(status);
+  return status;
+}
+
+ClaimResult RecordStore::Claim(const CodeClaim& claim) {
+  ClaimResult result;
+  const auto code = ComposeMachineCode(claim.year, claim.batch, claim.sequence);
+  if (!code) {
+    result.status = {StoreError::kBadInput, "机器码必须由 2 位年份、1 位批次和 0 到 9999 的序号组成"};
+    return result;
+  }
+  result.machineCode = *code;
+  if (result.status = Open(); !result.status.ok()) return result;
+  SqlRows rows;
+  result.status = session_->Exec(
+      "INSERT INTO machine_codes (machine_code, code_value, production_year, batch, sequence, type_index,"
+      " type_code, type_text, claimed_at, bench, operator_name, port)"
+      " VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12)"
+      " ON CONFLICT (machine_code) DO NOTHING RETURNING id",
+      {*code, static_cast<std::int64_t>(*MachineCodeValue(*code)), claim.year, claim.batch,
+       static_cast<std::int64_t>(claim.sequence), static_cast<std::int64_t>(claim.typeIndex),
+       static_cast<std::int64_t>(claim.typeCode), claim.typeText, NowUtcText(), bench_, operator_, claim.port},
+      &rows);
+  if (!result.status.ok()) {
+    Forget(result.status);
+    return result;
+  }
+  if (!rows.empty()) {
+    result.id = Number(rows[0], 0);
+    return result;
+  }
+  // Taken: say by whom and when, and which number would be free.
+  result.status = session_->Exec(std::string(kJournalColumns) + " WHERE machine_code = $1", {*code}, &rows);
+  if (result.status.ok() && !rows.empty()) result.taken = EntryFrom(rows[0]);
+  result.nextFree = NextFree(claim);
+  result.status = {StoreError::kTaken, TakenMessage(result, claim)};
+  return result;
+}
+
+std::optional<int> RecordStore::NextFree(const CodeClaim& claim) {
+  const int start = std::max(claim.rangeStart, 0);
+  const int end = std::min(claim.rangeEnd, kMaxSequence);
+  if (start > end) return std::nullopt;
+  SqlRows rows;
+  const StoreStatus status = session_->Exec(
+      "SELECT sequence FROM machine_codes WHERE production_year = $1 AND batch = $2"
+      " AND sequence >= $3 AND sequence <= $4 ORDER BY sequence",
+      {claim.year, claim.batch, static_cast<std::int64_t>(start), static_cast<std::int64_t>(end)}, &rows);
+  if (!status.ok()) return std::nullopt;
+  std::vector<bool> used(static_cast<std::size_t>(end - start + 1), false);
+  for (const SqlRow& row : rows) used[static_cast<std::size_t>(Number(row, 0) - start)] = true;
+  for (int s = std::max(claim.sequence + 1, start); s <= end; ++s) {
+    if (!used[static_cast<std::size_t>(s - start)]) return s;
+  }
+  for (int s = start; s <= end; ++s) {
+    if (!used[static_cast<std::size_t>(s - start)]) return s;
+  }
+  return std::nullopt;
+}
+
+StoreStatus RecordStore::Conclude(std::int64_t id, Outcome outcome) {
+  if (outcome == Outcome::kPending) return {StoreError::kBadInput, "只能记录确认、无应答或未发送"};
+  if (StoreStatus status = Open(); !status.ok()) return status;
+  SqlRows rows;
+  StoreStatus status = session_->Exec(
+      "UPDATE machine_codes SET outcome = $1, concluded_at = $2 WHERE id = $3 AND outcome = 'pending' RETURNING id",
+      {std::string(OutcomeKey(outcome)), NowUtcText(), id}, &rows);
+  Forget(status);
+  if (status.ok() && rows.empty()) {
+    status = {StoreError::kBadInput, "日志中没有待确认的第 " + std::to_string(id) + " 条记录"};
+  }
+  return status;
+}
+
+StoreStatus RecordStore::AppendTest(const TestRecord& record) {
+  if (!MachineCodeValue(record.machineCode)) {
+    return {StoreError::kBadInput, "测试记录的机器码必须是 7 位数字：" + record.machineCode};
+  }
+  if (StoreStatus status = Open(); !status.ok()) return status;
+  StoreStatus status = session_->BeginWrite();
+  if (!status.ok()) {
+    Forget(status);
+    return status;
+  }
+  SqlRows rows;
+  status = session_->Exec(
+      "INSERT INTO test_records (recorded_at, bench, operator_name, machine_code, action)"
+      " VALUES ($1, $2, $3, $4, $5) RETURNING id",
+      {NowUtcText(), bench_, operator_, record.machineCode, std::string(TestActionKey(record.action))}, &rows);
+  if (!status.ok() || rows.empty()) return Rollback(status.ok() ? StoreStatus{StoreError::kFailed, "无法写入测试记录"} : status);
+  const std::int64_t id = Number(rows[0], 0);
+  std::int64_t position = 0;
+  for (const auto& [name, value] : record.values) {
+    status = session_->Exec("INSERT INTO test_values (record_id, ordinal, name, value) VALUES ($1, $2, $3, $4)",
+                            {id, position++, name, value});
+    if (!status.ok()) return Rollback(status);
+  }
+  status = session_->Exec("COMMIT");
+  if (!status.ok()) return Rollback(status);
+  return status;
+}
+
+StoreStatus RecordStore::Journal(const RecordFilter& filter, std::vector<JournalEntry>& out) {
+  out.clear();
+  if (!IsDigits(filter.codePrefix)) return {StoreError::kBadInput, "机器码筛选只能是数字：" + filter.codePrefix};
+  if (StoreStatus status = Open(); !status.ok()) return status;
+  SqlRows rows;
+  const char* order = filter.limit > 0 ? " DESC" : "";
+  const StoreStatus status =
+      session_->Exec(Filtered(kJournalColumns, "claimed_at", filter, order), FilterParams(filter), &rows);
+  Forget(status);
+  if (!status.ok()) return status;
+  for (const SqlRow& row : rows) out.push_back(EntryFrom(row));
+  return status;
+}
+
+StoreStatus RecordStore::Tests(const RecordFilter& filter, std::vector<TestEntry>& out) {
+  out.clear();
+  if (!IsDigits(filter.codePrefix)) return {StoreError::kBadInput, "机器码筛选只能是数字：" + filter.codePrefix};
+  if (StoreStatus status = Open(); !status.ok()) return status;
+  SqlRows rows;
+  const char* order = filter.limit > 0 ? " DESC" : "";
+  StoreStatus status = session_->Exec(
+      Filtered("SELECT id, recorded_at, bench, operator_name, machine_code, action FROM test_records", "recorded_at",
+               filter, order),
+      FilterParams(filter), &rows);
+  Forget(status);
+  if (!status.ok() || rows.empty()) return status;
+  std::map<std::int64_t, std::size_t> byId;
+  for (const SqlRow& row : rows) {
+    TestEntry e;
+    e.id = Number(row, 0);
+    e.recordedAt = Text(row, 1);
+    e.bench = Text(row, 2);
+    e.operatorName = Text(row, 3);
+    e.machineCode = Text(row, 4);
+    e.action = TestActionFromKey(Text(row, 5)).value_or(TestAction::kReadings);
+    byId[e.id] = out.size();
+    out.push_back(std::move(e));
+  }
+  // The values of the rows found: a record and its values were committed together.
+  std::int64_t low = byId.begin()->first;
+  std::int64_t high = byId.rbegin()->first;
+  status = session_->Exec(
+      "SELECT record_id, name, value FROM test_values WHERE record_id >= $1 AND record_id <= $2"
+      " ORDER BY record_id, ordinal",
+      {low, high}, &rows);
+  Forget(status);
+  if (!status.ok()) {
+    out.clear();
+    return status;
+  }
+  for (const SqlRow& row : rows) {
+    const auto it = byId.find(Number(row, 0));
+    if (it != byId.end()) out[it->second].values.emplace_back(Text(row, 1), Text(row, 2));
+  }
+  return status;
+}
+
+std::unique_ptr<RecordStore> MakeRecordStore(const StoreConfig& config) {
+  std::unique_ptr<SqlSession> session;
+  if (config.database.empty()) {
+    session = std::make_unique<SqliteSession>(config.sqlitePath);
+  } else {
+    session = std::make_unique<PostgresSession>(config.database);
+  }
+  return std::make_unique<RecordStore>(std::move(session), config.bench, config.operatorName);
+}
+
+std::string TakenMessage(const ClaimResult& result, const CodeClaim& claim) {
+  std::string text = "机器码 " + result.machineCode + " 已";
+  if (result.taken) {
+    text += "于 " + LocalText(result.taken->claimedAt) + " 分配（工位 " + result.taken->bench + "，操作员 " +
+            result.taken->operatorName + "）";
+  } else {
+    text += "分配";
+  }
+  if (result.nextFree) {
+    text += "，下一个可用序号 " + SequenceText(*result.nextFree);
+  } else {
+    text += "，序号范围 " + SequenceText(claim.rangeStart) + "-" + SequenceText(claim.rangeEnd) + " 内已无可用序号";
+  }
+  return text;
+}
+
+std::string HostName() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return "localhost";
+  return name;
+}
+
+std::string LoginName() {
+  // The account the program runs under, not an environment value anyone can set.
+  if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_name != nullptr) {
+    return entry->pw_name;
+  }
+  return "uid " + std::to_string(::getuid());
+}
+
+}  // namespace trainradio::records

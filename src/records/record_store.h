@@ -1,0 +1,82 @@
+#pragma once
+// The factory's records: a journal in which every machine code appears at
+// most once (a UNIQUE constraint, so no two benches can issue one code), and
+// the production-test results of each radio. One transaction per action, so
+// nothing is ever half-recorded.
+//
+// The same store runs on an embedded SQLite file (one bench) or on a
+// PostgreSQL server (several benches). The schema is created and migrated by
+// the program; a database made by a newer program is left alone.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "records/record_types.h"
+#include "records/sql_session.h"
+
+namespace trainradio::records {
+
+struct StoreConfig {
+  std::string database;     // a PostgreSQL connection string or URI; empty for the SQLite file
+  std::string sqlitePath;   // the embedded database, when `database` is empty
+  std::string bench;        // who records: the bench name ...
+  std::string operatorName; // ... and the login name of the person at it
+};
+
+class RecordStore {
+ public:
+  static constexpr int kSchemaVersion = 1;
+
+  RecordStore(std::unique_ptr<SqlSession> session, std::string bench, std::string operatorName);
+
+  std::string Describe() const { return session_->Describe(); }
+  const std::string& bench() const { return bench_; }
+  const std::string& operatorName() const { return operator_; }
+
+  // Opens the database and brings its schema up to date. Every action below
+  // does this first, so a store that could not be opened is tried again.
+  StoreStatus Open();
+
+  // Enters the code of year, batch and sequence into the journal as pending,
+  // with this bench, operator and the time. kTaken when the journal holds the
+  // code already: `taken` is that row and `nextFree` the lowest free sequence
+  // of that year and batch above the asked one within the claim's range (else
+  // the lowest free one in the range; none when the range is full).
+  ClaimResult Claim(const CodeClaim& claim);
+
+  // Records what became of a pending code. A code that is not pending (or
+  // does not exist) keeps its outcome and the call fails.
+  StoreStatus Conclude(std::int64_t id, Outcome outcome);
+
+  // Appends one test result with this bench, operator and the time.
+  StoreStatus AppendTest(const TestRecord& record);
+
+  StoreStatus Journal(const RecordFilter& filter, std::vector<JournalEntry>& out);
+  StoreStatus Tests(const RecordFilter& filter, std::vector<TestEntry>& out);
+
+ private:
+  StoreStatus Migrate();
+  StoreStatus Rollback(StoreStatus failure);
+  std::optional<int> NextFree(const CodeClaim& claim);
+  void Forget(const StoreStatus& status);
+
+  std::unique_ptr<SqlSession> session_;
+  std::string bench_;
+  std::string operator_;
+  bool ready_ = false;
+};
+
+// The store the configuration names. Nothing is opened yet: a store that
+// cannot be opened reports so on its first action.
+std::unique_ptr<RecordStore> MakeRecordStore(const StoreConfig& config);
+
+// The message for a taken code: "机器码 0810007 已于 … 分配（工位 …，操作员 …），下一个可用序号 0012".
+std::string TakenMessage(const ClaimResult& result, const CodeClaim& claim);
+
+// This machine's host name, and the login name of the user running the program.
+std::string HostName();
+std::string LoginName();
+
+}  // namespace trainradio::records

@@ -1,0 +1,92 @@
+#include "records/record_time.h"
+
+#include <cstdio>
+#include <ctime>
+
+namespace trainradio::records {
+
+namespace {
+
+bool ParseFields(std::string_view text, const char* format, int* fields, int count) {
+  const std::string copy(text);
+  int consumed = 0;
+  int got = 0;
+  if (count == 3) got = std::sscanf(copy.c_str(), format, &fields[0], &fields[1], &fields[2], &consumed);
+  if (count == 5) {
+    got = std::sscanf(copy.c_str(), format, &fields[0], &fields[1], &fields[2], &fields[3], &fields[4], &consumed);
+  }
+  if (count == 6) {
+    got = std::sscanf(copy.c_str(), format, &fields[0], &fields[1], &fields[2], &fields[3], &fields[4], &fields[5],
+                      &consumed);
+  }
+  return got == count && consumed == static_cast<int>(copy.size());
+}
+
+// Seconds as such, since a system_clock time point runs out in 2262.
+std::string UtcTextOf(std::time_t seconds, int milliseconds) {
+  std::tm utc{};
+  ::gmtime_r(&seconds, &utc);
+  char text[96];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1,
+                utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, milliseconds);
+  return text;
+}
+
+}  // namespace
+
+std::string UtcText(std::chrono::system_clock::time_point when) {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count();
+  return UtcTextOf(static_cast<std::time_t>(ms / 1000), static_cast<int>(ms % 1000));
+}
+
+std::string NowUtcText() { return UtcText(std::chrono::system_clock::now()); }
+
+std::string LocalText(std::string_view utcText) {
+  int f[6] = {};
+  if (utcText.size() < 19 || !ParseFields(utcText.substr(0, 19), "%4d-%2d-%2dT%2d:%2d:%2d%n", f, 6)) {
+    return std::string(utcText);
+  }
+  std::tm utc{};
+  utc.tm_year = f[0] - 1900;
+  utc.tm_mon = f[1] - 1;
+  utc.tm_mday = f[2];
+  utc.tm_hour = f[3];
+  utc.tm_min = f[4];
+  utc.tm_sec = f[5];
+  const std::time_t seconds = ::timegm(&utc);
+  std::tm local{};
+  ::localtime_r(&seconds, &local);
+  char text[96];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
+                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+  return text;
+}
+
+std::optional<std::string> UtcFromLocalDate(std::string_view text) {
+  int f[6] = {};
+  const bool dateOnly = ParseFields(text, "%4d-%2d-%2d%n", f, 3);
+  const bool minutes = !dateOnly && ParseFields(text, "%4d-%2d-%2d %2d:%2d%n", f, 5);
+  const bool full = !dateOnly && !minutes && ParseFields(text, "%4d-%2d-%2d %2d:%2d:%2d%n", f, 6);
+  if (!dateOnly && !minutes && !full) return std::nullopt;
+  if (f[1] < 1 || f[1] > 12 || f[2] < 1 || f[2] > 31 || f[3] < 0 || f[3] > 23 || f[4] < 0 || f[4] > 59 ||
+      f[5] < 0 || f[5] > 59) {
+    return std::nullopt;
+  }
+  std::tm local{};
+  local.tm_year = f[0] - 1900;
+  local.tm_mon = f[1] - 1;
+  local.tm_mday = f[2];
+  local.tm_hour = f[3];
+  local.tm_min = f[4];
+  local.tm_sec = f[5];
+  local.tm_isdst = -1;
+  const std::tm asked = local;
+  const std::time_t seconds = std::mktime(&local);
+  // mktime folds 2025-02-31 into March; such a date was never a date.
+  if (seconds == static_cast<std::time_t>(-1) || local.tm_mday != asked.tm_mday || local.tm_mon != asked.tm_mon) {
+    return std::nullopt;
+  }
+  return UtcTextOf(seconds, 0);
+}
+
+}  // namespace trainradio::records

@@ -1,0 +1,122 @@
+#pragma once
+// What the factory records: the journal of issued machine codes and the
+// results of production tests, as plain values shared by every store.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace trainradio::records {
+
+enum class StoreError {
+  kNone,
+  kTaken,           // the machine code is already in the journal
+  kBadInput,        // a value the journal cannot hold (not a 7-digit code, ...)
+  kUnavailable,     // the store cannot be opened or the server reached
+  kBusy,            // another program held the store for longer than the wait
+  kConnectionLost,  // the server went away during the action; it may or may not have been done
+  kNewerSchema,     // the database was made by a newer program
+  kFailed,          // any other database error
+};
+
+struct StoreStatus {
+  StoreError error = StoreError::kNone;
+  std::string message;  // a human sentence naming the store and the reason
+  bool ok() const { return error == StoreError::kNone; }
+};
+
+// What became of an issued code. Only a pending code may change, once.
+enum class Outcome {
+  kPending,    // claimed; the radio's confirmation has not been seen (yet)
+  kConfirmed,  // the radio answered 0x90
+  kNoAnswer,   // sent, but no answer came in time
+  kRefused,    // claimed but never sent (the page refused to send it)
+};
+
+// The word stored in the database ("pending", "confirmed", ...).
+const char* OutcomeKey(Outcome outcome);
+std::optional<Outcome> OutcomeFromKey(std::string_view key);
+// The word shown to people ("待确认", "已确认", ...).
+const char* OutcomeText(Outcome outcome);
+
+// One initialise, as the page hands it to the store before it sends 0x9F.
+struct CodeClaim {
+  std::string year;     // production year, 2 digits
+  std::string batch;    // 1 digit
+  int sequence = 0;     // 0..9999, used exactly as typed
+  int typeIndex = -1;   // entry of the machine-type list
+  int typeCode = 0;     // the code sent for it
+  std::string typeText;
+  std::string port;     // the serial port the radio hangs on ("COM1 /dev/ttyUSB0")
+  // The page's sequence range: where the next free number is looked for when
+  // the code is taken.
+  int rangeStart = 0;
+  int rangeEnd = 9999;
+};
+
+struct JournalEntry {
+  std::int64_t id = 0;
+  std::string machineCode;  // 7 digits
+  int typeIndex = -1;
+  int typeCode = 0;
+  std::string typeText;
+  std::string year;
+  std::string batch;
+  int sequence = 0;
+  std::string claimedAt;    // UTC, "2025-06-01T08:30:15.123Z"
+  std::string bench;
+  std::string operatorName;
+  std::string port;
+  Outcome outcome = Outcome::kPending;
+  std::string concludedAt;  // UTC; empty while pending
+};
+
+struct ClaimResult {
+  StoreStatus status;
+  std::int64_t id = 0;               // the journal row, on success
+  std::string machineCode;
+  std::optional<JournalEntry> taken; // kTaken: the row that holds the code
+  std::optional<int> nextFree;       // kTaken: the next free sequence in the range, if any
+};
+
+// What a production-test action found out about one radio.
+enum class TestAction {
+  kReadAll,        // band and the six parameter sets as read
+  kWriteAll,       // band and the six parameter sets as written
+  kReadings,       // the five readings of 0x96
+  kTransmitter,    // transmitter test switched on or off
+  kFieldStrength,  // field-strength level set
+  kSquelch,        // SQ threshold set
+};
+const char* TestActionKey(TestAction action);
+std::optional<TestAction> TestActionFromKey(std::string_view key);
+const char* TestActionText(TestAction action);
+
+using NamedValue = std::pair<std::string, std::string>;
+
+struct TestRecord {
+  TestAction action = TestAction::kReadings;
+  std::string machineCode;         // 7 digits: from the radio's last 0x9A or the initialise
+  std::vector<NamedValue> values;  // in the order they should be shown
+};
+
+struct TestEntry {
+  std::int64_t id = 0;
+  std::string recordedAt;  // UTC
+  std::string bench;
+  std::string operatorName;
+  std::string machineCode;
+  TestAction action = TestAction::kReadings;
+  std::vector<NamedValue> values;
+};
+
+struct RecordFilter {
+  std::string codePrefix;  // digits; empty for every code
+  std::string sinceUtc;    // "2025-06-01T00:00:00.000Z"; empty for all time
+  int limit = 0;           // newest first when set; 0 for all, oldest first
+};
+
+}  // namespace trainradio::records

@@ -1,0 +1,35 @@
+#pragma once
+// The embedded records database: one SQLite file in WAL mode, every commit
+// synced, a busy wait of kLockWait for other programs' writes.
+
+#include <memory>
+#include <string>
+
+#include "records/sql_session.h"
+
+struct sqlite3;
+
+namespace trainradio::records {
+
+class SqliteSession : public SqlSession {
+ public:
+  explicit SqliteSession(std::string path);
+  ~SqliteSession() override;
+  SqliteSession(const SqliteSession&) = delete;
+  SqliteSession& operator=(const SqliteSession&) = delete;
+
+  SqlDialect dialect() const override { return SqlDialect::kSqlite; }
+  std::string Describe() const override;
+  StoreStatus Open() override;
+  StoreStatus Exec(std::string_view sql, const std::vector<SqlValue>& params = {},
+                   SqlRows* rows = nullptr) override;
+  StoreStatus BeginWrite() override;
+
+ private:
+  StoreStatus Failure(int code, const std::string& what) const;
+
+  std::string path_;
+  sqlite3* db_ = nullptr;
+};
+
+}  // namespace trainradio::records

@@ -1,0 +1,152 @@
+#include "app/records_window.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/application.h"
+#include "app/main_dialog.h"
+#include "app/port_settings_dialog.h"
+#include "app_test_support.h"
+#include "records/record_store.h"
+#include "ui/headless_host.h"
+
+namespace trainradio {
+namespace {
+
+using apptest::ReadFile;
+using apptest::TempDir;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+class RecordsWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    config.sqlitePath = temp.path() + "/records.sqlite3";
+    config.bench = "bench-3";
+    config.operatorName = "zhou";
+    auto store = records::MakeRecordStore(config);
+    for (const auto& [batch, sequence] : {std::pair{"1", 1}, std::pair{"1", 2}, std::pair{"2", 1}}) {
+      records::CodeClaim c;
+      c.year = "25";
+      c.batch = batch;
+      c.sequence = sequence;
+      c.typeIndex = 18;
+      c.typeCode = 0xD1;
+      c.typeText = "RM650D车台UHF403~470MHz";
+      c.port = "COM2";
+      const auto r = store->Claim(c);
+      ASSERT_TRUE(r.status.ok()) << r.status.message;
+      if (sequence == 1) {
+        ASSERT_TRUE(store->Conclude(r.id, records::Outcome::kConfirmed).ok());
+      }
+    }
+  }
+
+  std::vector<std::string> Items(ui::Window& w) const {
+    std::vector<std::string> items;
+    for (int i = 0; i < w.ItemCount(kIdRecordsList); ++i) items.push_back(w.ItemText(kIdRecordsList, i));
+    return items;
+  }
+
+  TempDir temp;
+  records::StoreConfig config;
+  ui::HeadlessHost host;
+};
+
+TEST_F(RecordsWindowTest, ShowsTheLatestCodesFirstAndFiltersByMachineCode) {
+  RecordsWindow window(host, config);
+  window.Create(nullptr);
+  auto items = Items(window);
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_THAT(items[0], StartsWith("2520001   "));
+  EXPECT_THAT(items[2], StartsWith("2510001   "));
+  EXPECT_THAT(items[2], HasSubstr("已确认   工位 bench-3   zhou   COM2   RM650D车台UHF403~470MHz"));
+  EXPECT_THAT(items[1], HasSubstr("待确认"));
+  EXPECT_EQ(window.GetText(kIdRecordsCount), "共 3 条");
+  EXPECT_EQ(window.GetText(kIdRecordsSource), "记录数据库: SQLite " + config.sqlitePath);
+
+  window.Type(kIdRecordsCodeFilter, "251x");  // digits only
+  EXPECT_EQ(window.GetText(kIdRecordsCodeFilter), "251");
+  window.PressEnter();
+  items = Items(window);
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_THAT(items[0], StartsWith("2510002"));
+  EXPECT_EQ(window.GetText(kIdRecordsCount), "共 2 条");
+  EXPECT_TRUE(host.messageBoxes().empty());
+}
+
+TEST_F(RecordsWindowTest, ExportWritesTheFilteredJournalAsCsv) {
+  RecordsWindow window(host, config);
+  window.Create(nullptr);
+  window.Type(kIdRecordsCodeFilter, "252");
+  const std::string path = temp.path() + "/out.csv";
+  host.AnswerFileDialog(std::nullopt);
+  window.Click(kIdRecordsExportButton);  // cancelled: nothing
+  EXPECT_FALSE(std::filesystem::exists(path));
+  host.AnswerFileDialog(path);
+  window.Click(kIdRecordsExportButton);
+  ASSERT_EQ(host.fileDialogs().size(), 2u);
+  EXPECT_TRUE(host.fileDialogs()[1].request.save);
+  EXPECT_EQ(host.fileDialogs()[1].request.defaultExtension, "csv");
+  const std::string csv = ReadFile(path);
+  EXPECT_THAT(csv, StartsWith("\xEF\xBB\xBF"));
+  EXPECT_THAT(csv, HasSubstr("\r\n2520001,"));
+  EXPECT_EQ(csv.find("2510001"), std::string::npos);
+  ASSERT_EQ(host.messageBoxes().size(), 1u);
+  EXPECT_EQ(host.messageBoxes()[0].text, "已导出 1 条记录到 " + path);
+
+  host.AnswerFileDialog(temp.path() + "/missing/out.csv");
+  window.Click(kIdRecordsExportButton);
+  ASSERT_EQ(host.messageBoxes().size(), 2u);
+  EXPECT_THAT(host.messageBoxes()[1].text, HasSubstr("无法写入文件 " + temp.path() + "/missing/out.csv"));
+}
+
+TEST_F(RecordsWindowTest, AStoreThatCannotBeReadIsToldAndTheListStaysEmpty) {
+  config.sqlitePath = temp.path();  // a directory
+  RecordsWindow window(host, config);
+  window.Create(nullptr);
+  EXPECT_EQ(window.ItemCount(kIdRecordsList), 0);
+  EXPECT_EQ(window.GetText(kIdRecordsCount), "无法读取记录");
+  ASSERT_EQ(host.messageBoxes().size(), 1u);
+  EXPECT_THAT(host.messageBoxes()[0].text, HasSubstr(temp.path()));
+}
+
+TEST_F(RecordsWindowTest, TheMenuOpensTheRecordsOfTheSettings) {
+  // The program's own settings folder holds the records file filled above.
+  ui::HeadlessHost appHost;
+  int shown = -1;
+  appHost.ScriptModal(kPortSettingsDialogId, [](ui::Window& w) { w.EndDialog(ui::kIdOk); });
+  appHost.ScriptModal(kRecordsDialogId, [&](ui::Window& w) {
+    shown = w.ItemCount(kIdRecordsList);
+    w.EndDialog(ui::kIdCancel);
+  });
+  appHost.ScriptModal(kMainDialogId, [&](ui::Window& w) {
+    w.ChooseMenu(kIdMenuRecords);
+    w.EndDialog(ui::kIdCancel);
+  });
+  Application app(appHost, {}, temp.path());
+  app.Run();
+  EXPECT_EQ(shown, 3);
+}
+
+TEST_F(RecordsWindowTest, WithoutRecordsTheMenuSaysSo) {
+  ui::HeadlessHost appHost;
+  appHost.ScriptModal(kPortSettingsDialogId, [](ui::Window& w) { w.EndDialog(ui::kIdOk); });
+  apptest::RecordingLink link(appHost);
+  ProgramState state(appHost, link);
+  MainDialog main(state, [](PasswordKind, const std::string&) { return false; });
+  appHost.ScriptModal(kMainDialogId, [&](ui::Window& w) {
+    w.ChooseMenu(kIdMenuRecords);
+    w.EndDialog(ui::kIdCancel);
+  });
+  main.RunModal(nullptr);
+  ASSERT_FALSE(appHost.messageBoxes().empty());
+  EXPECT_EQ(appHost.messageBoxes().back().text, "本程序未设置生产记录。");
+}
+
+}  // namespace
+}  // namespace trainradio

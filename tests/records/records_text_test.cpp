@@ -1,0 +1,170 @@
+// The pure helpers of the records: machine codes, times, CSV and the check.
+
+#include <stdlib.h>
+#include <time.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "records/csv_export.h"
+#include "records/journal_check.h"
+#include "records/machine_code.h"
+#include "records/record_time.h"
+
+namespace trainradio::records {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+TEST(MachineCodeTest, ComposesSevenDigitsAndTheNumberTheRadioGets) {
+  EXPECT_EQ(ComposeMachineCode("08", "1", 1), "0810001");
+  EXPECT_EQ(MachineCodeValue("0810001"), 810001u);
+  EXPECT_EQ(ComposeMachineCode("99", "9", 9999), "9999999");
+  EXPECT_EQ(MachineCodeValue("9999999"), 9999999u);  // fits 24 bits
+  for (const auto& [year, batch, seq] : {std::tuple{"8", "1", 1}, std::tuple{"08", "x", 1}, std::tuple{"08", "1", 10000}}) {
+    EXPECT_FALSE(ComposeMachineCode(year, batch, seq)) << year << batch << seq;
+  }
+  for (const char* code : {"", "081000", "08100011", "08-0001"}) EXPECT_FALSE(MachineCodeValue(code)) << code;
+}
+
+class RecordTimeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* tz = std::getenv("TZ");
+    if (tz != nullptr) saved_ = tz;
+    hadTz_ = tz != nullptr;
+    ::setenv("TZ", "Asia/Shanghai", 1);
+    ::tzset();
+  }
+  void TearDown() override {
+    if (hadTz_) {
+      ::setenv("TZ", saved_.c_str(), 1);
+    } else {
+      ::unsetenv("TZ");
+    }
+    ::tzset();
+  }
+  std::string saved_;
+  bool hadTz_ = false;
+};
+
+TEST_F(RecordTimeTest, LocalDatesBecomeUtcAndStoredTimesShowLocally) {
+  struct Case {
+    const char* typed;
+    const char* utc;  // nullptr: refused
+  };
+  for (const Case c : {Case{"2025-06-01", "2025-05-31T16:00:00.000Z"},
+                       Case{"2025-06-01 08:30", "2025-06-01T00:30:00.000Z"},
+                       Case{"2025-06-01 08:30:15", "2025-06-01T00:30:15.000Z"},
+                       Case{"2999-01-01", "2998-12-31T16:00:00.000Z"},
+                       Case{"2025-02-31", nullptr}, Case{"2025-13-01", nullptr}, Case{"yesterday", nullptr},
+                       Case{"2025-06-01x", nullptr}, Case{"", nullptr}}) {
+    SCOPED_TRACE(c.typed);
+    const auto utc = UtcFromLocalDate(c.typed);
+    if (c.utc == nullptr) {
+      EXPECT_FALSE(utc.has_value());
+    } else {
+      EXPECT_EQ(utc, c.utc);
+    }
+  }
+  EXPECT_EQ(LocalText("2025-06-01T00:30:15.123Z"), "2025-06-01 08:30:15");
+  EXPECT_EQ(LocalText("garbage"), "garbage");
+}
+
+TEST(CsvTest, FieldsAreQuotedWhereNeededAndFormulasDefused) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  for (const Case c : {Case{"0810001", "0810001"}, Case{"a,b", "\"a,b\""}, Case{"say \"hi\"", "\"say \"\"hi\"\"\""},
+                       Case{"two\nlines", "\"two\nlines\""}, Case{"=1+2", "'=1+2"}, Case{"@SUM(A1)", "'@SUM(A1)"},
+                       Case{"-cmd", "'-cmd"}, Case{"+x,y", "\"'+x,y\""}, Case{"", ""}}) {
+    EXPECT_EQ(CsvField(c.in), c.out) << c.in;
+  }
+}
+
+TEST(CsvTest, TheJournalExportStartsWithABomAndEndsLinesWithCrLf) {
+  JournalEntry e;
+  e.machineCode = "0810001";
+  e.typeIndex = 4;
+  e.typeCode = 0x21;
+  e.typeText = "RM20T数字手持机";
+  e.year = "08";
+  e.batch = "1";
+  e.sequence = 1;
+  e.claimedAt = "2025-06-01T00:30:15.123Z";
+  e.bench = "b1";
+  e.operatorName = "li";
+  e.port = "COM1";
+  e.outcome = Outcome::kConfirmed;
+  const std::string csv = JournalCsv({e});
+  EXPECT_THAT(csv, StartsWith("\xEF\xBB\xBF机器码,"));
+  EXPECT_THAT(csv, HasSubstr("\r\n0810001,4,0x21,RM20T数字手持机,08,1,1,2025-06-01T00:30:15.123Z,b1,li,COM1,已确认,\r\n"));
+}
+
+TEST(CsvTest, TestExportHasAColumnForEveryValueName) {
+  TestEntry a{1, "t1", "b", "o", "0810001", TestAction::kReadings, {{"场强电压", "1"}, {"驻波数据", "2"}}};
+  TestEntry b{2, "t2", "b", "o", "0810002", TestAction::kTransmitter, {{"发射", "打开"}, {"场强电压", "3"}}};
+  std::istringstream lines(TestsCsv({a, b}));
+  std::vector<std::string> rows;
+  for (std::string line; std::getline(lines, line);) rows.push_back(line);
+  EXPECT_THAT(rows, ElementsAre("\xEF\xBB\xBF时间(UTC),工位,操作员,机器码,项目,场强电压,驻波数据,发射\r",
+                                "t1,b,o,0810001,监测参数,1,2,\r", "t2,b,o,0810002,发射测试,3,,打开\r"));
+}
+
+TEST(CsvTest, AFileIsReplacedWholeOrNotAtAll) {
+  std::string dir = (std::filesystem::temp_directory_path() / "trainradio-csv-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+  const std::string path = dir + "/out.csv";
+  ASSERT_TRUE(WriteTextFile(path, "old").ok());
+  ASSERT_TRUE(WriteTextFile(path, "new text").ok());
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), "new text");
+  const StoreStatus bad = WriteTextFile(dir + "/missing/out.csv", "x");
+  EXPECT_FALSE(bad.ok());
+  EXPECT_THAT(bad.message, HasSubstr(dir + "/missing/out.csv"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);  // no temporary file left
+  std::filesystem::remove_all(dir);
+}
+
+JournalEntry Entry(const char* code, Outcome outcome = Outcome::kConfirmed) {
+  JournalEntry e;
+  e.machineCode = code;
+  e.year = std::string(code).substr(0, 2);
+  e.batch = std::string(code).substr(2, 1);
+  e.sequence = std::stoi(std::string(code).substr(3));
+  e.outcome = outcome;
+  e.bench = "b";
+  return e;
+}
+
+TEST(JournalCheckTest, ReportsDuplicatesGapsPerBatchAndUnconfirmedCodes) {
+  const CheckReport clean = CheckJournal({Entry("0810001"), Entry("0810002"), Entry("0820005")});
+  EXPECT_TRUE(clean.Clean());
+  EXPECT_THAT(CheckLines(clean), ElementsAre("日志无异常"));
+
+  const CheckReport report = CheckJournal({Entry("0810001"), Entry("0810001"), Entry("0810004", Outcome::kPending),
+                                           Entry("0810005", Outcome::kNoAnswer), Entry("0810009"),
+                                           Entry("0820001", Outcome::kRefused), Entry("0820003")});
+  ASSERT_EQ(report.duplicates.size(), 1u);
+  EXPECT_EQ(report.duplicates[0].count, 2);
+  const auto lines = CheckLines(report);
+  EXPECT_THAT(lines, ::testing::Contains("重复: 机器码 0810001 在日志中出现 2 次"));
+  EXPECT_THAT(lines, ::testing::Contains("缺号: 08 年第 1 批 0810002-0810003 未分配"));
+  EXPECT_THAT(lines, ::testing::Contains("缺号: 08 年第 1 批 0810006-0810008 未分配"));
+  EXPECT_THAT(lines, ::testing::Contains("缺号: 08 年第 2 批 0820002 未分配"));
+  EXPECT_EQ(report.unconfirmed.size(), 2u);
+  ASSERT_EQ(report.unsent.size(), 1u);
+  EXPECT_EQ(report.unsent[0].machineCode, "0820001");
+}
+
+}  // namespace
+}  // namespace trainradio::records
