@@ -16,7 +16,6 @@ inline constexpr int kIdAboutRights = 2502;
 inline constexpr int kIdAboutProduct = 2503;
 
 inline constexpr const char* kProductTitle = "单信道列调电台配置工具";
-inline constexpr const char* kProductVersion = "0.1";
 inline constexpr const char* kMakerName = "trainradio developers";
 inline constexpr const char* kRightsNotice = "版权所有 (C) 2026 trainradio developers";
 

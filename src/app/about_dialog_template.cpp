@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "core/build_info.h"
+
 namespace trainradio {
 
 ui::DialogTemplate AboutDialogTemplate() {
@@ -16,7 +18,7 @@ ui::DialogTemplate AboutDialogTemplate() {
       {ui::kIdStatic, ControlKind::kIcon, std::to_string(kApplicationIconId), {10, 10, 20, 20}},
       {kIdAboutMaker, ControlKind::kLabel, kMakerName, {40, 10, 192, 10}},
       {kIdAboutRights, ControlKind::kLabel, kRightsNotice, {40, 24, 192, 10}},
-      {kIdAboutProduct, ControlKind::kLabel, std::string(kProductTitle) + " trainradio " + kProductVersion,
+      {kIdAboutProduct, ControlKind::kLabel, std::string(kProductTitle) + " trainradio " + kVersion,
        {40, 38, 192, 10}},
       {ui::kIdOk, ControlKind::kDefaultButton, "确定", {182, 56, 50, 14}},
   };

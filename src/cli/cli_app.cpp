@@ -1,5 +1,7 @@
 #include "cli/commands.h"
 
+#include "core/build_info.h"
+
 namespace trainradio::cli {
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -11,6 +13,10 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   const CliOptions& options = *parsed.options;
   if (options.help) {
     out << UsageText();
+    return kExitOk;
+  }
+  if (options.version) {
+    out << "trainradio-cli " << kVersion << '\n';
     return kExitOk;
   }
   const std::string& command = options.command[0];

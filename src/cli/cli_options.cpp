@@ -46,6 +46,7 @@ Options:
   --tests            records: production-test results instead of the machine-code journal
   --quiet            no progress lines
   --verbose          hex trace of every frame on stderr
+  --version          the program's version
   -h, --help         this text
 
 Exit status: 0 success, 1 the radio did not answer or refused (records check: findings),
@@ -66,6 +67,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     std::string value;
     if (a == "-h" || a == "--help") {
       o.help = true;
+    } else if (a == "--version") {
+      o.version = true;
     } else if (a == "--port") {
       error = need(i, a, o.port);
     } else if (a == "--baud") {
@@ -114,7 +117,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     }
     if (!error.empty()) return {std::nullopt, error};
   }
-  if (o.command.empty() && !o.help) return {std::nullopt, "no command given (try --help)"};
+  if (o.command.empty() && !o.help && !o.version) return {std::nullopt, "no command given (try --help)"};
   return {o, {}};
 }
 

@@ -25,6 +25,7 @@ struct CliOptions {
   bool tests = false;                // records: test results instead of the code journal
   std::vector<std::string> rest;     // further words (the hex text of send, init values)
   bool help = false;
+  bool version = false;
 };
 
 struct ParseResult {

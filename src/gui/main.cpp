@@ -11,6 +11,7 @@
 
 #include "app/application.h"
 #include "app/program_windows.h"
+#include "core/build_info.h"
 #include "gui/application_icon.h"
 #include "gui/qt_host.h"
 #include "gui/view_rules.h"
@@ -20,9 +21,12 @@ namespace {
 constexpr const char* kUsage =
     "usage: trainradio [--map N=DEVICE]...\n"
     "       trainradio --set-password monitor|production\n"
+    "       trainradio --version\n"
     "\n"
     "  --map N=DEVICE   open DEVICE for COM N in this run (the settings file is left as it is)\n"
-    "  --set-password   ask twice without echo for a new password and store its hash\n";
+    "  --set-password   ask twice without echo for a new password and store its hash\n"
+    "  --version        print the program's version\n"
+    "  -h, --help       this text\n";
 
 // `--map N=DEVICE` pairs; false with a message on a malformed one.
 bool ParseMaps(int argc, char** argv, std::vector<std::pair<std::uint32_t, std::string>>& maps) {
@@ -51,6 +55,10 @@ bool ParseMaps(int argc, char** argv, std::vector<std::pair<std::uint32_t, std::
 int main(int argc, char* argv[]) {
   if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("trainradio %s\n", trainradio::kVersion);
     return 0;
   }
   if (argc > 1 && std::strcmp(argv[1], "--set-password") == 0) {

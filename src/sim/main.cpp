@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/build_info.h"
 #include "sim/device_link.h"
 #include "sim/pty_endpoint.h"
 #include "sim/sim_options.h"
@@ -79,6 +80,10 @@ int main(int argc, char** argv) {
   const auto parsed = ParseSimCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (parsed.showHelp) {
     std::fputs(SimUsage(), stdout);
+    return 0;
+  }
+  if (parsed.showVersion) {
+    std::printf("trainradio-sim %s\n", trainradio::kVersion);
     return 0;
   }
   if (!parsed.error.empty()) {

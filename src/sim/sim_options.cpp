@@ -45,6 +45,7 @@ const char* SimUsage() {
          "  --long N           send N responses as long frames (see --long-form)\n"
          "  --long-form FORM   ea (default), ec or nocheck\n"
          "  --hang-up-after N  close the line instead of sending response N+1\n"
+         "  --version          show the program's version\n"
          "  --help             show this text\n";
 }
 
@@ -67,6 +68,9 @@ ParsedCommandLine ParseSimCommandLine(const std::vector<std::string>& args) {
     bool ok = true;
     if (arg == "--help" || arg == "-h") {
       result.showHelp = true;
+      return result;
+    } else if (arg == "--version") {
+      result.showVersion = true;
       return result;
     } else if (arg == "--verbose") {
       o.verbose = true;

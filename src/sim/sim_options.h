@@ -20,6 +20,7 @@ struct SimOptions {
 struct ParsedCommandLine {
   SimOptions options;
   bool showHelp = false;
+  bool showVersion = false;
   std::string error;       // names the bad option; "" when the line is good
 };
 

@@ -9,6 +9,7 @@
 
 #include "app/about_dialog.h"
 #include "app_test_support.h"
+#include "core/build_info.h"
 #include "ui/headless_host.h"
 
 namespace trainradio {
@@ -460,7 +461,7 @@ TEST_F(MainDialogTest, AboutBoxNamesMakerRightsAndProduct) {
     EXPECT_EQ(w.Caption(), "关于...");
     EXPECT_EQ(w.GetText(kIdAboutMaker), "trainradio developers");
     EXPECT_NE(w.GetText(kIdAboutRights).find("2026"), std::string::npos);
-    EXPECT_EQ(w.GetText(kIdAboutProduct), "单信道列调电台配置工具 trainradio 0.1");
+    EXPECT_EQ(w.GetText(kIdAboutProduct), std::string("单信道列调电台配置工具 trainradio ") + kVersion);
     w.Click(ui::kIdOk);
     EXPECT_TRUE(w.ModalEnded());
   });
