@@ -56,6 +56,13 @@ bool IsHangUpError(int error) { return error == EIO || error == ENXIO || error =
 
 }  // namespace
 
+std::string NoPermissionText(const std::string& path) {
+  return "没有权限打开串口设备 " + path +
+         "。CH340/CH341、CP210x、FTDI、PL2303 USB 串口适配器：安装 trainradio 软件包后重新插入，本机"
+         "桌面用户即可使用；其他串口：请把当前用户加入 dialout 组（sudo usermod -aG dialout $USER），"
+         "然后重新登录";
+}
+
 PosixSerialPort::PosixSerialPort(SysCalls& sys) : sys_(sys) {}
 
 PosixSerialPort::~PosixSerialPort() { Close(); }
@@ -77,9 +84,7 @@ OpenResult PosixSerialPort::Open(const std::string& path) {
         return {OpenFailure::kBusy, device + " 正被其他程序占用"};
       case EACCES:
       case EPERM:
-        return {OpenFailure::kNoPermission,
-                "没有权限打开" + device +
-                    "：请把当前用户加入 dialout 组（sudo usermod -aG dialout $USER），然后重新登录"};
+        return {OpenFailure::kNoPermission, NoPermissionText(path)};
       case EISDIR:
         return {OpenFailure::kNotATerminal, path + " 不是串口设备"};
       default:

@@ -24,6 +24,11 @@
 
 namespace trainradio {
 
+// Why `path` could not be opened for want of permission, and what helps: the
+// package's udev rule gives the desktop user the usual USB serial adapters; any
+// other port needs the dialout group.
+std::string NoPermissionText(const std::string& path);
+
 class PosixSerialPort final : public SerialPort {
  public:
   explicit PosixSerialPort(SysCalls& sys = SysCalls::Real());

@@ -268,7 +268,7 @@ TEST_F(PortSettingsRealLinkTest, ShowsWhyADeviceCannotBeOpened) {
   ::chmod(noAccess.c_str(), 0);
   const std::vector<Case> cases = {
       {"absent", temp.path() + "/ttyUSB9", "串口设备 " + temp.path() + "/ttyUSB9 不存在", false},
-      {"no permission", noAccess, "没有权限打开串口设备 " + noAccess + "：请把当前用户加入 dialout 组", true},
+      {"no permission", noAccess, "没有权限打开串口设备 " + noAccess + "。", true},
       {"not a serial device", temp.path(), temp.path() + " 不是串口设备", false},
   };
   for (const auto& c : cases) {

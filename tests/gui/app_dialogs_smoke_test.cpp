@@ -9,6 +9,7 @@
 #include "app/records_window.h"
 #include "records/record_store.h"
 #include "exchange/program_state.h"
+#include "link/posix_serial_port.h"
 #include "support/fake_link.h"
 
 #include <gmock/gmock.h>
@@ -40,6 +41,13 @@ TEST_F(AppDialogsSmokeTest, About) {
 TEST_F(AppDialogsSmokeTest, PortSettings) {
   PortSettingsDialog port(state);
   Render(port, "port_settings_dialog_133");
+}
+
+TEST_F(AppDialogsSmokeTest, PortSettingsShowingTheLongestReason) {
+  // No permission is the longest reason a failed open gives; it must fit.
+  PortSettingsDialog port(state);
+  port.SetText(kIdPortFailureText, NoPermissionText("/dev/ttyUSB0"));
+  Render(port, "port_settings_dialog_133_no_permission");
 }
 
 TEST_F(AppDialogsSmokeTest, Password) {

@@ -155,7 +155,7 @@ TEST(PosixSerialPortOpenTest, ClassifiesRefusals) {
       {"no such unit", ENXIO, 0, 0, OpenFailure::kNoDevice, "不存在"},
       {"exclusive elsewhere", EBUSY, 0, 0, OpenFailure::kBusy, "占用"},
       {"no access", EACCES, 0, 0, OpenFailure::kNoPermission, "usermod -aG dialout"},
-      {"not permitted", EPERM, 0, 0, OpenFailure::kNoPermission, "dialout"},
+      {"not permitted", EPERM, 0, 0, OpenFailure::kNoPermission, "PL2303 USB 串口适配器：安装 trainradio 软件包"},
       {"other", EMFILE, 0, 0, OpenFailure::kOther, "失败"},
       {"not a tty", 0, ENOTTY, 0, OpenFailure::kNotATerminal, "不是串口设备"},
       {"locked by another program", 0, 0, EWOULDBLOCK, OpenFailure::kBusy, "占用"},
