@@ -10,6 +10,7 @@ packages=(
   libsodium-dev
   libsqlite3-dev libpq-dev postgresql
   fonts-wqy-microhei fontconfig
+  librsvg2-bin adwaita-icon-theme
   xvfb xauth
   python3
 )

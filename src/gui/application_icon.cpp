@@ -4,6 +4,8 @@
 #include <QPainterPath>
 #include <QPixmap>
 
+#include "core/build_info.h"
+
 namespace trainradio::gui {
 
 namespace {
@@ -30,9 +32,11 @@ QPixmap DrawRadio(int size) {
 }  // namespace
 
 QIcon ApplicationIcon() {
-  QIcon icon;
-  for (int size : {16, 24, 32, 48, 64}) icon.addPixmap(DrawRadio(size));
-  return icon;
+  QIcon drawn;
+  for (int size : {16, 24, 32, 48, 64}) drawn.addPixmap(DrawRadio(size));
+  // The installed icon is the one the menu shows; the drawing serves a run
+  // from the build tree.
+  return QIcon::fromTheme(QString::fromLatin1(kAppId), drawn);
 }
 
 }  // namespace trainradio::gui

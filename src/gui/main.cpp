@@ -74,6 +74,8 @@ int main(int argc, char* argv[]) {
   }
   int qtArgc = 1;
   QApplication qt(qtArgc, argv);
+  // Lets a Wayland desktop match the window to its menu entry and icon.
+  QGuiApplication::setDesktopFileName(QString::fromLatin1(trainradio::kAppId));
   qt.setWindowIcon(trainradio::gui::ApplicationIcon());
   trainradio::gui::QtHost host;  // before the application: it sets the dialog font
   trainradio::Application app(host, trainradio::ProgramWindowFactories());
