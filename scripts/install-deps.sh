@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing need.
+# Installs the Debian packages that building, running and testing need;
+# with --packaging also those that build and check the Debian package.
 # Idempotent: packages already present are skipped, so a second run is quick.
 set -euo pipefail
 
@@ -14,6 +15,11 @@ packages=(
   xvfb xauth
   python3
 )
+
+# Building the Debian package and checking it (scripts/check-package.sh).
+if [ "${1:-}" = "--packaging" ]; then
+  packages+=(debhelper dpkg-dev lintian desktop-file-utils appstream man-db)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
