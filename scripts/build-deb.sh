@@ -24,9 +24,14 @@ arch=$(dpkg-architecture -q DEB_HOST_ARCH)
 stage="$out/stage"
 rm -rf "$stage"
 mkdir -p "$stage/trainradio-$version"
-git -C "$root" ls-files -z --cached --others --exclude-standard |
-  tar -C "$root" --null -T - --ignore-failed-read -cf - |
-  tar -C "$stage/trainradio-$version" -xf -
+if git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  git -C "$root" ls-files -z --cached --others --exclude-standard |
+    tar -C "$root" --null -T - --ignore-failed-read -cf - |
+    tar -C "$stage/trainradio-$version" -xf -
+else
+  # An unpacked source archive: everything but build folders.
+  tar -C "$root" --exclude='./build*' -cf - . | tar -C "$stage/trainradio-$version" -xf -
+fi
 
 started=$(date +%s)
 (
