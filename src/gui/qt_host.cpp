@@ -955,6 +955,10 @@ void QtHost::SetFocus(ui::Window& window) {
   view->top->setFocus();
 }
 
+void QtHost::FocusControl(ui::Window& window, int controlId) {
+  if (QWidget* widget = ControlWidget(window, controlId)) widget->setFocus();
+}
+
 ui::Size QtHost::DesktopSize() const {
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (!screen) return {1024, 768};

@@ -29,7 +29,7 @@ class QTimer;
 
 namespace trainradio::gui {
 
-class QtHost : public ui::Host {
+class QtHost : public ui::Host, public ui::WindowHost {
  public:
   QtHost();
   ~QtHost() override;
@@ -37,6 +37,7 @@ class QtHost : public ui::Host {
   QtHost& operator=(const QtHost&) = delete;
 
   // --- ui::Host -------------------------------------------------------------
+  ui::WindowHost& windowHost() override { return *this; }
   ui::WindowHandle Register(ui::Window& window) override;
   void Realize(ui::Window& window) override;
   void Unregister(ui::Window& window) override;
@@ -46,6 +47,7 @@ class QtHost : public ui::Host {
   ui::Size ClientSize(const ui::Window& window) const override;
   void MoveWindow(ui::Window& window, const ui::Rect& rect) override;
   void SetFocus(ui::Window& window) override;
+  void FocusControl(ui::Window& window, int controlId) override;
   ui::Size DesktopSize() const override;
   ui::BaseUnits DialogBaseUnits() const override { return baseUnits_; }
   int RunModal(ui::Window& window, ui::Window* owner) override;

@@ -31,7 +31,7 @@ struct ShownFileDialog {
   std::optional<std::string> answer;
 };
 
-class HeadlessHost : public Host {
+class HeadlessHost : public Host, public WindowHost {
  public:
   enum class Clock { kVirtual, kReal };
   explicit HeadlessHost(Clock clock = Clock::kVirtual);
@@ -70,7 +70,7 @@ class HeadlessHost : public Host {
   std::uint64_t NowMilliseconds() const;
   void SetLocalTimeBase(const LocalTime& base) { timeBase_ = base; }
 
-  // --- Host ---------------------------------------------------------------
+  // --- WindowHost ---------------------------------------------------------
   WindowHandle Register(Window& window) override;
   void Realize(Window& window) override;
   void Unregister(Window& window) override;
@@ -81,12 +81,15 @@ class HeadlessHost : public Host {
   void MoveWindow(Window& window, const Rect& rect) override;
   void SetFocus(Window& window) override;
   void FocusControl(Window& window, int controlId) override;
-  Size DesktopSize() const override { return desktop_; }
-  BaseUnits DialogBaseUnits() const override { return BaseUnits{}; }
   int RunModal(Window& window, Window* owner) override;
   void EndModal(Window& window, int result) override;
   void SetTimer(Window& window, int timerId, int milliseconds) override;
   void KillTimer(Window& window, int timerId) override;
+
+  // --- Host ---------------------------------------------------------------
+  WindowHost& windowHost() override { return *this; }
+  Size DesktopSize() const override { return desktop_; }
+  BaseUnits DialogBaseUnits() const override { return BaseUnits{}; }
   void Post(WindowHandle target, Message message) override;
   int MessageBox(Window* owner, const std::string& text, const std::string& caption,
                  unsigned flags) override;

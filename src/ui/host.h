@@ -1,6 +1,7 @@
 #pragma once
-// The platform under the windows: realising windows, timers, posted messages,
-// message boxes, file dialogs, modal runs, pauses and clocks.
+// The platform under the windows, in two interfaces: what a Window asks for its
+// own life (widgets, geometry, modal runs, timers) and the services the pages
+// use (posted messages, message boxes, file dialogs, pauses, clocks).
 
 #include <cstdint>
 #include <optional>
@@ -25,11 +26,12 @@ struct FileDialogRequest {
   bool overwritePrompt = true;     // save: ask before replacing a file
 };
 
-class Host {
+// Window life: only Window calls these, for itself. Realise builds the view of a
+// created window.
+class WindowHost {
  public:
-  virtual ~Host() = default;
+  virtual ~WindowHost() = default;
 
-  // Window life: called by Window. Realise builds the view of a created window.
   virtual WindowHandle Register(Window& window) = 0;
   virtual void Realize(Window& window) = 0;
   virtual void Unregister(Window& window) = 0;
@@ -40,12 +42,7 @@ class Host {
   virtual void MoveWindow(Window& window, const Rect& rect) = 0;
   virtual void SetFocus(Window& window) = 0;
   // Gives the keyboard focus to one control of a shown window.
-  virtual void FocusControl(Window& window, int controlId) {
-    (void)window;
-    (void)controlId;
-  }
-  virtual Size DesktopSize() const = 0;
-  virtual BaseUnits DialogBaseUnits() const = 0;
+  virtual void FocusControl(Window& window, int controlId) = 0;
 
   // Runs `window` modally until EndModal; returns its result.
   virtual int RunModal(Window& window, Window* owner) = 0;
@@ -53,6 +50,18 @@ class Host {
 
   virtual void SetTimer(Window& window, int timerId, int milliseconds) = 0;
   virtual void KillTimer(Window& window, int timerId) = 0;
+};
+
+// The services pages use through Window::host().
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // The window-life side of this host, which each Window keeps for itself.
+  virtual WindowHost& windowHost() = 0;
+
+  virtual Size DesktopSize() const = 0;
+  virtual BaseUnits DialogBaseUnits() const = 0;
 
   // Thread-safe: the one entry point for other threads.
   virtual void Post(WindowHandle target, Message message) = 0;

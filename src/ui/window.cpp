@@ -49,13 +49,14 @@ std::string CutToGbkBytes(const std::string& text, int bytes) {
 
 }  // namespace
 
-Window::Window(Host& host, DialogTemplate tpl) : host_(host), tpl_(std::move(tpl)) {
+Window::Window(Host& host, DialogTemplate tpl)
+    : host_(host), windowHost_(host.windowHost()), tpl_(std::move(tpl)) {
   caption_ = tpl_.caption;
   BuildControls();
 }
 
 Window::~Window() {
-  if (handle_ != kNoWindow) host_.Unregister(*this);
+  if (handle_ != kNoWindow) windowHost_.Unregister(*this);
 }
 
 void Window::BuildControls() {
@@ -84,10 +85,10 @@ void Window::BuildControls() {
 void Window::Create(Window* parent) {
   if (created_) return;
   parent_ = parent;
-  if (handle_ == kNoWindow) handle_ = host_.Register(*this);
+  if (handle_ == kNoWindow) handle_ = windowHost_.Register(*this);
   created_ = true;
   visible_ = false;
-  host_.Realize(*this);
+  windowHost_.Realize(*this);
   OnInitDialog();
 }
 
@@ -95,21 +96,21 @@ int Window::RunModal(Window* owner) {
   parent_ = owner;
   BuildControls();
   caption_ = tpl_.caption;
-  if (handle_ == kNoWindow) handle_ = host_.Register(*this);
+  if (handle_ == kNoWindow) handle_ = windowHost_.Register(*this);
   created_ = true;
   modalRunning_ = true;
   modalEnded_ = false;
   modalResult_ = 0;
   visible_ = false;
-  host_.Realize(*this);
+  windowHost_.Realize(*this);
   OnInitDialog();
   // OnInitDialog may already have ended the dialog; the host then returns at once.
-  const int result = host_.RunModal(*this, owner);
+  const int result = windowHost_.RunModal(*this, owner);
   modalRunning_ = false;
   created_ = false;
   visible_ = false;
   for (auto& [id, running] : runningTimers_) {
-    if (running) host_.KillTimer(*this, id);
+    if (running) windowHost_.KillTimer(*this, id);
   }
   runningTimers_.clear();
   return result;
@@ -120,7 +121,7 @@ void Window::EndDialog(int result) {
     if (modalEnded_) return;
     modalEnded_ = true;
     modalResult_ = result;
-    host_.EndModal(*this, result);
+    windowHost_.EndModal(*this, result);
   } else {
     OnEndModeless(result);
   }
@@ -131,22 +132,22 @@ void Window::OnEndModeless(int /*result*/) { Show(false); }
 void Window::Show(bool visible) {
   if (visible_ == visible) return;
   visible_ = visible;
-  host_.WindowChanged(*this);
+  windowHost_.WindowChanged(*this);
   OnShowWindow(visible);
 }
 
 void Window::SetCaption(const std::string& caption) {
   caption_ = caption;
-  host_.WindowChanged(*this);
+  windowHost_.WindowChanged(*this);
 }
 
-Rect Window::WindowRect() const { return host_.WindowRect(*this); }
-Size Window::ClientSize() const { return host_.ClientSize(*this); }
-void Window::MoveWindow(const Rect& rect) { host_.MoveWindow(*this, rect); }
-void Window::SetFocusToWindow() { host_.SetFocus(*this); }
+Rect Window::WindowRect() const { return windowHost_.WindowRect(*this); }
+Size Window::ClientSize() const { return windowHost_.ClientSize(*this); }
+void Window::MoveWindow(const Rect& rect) { windowHost_.MoveWindow(*this, rect); }
+void Window::SetFocusToWindow() { windowHost_.SetFocus(*this); }
 
 void Window::FocusControl(int id) {
-  if (HasControl(id)) host_.FocusControl(*this, id);
+  if (HasControl(id)) windowHost_.FocusControl(*this, id);
 }
 
 Control* Window::Find(int id) {
@@ -186,11 +187,11 @@ void Window::AddControl(const ControlTemplate& tpl) {
   c.enabled = (tpl.style & style::kDisabled) == 0;
   c.visible = (tpl.style & style::kHidden) == 0;
   controls_.push_back(std::move(c));
-  if (created_) host_.Realize(*this);
+  if (created_) windowHost_.Realize(*this);
 }
 
 void Window::Changed(int id) {
-  if (created_) host_.ControlChanged(*this, id);
+  if (created_) windowHost_.ControlChanged(*this, id);
 }
 
 std::string Window::GetText(int id) const { return control(id).text; }
@@ -583,12 +584,12 @@ void Window::OnMessage(std::uint32_t msg, MessageHandler handler) {
 
 void Window::SetTimer(int timerId, int milliseconds) {
   runningTimers_[timerId] = true;
-  host_.SetTimer(*this, timerId, milliseconds);
+  windowHost_.SetTimer(*this, timerId, milliseconds);
 }
 
 void Window::KillTimer(int timerId) {
   runningTimers_[timerId] = false;
-  host_.KillTimer(*this, timerId);
+  windowHost_.KillTimer(*this, timerId);
 }
 
 bool Window::IsTimerRunning(int timerId) const {

@@ -19,6 +19,7 @@
 namespace trainradio::ui {
 
 class Host;
+class WindowHost;
 
 enum class Notify {
   kClicked,       // buttons (the command itself goes to OnCommand)
@@ -202,6 +203,7 @@ class Window {
   std::pair<std::size_t, std::size_t> RadioGroupOf(std::size_t index) const;
 
   Host& host_;
+  WindowHost& windowHost_;  // the host's side for this window's own life
   DialogTemplate tpl_;
   std::vector<Control> controls_;
   std::string caption_;
