@@ -44,6 +44,9 @@ struct Span {
 };
 std::vector<Span> StatusPartSpans(const std::vector<int>& rightEdges, int width);
 
+// A UTF-8 text of the model as Qt's.
+inline QString QtText(const std::string& text) { return QString::fromStdString(text); }
+
 // Multi-line edit texts: CR LF in the model, LF in a Qt text editor.
 QString ToViewText(const std::string& modelText);
 std::string ToModelText(const QString& viewText);

@@ -158,6 +158,17 @@ void OnNextModalDialog(std::function<void(QWidget*)> action) {
   poll->start(10);
 }
 
+ui::DialogTemplate SmallDialog(int id) {
+  ui::DialogTemplate t;
+  t.id = id;
+  t.caption = "对话框";
+  t.width = 120;
+  t.height = 60;
+  t.controls = {{ui::kIdOk, ui::ControlKind::kDefaultButton, "确定", {10, 40, 50, 14}},
+                {ui::kIdCancel, ui::ControlKind::kButton, "取消", {64, 40, 50, 14}}};
+  return t;
+}
+
 void TypeKeys(QWidget* widget, const QString& text) {
   for (const QChar ch : text) {
     QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -43,6 +44,24 @@ void OnNextModalDialog(std::function<void(QWidget*)> action);
 void TypeKeys(QWidget* widget, const QString& text);
 // Sends one key press (and release) to `widget`.
 void PressKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+// A dialog whose initialisation the test chooses.
+class ScriptedWindow : public ui::Window {
+ public:
+  ScriptedWindow(ui::Host& host, ui::DialogTemplate tpl, std::function<void(ScriptedWindow&)> init = {})
+      : Window(host, std::move(tpl)), init_(std::move(init)) {}
+
+ protected:
+  void OnInitDialog() override {
+    if (init_) init_(*this);
+  }
+
+ private:
+  std::function<void(ScriptedWindow&)> init_;
+};
+
+// A popup "对话框" with its OK (default) and Cancel buttons.
+ui::DialogTemplate SmallDialog(int id);
 
 // A Qt host with a fake link for rendering windows one by one.
 class RenderTest : public ::testing::Test {

@@ -1,3 +1,7 @@
+// The windows' widgets through the Qt host: each kind of control follows its
+// model and passes the user's actions to the window; keys, geometry and the
+// widgets' lifetime.
+
 #include "gui/qt_host.h"
 
 #include <gmock/gmock.h>
@@ -7,31 +11,23 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
-#include <QFile>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMouseEvent>
-#include <QPointer>
-#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QTabBar>
-#include <QTemporaryDir>
-#include <QTimer>
 #include <QToolButton>
 
-#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
-#include <thread>
 
 #include "gui_test_support.h"
 #include "ui/window.h"
@@ -40,6 +36,7 @@ namespace trainradio::gui {
 namespace {
 
 using testing::PressKey;
+using testing::SmallDialog;
 using testing::TypeKeys;
 using testing::WaitUntil;
 using ui::ControlKind;
@@ -94,32 +91,6 @@ ui::DialogTemplate TestTemplate() {
       {kTab, ControlKind::kTab, "", {130, 104, 100, 40}, style::kNone, {"基本", "用户", "高级"}},
       {kLabel, ControlKind::kLabel, "标签", {8, 80, 60, 8}},
   };
-  return t;
-}
-
-// A dialog whose initialisation the test chooses.
-class ScriptedWindow : public ui::Window {
- public:
-  ScriptedWindow(ui::Host& host, ui::DialogTemplate tpl, std::function<void(ScriptedWindow&)> init = {})
-      : Window(host, std::move(tpl)), init_(std::move(init)) {}
-
- protected:
-  void OnInitDialog() override {
-    if (init_) init_(*this);
-  }
-
- private:
-  std::function<void(ScriptedWindow&)> init_;
-};
-
-ui::DialogTemplate SmallDialog(int id) {
-  ui::DialogTemplate t;
-  t.id = id;
-  t.caption = "对话框";
-  t.width = 120;
-  t.height = 60;
-  t.controls = {{ui::kIdOk, ControlKind::kDefaultButton, "确定", {10, 40, 50, 14}},
-                {ui::kIdCancel, ControlKind::kButton, "取消", {64, 40, 50, 14}}};
   return t;
 }
 
@@ -559,279 +530,6 @@ TEST(QtHostLifetimeTest, ChildWindowsGoWithOrWithoutTheirParent) {
   second.SetText(ui::kIdOk, "好");
   second.Show(true);
   EXPECT_EQ(host.WidgetOf(second), nullptr);
-}
-
-TEST(QtHostModalTest, RunsUntilEndDialog) {
-  QtHost host;
-  // Ended from a timer while the loop runs.
-  ScriptedWindow timed(host, SmallDialog(910), [](ScriptedWindow& w) {
-    w.OnTimer(7, [&w] { w.EndDialog(42); });
-    w.SetTimer(7, 10);
-  });
-  EXPECT_EQ(timed.RunModal(nullptr), 42);
-  EXPECT_FALSE(timed.IsTimerRunning(7));
-  EXPECT_TRUE(host.WidgetOf(timed)->isHidden());
-
-  // Ended by the user pressing the dialog's OK button.
-  ScriptedWindow clicked(host, SmallDialog(911), [&host](ScriptedWindow& w) {
-    QTimer::singleShot(10, host.WidgetOf(w), [&host, &w] {
-      qobject_cast<QPushButton*>(host.ControlWidget(w, ui::kIdOk))->click();
-    });
-  });
-  EXPECT_EQ(clicked.RunModal(nullptr), ui::kIdOk);
-
-  // Ended before it was shown.
-  ScriptedWindow early(host, SmallDialog(912), [](ScriptedWindow& w) { w.EndDialog(ui::kIdCancel); });
-  EXPECT_EQ(early.RunModal(nullptr), ui::kIdCancel);
-  EXPECT_TRUE(host.WidgetOf(early)->isHidden());
-
-  // A second run of the same dialog starts afresh.
-  EXPECT_EQ(timed.RunModal(nullptr), 42);
-}
-
-TEST(QtHostModalTest, NestedRunsEndInnermostFirstAndQuitEndsAll) {
-  QtHost host;
-  int innerResult = 0;
-  ui::Window inner(host, SmallDialog(921));
-  ScriptedWindow outer(host, SmallDialog(920), [&](ScriptedWindow& w) {
-    w.OnTimer(1, [&] {
-      w.KillTimer(1);
-      QTimer::singleShot(10, [&] { inner.EndDialog(5); });
-      innerResult = inner.RunModal(&w);
-      w.EndDialog(6);
-    });
-    w.SetTimer(1, 5);
-  });
-  EXPECT_EQ(outer.RunModal(nullptr), 6);
-  EXPECT_EQ(innerResult, 5);
-
-  ScriptedWindow quitting(host, SmallDialog(922), [&](ScriptedWindow& w) {
-    w.OnTimer(1, [&] {
-      w.KillTimer(1);
-      QTimer::singleShot(10, [&] { host.Quit(3); });
-      innerResult = inner.RunModal(&w);
-    });
-    w.SetTimer(1, 5);
-  });
-  EXPECT_EQ(quitting.RunModal(nullptr), ui::kIdCancel);
-  EXPECT_EQ(innerResult, ui::kIdCancel);
-  EXPECT_EQ(host.quitStatus(), 3);
-  // After Quit no dialog runs any more.
-  EXPECT_EQ(outer.RunModal(nullptr), ui::kIdCancel);
-}
-
-TEST(QtHostTimerTest, RepeatsUntilKilledAndRestartsWhenSetAgain) {
-  QtHost host;
-  ui::Window window(host, SmallDialog(930));
-  window.Create(nullptr);
-  int fired = 0;
-  window.OnTimer(3, [&] {
-    if (++fired == 3) window.KillTimer(3);
-  });
-  window.SetTimer(3, 5);
-  EXPECT_TRUE(WaitUntil([&] { return fired >= 3; }));
-  WaitUntil([] { return false; }, 50);
-  EXPECT_EQ(fired, 3);
-  window.SetTimer(3, 5);
-  EXPECT_TRUE(WaitUntil([&] { return fired >= 4; }));
-  window.KillTimer(3);
-}
-
-TEST(QtHostTimerTest, TimersOfADestroyedWindowDoNotFire) {
-  QtHost host;
-  int fired = 0;
-  {
-    ui::Window window(host, SmallDialog(931));
-    window.Create(nullptr);
-    window.OnTimer(1, [&] { ++fired; });
-    window.SetTimer(1, 1);
-  }
-  WaitUntil([] { return false; }, 30);
-  EXPECT_EQ(fired, 0);
-}
-
-TEST(QtHostPostTest, MessagesFromAnotherThreadArriveOnTheUiThread) {
-  QtHost host;
-  ui::Window window(host, SmallDialog(940));
-  window.Create(nullptr);
-  const auto uiThread = std::this_thread::get_id();
-  std::vector<int> payloads;
-  bool onUiThread = true;
-  window.OnMessage(ui::kWmFrameReceived, [&](const ui::Message& m) -> std::int64_t {
-    onUiThread = onUiThread && std::this_thread::get_id() == uiThread;
-    payloads.push_back(std::any_cast<int>(m.payload));
-    return 0;
-  });
-  std::thread reader([&host, handle = window.handle()] {
-    for (int i = 0; i < 20; ++i) host.Post(handle, {ui::kWmFrameReceived, 0, 0, std::any(i)});
-  });
-  reader.join();
-  ASSERT_TRUE(WaitUntil([&] { return payloads.size() == 20; }));
-  EXPECT_TRUE(onUiThread);
-  for (int i = 0; i < 20; ++i) EXPECT_EQ(payloads[static_cast<std::size_t>(i)], i);
-}
-
-TEST(QtHostPostTest, MessagesForAGoneWindowAreDropped) {
-  QtHost host;
-  int received = 0;
-  ui::WindowHandle handle = ui::kNoWindow;
-  {
-    ui::Window window(host, SmallDialog(941));
-    window.Create(nullptr);
-    window.OnMessage(ui::kWmFrameReceived, [&](const ui::Message&) -> std::int64_t { return ++received; });
-    handle = window.handle();
-    host.Post(handle, {ui::kWmFrameReceived});
-  }
-  host.Post(handle, {ui::kWmFrameReceived});
-  WaitUntil([] { return false; }, 30);
-  EXPECT_EQ(received, 0);
-}
-
-QStringList ButtonTexts(QWidget* box) {
-  QStringList texts;
-  for (auto* button : qobject_cast<QMessageBox*>(box)->buttons()) texts << button->text();
-  texts.sort();
-  return texts;
-}
-
-TEST(QtHostMessageBoxTest, ChineseButtonsAndTheAnswerOfTheButtonPressed) {
-  QtHost host;
-  ui::Window owner(host, SmallDialog(950));
-  owner.Create(nullptr);
-  struct Case {
-    unsigned flags;
-    QString press;
-    QStringList buttons;
-    int answer;
-    QMessageBox::Icon icon;
-  };
-  const Case cases[] = {
-      {ui::mb::kOk | ui::mb::kIconWarning, QStringLiteral("确定"), {QStringLiteral("确定")}, ui::kIdOk, QMessageBox::Warning},
-      {ui::mb::kOkCancel | ui::mb::kIconQuestion, QStringLiteral("取消"),
-       {QStringLiteral("取消"), QStringLiteral("确定")}, ui::kIdCancel, QMessageBox::Question},
-      {ui::mb::kOkCancel, QStringLiteral("确定"), {QStringLiteral("取消"), QStringLiteral("确定")}, ui::kIdOk, QMessageBox::NoIcon},
-      {ui::mb::kYesNo | ui::mb::kIconError, QStringLiteral("否"), {QStringLiteral("否"), QStringLiteral("是")}, ui::kIdNo, QMessageBox::Critical},
-      {ui::mb::kYesNo | ui::mb::kIconInformation, QStringLiteral("是"), {QStringLiteral("否"), QStringLiteral("是")}, ui::kIdYes, QMessageBox::Information},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.flags);
-    QStringList shownButtons;
-    QString caption;
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    testing::OnNextModalDialog([&](QWidget* dialog) {
-      auto* box = qobject_cast<QMessageBox*>(dialog);
-      ASSERT_NE(box, nullptr);
-      shownButtons = ButtonTexts(box);
-      caption = box->windowTitle();
-      text = box->text();
-      icon = box->icon();
-      for (auto* button : box->buttons()) {
-        if (button->text() == c.press) button->click();
-      }
-    });
-    EXPECT_EQ(owner.MessageBox("操作失败！请检查设备连接是否正常？", "提示", c.flags), c.answer);
-    EXPECT_EQ(shownButtons, c.buttons);
-    EXPECT_EQ(caption, QStringLiteral("提示"));
-    EXPECT_EQ(text, QStringLiteral("操作失败！请检查设备连接是否正常？"));
-    EXPECT_EQ(icon, c.icon);
-  }
-}
-
-TEST(QtHostMessageBoxTest, EscapeAnswersCancelOrNo) {
-  QtHost host;
-  for (auto [flags, answer] : {std::pair{ui::mb::kOkCancel, ui::kIdCancel}, std::pair{ui::mb::kYesNo, ui::kIdNo},
-                               std::pair{ui::mb::kOk, ui::kIdOk}}) {
-    SCOPED_TRACE(flags);
-    testing::OnNextModalDialog([](QWidget* box) { PressKey(box, Qt::Key_Escape); });
-    EXPECT_EQ(host.MessageBox(nullptr, "是否脱机工作?", "连接失败", flags), answer);
-  }
-}
-
-TEST(QtHostFileDialogTest, FilterProposedNameAndDefaultExtension) {
-  QtHost host;
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  const ui::FileDialogRequest request{true, "配置文件(*.ini)|*.ini||", "ini", "Train", true};
-  QStringList filters;
-  QString proposed;
-  testing::OnNextModalDialog([&](QWidget* widget) {
-    auto* dialog = qobject_cast<QFileDialog*>(widget);
-    ASSERT_NE(dialog, nullptr);
-    filters = dialog->nameFilters();
-    proposed = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
-    // As a user would: another folder, a name typed without its extension.
-    dialog->setDirectory(dir.path());
-    dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("站台"));
-    static_cast<QDialog*>(dialog)->accept();  // the file dialog's own accept checks the name
-  });
-  const auto path = host.FileDialog(nullptr, request);
-  EXPECT_EQ(filters, QStringList{QStringLiteral("配置文件(*.ini)")});
-  EXPECT_EQ(proposed, QStringLiteral("Train"));
-  ASSERT_TRUE(path.has_value());
-  EXPECT_EQ(*path, dir.filePath(QStringLiteral("站台.ini")).toStdString());
-
-  testing::OnNextModalDialog([](QWidget* widget) { qobject_cast<QDialog*>(widget)->reject(); });
-  EXPECT_EQ(host.FileDialog(nullptr, request), std::nullopt);
-}
-
-TEST(QtHostFileDialogTest, SavingOverAFileAsksFirst) {
-  QtHost host;
-  QTemporaryDir dir;
-  const QString existing = dir.filePath(QStringLiteral("Train.ini"));
-  QFile file(existing);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.close();
-  const ui::FileDialogRequest request{true, "配置文件(*.ini)|*.ini||", "ini", "Train", true};
-
-  auto chooseExisting = [&] {
-    testing::OnNextModalDialog([&](QWidget* widget) {
-      auto* dialog = qobject_cast<QFileDialog*>(widget);
-      dialog->selectFile(existing);
-      static_cast<QDialog*>(dialog)->accept();  // the file dialog's own accept checks the name
-    });
-  };
-  auto answer = [](const QString& button, std::function<void()> then) {
-    testing::OnNextModalDialog([button, then](QWidget* widget) {
-      auto* box = qobject_cast<QMessageBox*>(widget);
-      ASSERT_NE(box, nullptr);
-      EXPECT_TRUE(box->text().contains(QStringLiteral("已存在")));
-      for (auto* b : box->buttons()) {
-        if (b->text() == button) {
-          if (then) then();
-          b->click();
-        }
-      }
-    });
-  };
-
-  // "是" replaces the file.
-  chooseExisting();
-  QTimer::singleShot(0, [&] { answer(QStringLiteral("是"), {}); });
-  EXPECT_EQ(host.FileDialog(nullptr, request), existing.toStdString());
-
-  // "否" goes back to the file dialog, which is then cancelled.
-  chooseExisting();
-  QTimer::singleShot(0, [&] {
-    answer(QStringLiteral("否"), [] {
-      testing::OnNextModalDialog([](QWidget* widget) {
-        ASSERT_NE(qobject_cast<QFileDialog*>(widget), nullptr);
-        qobject_cast<QDialog*>(widget)->reject();
-      });
-    });
-  });
-  EXPECT_EQ(host.FileDialog(nullptr, request), std::nullopt);
-}
-
-TEST(QtHostClockTest, TickCountAndSleepUseRealTime) {
-  QtHost host;
-  const std::uint32_t before = host.TickCount();
-  host.Sleep(20);
-  EXPECT_GE(host.TickCount() - before, 20u);
-  const ui::LocalTime now = host.Now();
-  EXPECT_GE(now.year, 2024);
-  EXPECT_GE(now.month, 1);
-  EXPECT_LE(now.month, 12);
 }
 
 }  // namespace

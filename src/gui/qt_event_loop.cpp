@@ -1,0 +1,104 @@
+#include "gui/qt_event_loop.h"
+
+#include <QDateTime>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "ui/dialog_template.h"
+#include "ui/window.h"
+
+namespace trainradio::gui {
+
+QtEventLoop::QtEventLoop(std::function<ui::Window*(ui::WindowHandle)> find) : find_(std::move(find)) {}
+
+QtEventLoop::~QtEventLoop() {
+  for (auto& [key, timer] : timers_) delete timer;
+  timers_.clear();
+  for (auto& [handle, loop] : modalRuns_) loop->exit(ui::kIdCancel);
+}
+
+void QtEventLoop::SetTimer(ui::WindowHandle handle, int timerId, int milliseconds) {
+  QTimer*& timer = timers_[{handle, timerId}];
+  if (!timer) {
+    timer = new QTimer(&receiver_);
+    // Response time-outs are counted in milliseconds, not within 5 %.
+    timer->setTimerType(Qt::PreciseTimer);
+    QObject::connect(timer, &QTimer::timeout, timer, [this, handle, timerId] {
+      if (ui::Window* w = find_(handle)) w->DispatchTimer(timerId);
+    });
+  }
+  timer->start(std::max(milliseconds, 1));
+}
+
+void QtEventLoop::KillTimer(ui::WindowHandle handle, int timerId) {
+  auto it = timers_.find({handle, timerId});
+  if (it == timers_.end()) return;
+  // Stopped, not deleted: the timer may be the one whose handler is running.
+  it->second->stop();
+}
+
+void QtEventLoop::Post(ui::WindowHandle target, ui::Message message) {
+  QMetaObject::invokeMethod(
+      &receiver_,
+      [this, target, message = std::move(message)] {
+        ui::Window* window = find_(target);
+        if (window && window->Exists()) window->DispatchMessage(message);
+      },
+      Qt::QueuedConnection);
+}
+
+void QtEventLoop::RunModal(ui::WindowHandle handle, const std::function<bool()>& start) {
+  QEventLoop loop;
+  modalRuns_.emplace_back(handle, &loop);
+  if (start() && !quitStatus_) loop.exec();
+  modalRuns_.erase(std::remove(modalRuns_.begin(), modalRuns_.end(), std::pair{handle, &loop}), modalRuns_.end());
+}
+
+void QtEventLoop::EndModal(ui::WindowHandle handle, int result) {
+  // The innermost run of the window is the one its EndDialog ends.
+  auto it = std::find_if(modalRuns_.rbegin(), modalRuns_.rend(), [handle](const auto& run) { return run.first == handle; });
+  if (it != modalRuns_.rend()) it->second->exit(result);
+}
+
+void QtEventLoop::Forget(ui::WindowHandle handle) {
+  for (auto it = timers_.begin(); it != timers_.end();) {
+    if (it->first.first == handle) {
+      it->second->stop();
+      it->second->deleteLater();
+      it = timers_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto& [runHandle, loop] : modalRuns_) {
+    if (runHandle == handle) loop->exit(ui::kIdCancel);
+  }
+}
+
+void QtEventLoop::Quit(int status) {
+  if (!quitStatus_) quitStatus_ = status;
+  for (auto& [handle, loop] : modalRuns_) loop->exit(ui::kIdCancel);
+}
+
+void QtEventLoop::Sleep(int milliseconds) {
+  if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+std::uint32_t QtEventLoop::TickCount() {
+  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now().time_since_epoch());
+  return static_cast<std::uint32_t>(elapsed.count());
+}
+
+ui::LocalTime QtEventLoop::Now() {
+  const QDateTime now = QDateTime::currentDateTime();
+  const QDate d = now.date();
+  const QTime t = now.time();
+  return {d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), t.msec()};
+}
+
+}  // namespace trainradio::gui
