@@ -500,6 +500,18 @@ TEST_F(QtHostTest, HotTabIsDrawnInTheHotColourOnlyWhenOneIsSet) {
   EXPECT_EQ(bar->tabTextColor(2), QColor(0, 0, 0));
 }
 
+TEST(WindowViewTest, AChangeReachesTheFirstControlWithTheId) {
+  QtHost host;
+  ui::DialogTemplate t = SmallDialog(903);
+  t.controls = {{75, ControlKind::kLabel, "甲", {4, 4, 40, 8}}, {75, ControlKind::kLabel, "乙", {4, 14, 40, 8}}};
+  ui::Window window(host, t);
+  window.Create(nullptr);
+  window.SetText(75, "丙");
+  EXPECT_EQ(qobject_cast<QLabel*>(host.ControlWidget(window, 75)), host.ControlWidgetAt(window, 0));
+  EXPECT_EQ(qobject_cast<QLabel*>(host.ControlWidgetAt(window, 0))->text(), QStringLiteral("丙"));
+  EXPECT_EQ(qobject_cast<QLabel*>(host.ControlWidgetAt(window, 1))->text(), QStringLiteral("乙"));
+}
+
 TEST(QtHostLifetimeTest, AWindowMayGoAwayInItsOwnHandler) {
   QtHost host;
   auto window = std::make_unique<ui::Window>(host, TestTemplate());
