@@ -480,6 +480,18 @@ TEST_F(QtHostTest, LeavingAnEditTellsTheWindowUnlessAnotherWindowTookTheFocus) {
   }
 }
 
+TEST_F(QtHostTest, FocusGoesToTheControlAndTheFieldItLeavesIsTold) {
+  int left = 0;
+  window.OnNotify(kEdit, Notify::kKillFocus, [&](ui::NotifyArgs&) { ++left; });
+  host.WidgetOf(window)->activateWindow();
+  ASSERT_TRUE(WaitUntil([&] { return host.WidgetOf(window)->isActiveWindow(); }));
+  window.FocusControl(kEdit);
+  EXPECT_EQ(QApplication::focusWidget(), Widget<QWidget>(kEdit));
+  window.FocusControl(kNumberEdit);
+  EXPECT_EQ(QApplication::focusWidget(), Widget<QWidget>(kNumberEdit));
+  EXPECT_EQ(left, 1);
+}
+
 TEST_F(QtHostTest, HotTabIsDrawnInTheHotColourOnlyWhenOneIsSet) {
   QTabBar* bar = TabBar();
   host.WidgetOf(window)->resize(800, 600);
