@@ -37,6 +37,14 @@ constexpr std::string_view kWriteVerb = "无法写入文件";
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
+// GbkCharLength of s.substr(i), inline: every scan of the file steps with it.
+std::size_t CharLengthAt(std::string_view s, std::size_t i) {
+  const auto lead = static_cast<unsigned char>(s[i]);
+  if (lead < 0x81 || lead > 0xFE || i + 1 >= s.size()) return 1;
+  const auto trail = static_cast<unsigned char>(s[i + 1]);
+  return trail >= 0x40 && trail <= 0xFE && trail != 0x7F ? 2 : 1;
+}
+
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
   while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
@@ -51,7 +59,7 @@ bool NamesEqual(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   std::size_t i = 0;
   while (i < a.size()) {
-    const std::size_t n = GbkCharLength(a.substr(i));
+    const std::size_t n = CharLengthAt(a, i);
     if (n == 2) {
       if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
     } else if (AsciiLower(a[i]) != AsciiLower(b[i])) {
@@ -68,7 +76,7 @@ std::optional<std::size_t> FindChar(std::string_view s, char c, bool last) {
   std::optional<std::size_t> found;
   std::size_t i = 0;
   while (i < s.size()) {
-    const std::size_t n = GbkCharLength(s.substr(i));
+    const std::size_t n = CharLengthAt(s, i);
     if (n == 1 && s[i] == c) {
       found = i;
       if (!last) break;
@@ -111,35 +119,86 @@ std::optional<std::string_view> SectionName(std::string_view body) {
   return Trim(body.substr(1, *close - 1));
 }
 
-// Hash and equality of names as NamesEqual matches them.
-struct NameHash {
-  std::size_t operator()(std::string_view s) const {
-    std::size_t h = 14695981039346656037ull;
-    auto mix = [&h](char c) { h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull; };
-    std::size_t i = 0;
-    while (i < s.size()) {
-      if (GbkCharLength(s.substr(i)) == 2) {
-        mix(s[i]);
-        mix(s[i + 1]);
-        i += 2;
-      } else {
-        mix(AsciiLower(s[i]));
-        ++i;
-      }
+// Hash of a name that agrees with NamesEqual.
+std::uint64_t NameHash(std::string_view s) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (std::size_t i = 0; i < s.size();) {
+    if (CharLengthAt(s, i) == 2) {
+      h = (h ^ static_cast<unsigned char>(s[i])) * 1099511628211ull;
+      h = (h ^ static_cast<unsigned char>(s[i + 1])) * 1099511628211ull;
+      i += 2;
+    } else {
+      h = (h ^ static_cast<unsigned char>(AsciiLower(s[i]))) * 1099511628211ull;
+      ++i;
     }
-    return h;
   }
+  return h;
+}
+
+struct NameHasher {
+  std::size_t operator()(std::string_view s) const { return NameHash(s); }
 };
 struct NameEqual {
   bool operator()(std::string_view a, std::string_view b) const { return NamesEqual(a, b); }
 };
 
 // A key line: its value lies between `valueBegin` (behind the '=') and `end`.
+// Offsets into the file, which is far below 4 GiB (kMaxFileSize); small, as a
+// big section holds many of them.
 struct KeyLine {
-  std::size_t begin = 0;
-  std::size_t valueBegin = 0;
-  std::size_t end = 0;
-  std::size_t next = 0;
+  std::uint32_t nameBegin = 0;
+  std::uint32_t nameSize = 0;
+  std::uint32_t begin = 0;
+  std::uint32_t valueBegin = 0;
+  std::uint32_t end = 0;
+  std::uint32_t next = 0;
+};
+
+// The keys of one section, first line of each name only. Open addressing over
+// one array, so that a section of 100000 keys indexes in a few milliseconds.
+class KeyTable {
+ public:
+  // `lines` in file order, their names in `content`.
+  KeyTable(std::string_view content, std::vector<KeyLine> lines) : content_(content), lines_(std::move(lines)) {
+    std::size_t capacity = 16;
+    while (capacity < 2 * lines_.size()) capacity *= 2;
+    slots_.assign(capacity, Slot{});
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+      const auto hash = static_cast<std::uint32_t>(NameHash(Name(lines_[i])));
+      std::size_t at = hash & (capacity - 1);
+      for (;; at = (at + 1) & (capacity - 1)) {
+        Slot& slot = slots_[at];
+        if (slot.line == 0) {
+          slot = Slot{static_cast<std::uint32_t>(hash), static_cast<std::uint32_t>(i + 1)};
+          break;
+        }
+        if (slot.hash == hash && NamesEqual(Name(lines_[slot.line - 1]), Name(lines_[i]))) break;
+      }
+    }
+  }
+  KeyTable() = default;
+
+  const KeyLine* Find(std::string_view name) const {
+    if (slots_.empty()) return nullptr;
+    const auto hash = static_cast<std::uint32_t>(NameHash(name));
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+      const Slot& slot = slots_[at];
+      if (slot.line == 0) return nullptr;
+      if (slot.hash == hash && NamesEqual(Name(lines_[slot.line - 1]), name)) return &lines_[slot.line - 1];
+    }
+  }
+
+ private:
+  struct Slot {
+    std::uint32_t hash = 0;  // the low bits of the name's hash
+    std::uint32_t line = 0;  // index + 1 into lines_; 0 for an empty slot
+  };
+  std::string_view Name(const KeyLine& line) const { return content_.substr(line.nameBegin, line.nameSize); }
+
+  std::string_view content_;
+  std::vector<KeyLine> lines_;
+  std::vector<Slot> slots_;
 };
 
 struct Section {
@@ -148,7 +207,7 @@ struct Section {
   bool indexed = false;
   // Where a new key goes: behind the last non-blank line of the section.
   std::size_t insertAt = 0;
-  std::unordered_map<std::string_view, KeyLine, NameHash, NameEqual> keys;
+  KeyTable keys;
 };
 
 // The sections and keys of a file's bytes, found in one pass over the lines;
@@ -189,6 +248,9 @@ class IniIndex {
   void IndexKeys(Section& s) {
     s.indexed = true;
     s.insertAt = s.bodyBegin;
+    std::vector<KeyLine> lines;
+    // Room for the shortest lines; pages never written are never touched.
+    lines.reserve((s.bodyEnd - s.bodyBegin) / 8);
     std::size_t pos = s.bodyBegin;
     while (pos < s.bodyEnd) {
       const LineSpan line = LineAt(content_, pos);
@@ -200,15 +262,18 @@ class IniIndex {
       // A line starting with '[' that is no section header may still be a key.
       const auto eq = FindChar(body, '=', false);
       if (!eq) continue;
-      const std::size_t lead = static_cast<std::size_t>(body.data() - content_.data()) - line.begin;
-      // Only the first line of a key counts.
-      s.keys.try_emplace(Trim(body.substr(0, *eq)),
-                         KeyLine{line.begin, line.begin + lead + *eq + 1, line.end, line.next});
+      const auto bodyBegin = static_cast<std::size_t>(body.data() - content_.data());
+      const std::string_view name = Trim(body.substr(0, *eq));
+      lines.push_back(KeyLine{static_cast<std::uint32_t>(name.data() - content_.data()),
+                              static_cast<std::uint32_t>(name.size()), static_cast<std::uint32_t>(line.begin),
+                              static_cast<std::uint32_t>(bodyBegin + *eq + 1),
+                              static_cast<std::uint32_t>(line.end), static_cast<std::uint32_t>(line.next)});
     }
+    s.keys = KeyTable(content_, std::move(lines));
   }
 
   std::string_view content_;
-  std::unordered_map<std::string_view, Section, NameHash, NameEqual> sections_;
+  std::unordered_map<std::string_view, Section, NameHasher, NameEqual> sections_;
 };
 
 std::string ErrnoText(int err) {
@@ -303,10 +368,12 @@ ProfileResult LoadFile(const std::string& path, std::string& content, struct sta
     return Failure(ProfileError::kIoError, verb, path, "文件过大");
   }
   if (info) *info = st;
-  content.reserve(static_cast<std::size_t>(st.st_size));
-  char buffer[65536];
+  // Read straight into the text; a file that grows meanwhile is read on in steps.
+  std::size_t used = 0;
+  content.resize(static_cast<std::size_t>(st.st_size) + 1);
   for (;;) {
-    const ssize_t n = read(fd.get(), buffer, sizeof(buffer));
+    if (used == content.size()) content.resize(std::min(content.size() * 2, kMaxFileSize + 1));
+    const ssize_t n = read(fd.get(), content.data() + used, content.size() - used);
     if (n < 0) {
       if (errno == EINTR) continue;
       const int err = errno;
@@ -314,12 +381,13 @@ ProfileResult LoadFile(const std::string& path, std::string& content, struct sta
       return failure(err);
     }
     if (n == 0) break;
-    content.append(buffer, static_cast<std::size_t>(n));
-    if (content.size() > kMaxFileSize) {
+    used += static_cast<std::size_t>(n);
+    if (used > kMaxFileSize) {
       content.clear();
       return Failure(ProfileError::kIoError, verb, path, "文件过大");
     }
   }
+  content.resize(used);
   return {};
 }
 
@@ -523,16 +591,16 @@ std::string ApplyChanges(std::string_view content, std::string_view section,
   // Keys the changes add, in order; a later change of one of them edits it
   // here. A deque, so that the index's views of the names stay valid.
   std::deque<std::pair<std::string, std::string>> added;
-  std::unordered_map<std::string_view, std::size_t, NameHash, NameEqual> addedIndex;
+  std::unordered_map<std::string_view, std::size_t, NameHasher, NameEqual> addedIndex;
 
   for (std::size_t i = 0; i < changes.size(); ++i) {
     const std::string& key = names[i].key;
     std::optional<std::string> value;
     if (changes[i].value) value = CleanValue(*changes[i].value);
     if (found) {
-      if (auto it = found->keys.find(key); it != found->keys.end()) {
+      if (const KeyLine* line = found->keys.Find(key)) {
         // A removal always comes alone, so a later change never meets a removed line.
-        edits[it->second.begin] = {it->second, std::move(value)};
+        edits[line->begin] = {*line, std::move(value)};
         continue;
       }
     }
@@ -633,10 +701,10 @@ std::string IniSnapshot::ReadString(std::string_view section, std::string_view k
 
   const Section* found = impl_->index.Find(names->section);
   if (!found) return std::string(defaultValue);
-  const auto it = found->keys.find(names->key);
-  if (it == found->keys.end()) return std::string(defaultValue);
+  const KeyLine* line = found->keys.Find(names->key);
+  if (!line) return std::string(defaultValue);
 
-  const std::string_view value = StoredValue(impl_->content, it->second);
+  const std::string_view value = StoredValue(impl_->content, *line);
   const std::size_t room = bufferSize == 0 ? 0 : bufferSize - 1;
   std::size_t kept = 0;
   while (kept < value.size()) {
