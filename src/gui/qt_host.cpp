@@ -261,6 +261,16 @@ void SetPlainText(QPlainTextEdit* edit, const QString& text) {
   if (atBottom) bar->setValue(bar->maximum());
 }
 
+// Adds text at the end of a log, keeping it scrolled to the end if it was.
+void AppendPlainText(QPlainTextEdit* edit, const QString& tail) {
+  QScrollBar* bar = edit->verticalScrollBar();
+  const bool atBottom = bar->value() >= bar->maximum();
+  QTextCursor cursor(edit->document());
+  cursor.movePosition(QTextCursor::End);
+  cursor.insertText(tail);
+  if (atBottom) bar->setValue(bar->maximum());
+}
+
 int StatusBarHeight(const ui::BaseUnits& units) { return units.y + 8; }
 int ComboHeight(const ui::BaseUnits& units) { return units.y + 8; }
 
@@ -896,6 +906,29 @@ void QtHost::ControlChanged(ui::Window& window, int controlId) {
       SyncControl(*view, i);
       return;
     }
+  }
+}
+
+void QtHost::ControlTextAppended(ui::Window& window, int controlId, std::size_t appendedBytes) {
+  View* view = ViewOf(window);
+  if (!view) return;
+  const auto& controls = window.controls();
+  for (std::size_t i = 0; i < controls.size() && i < view->controls.size(); ++i) {
+    if (controls[i].tpl.id != controlId) continue;
+    const ui::Control& c = controls[i];
+    auto* edit = qobject_cast<QPlainTextEdit*>(view->controls[i].widget.data());
+    const std::size_t before = c.text.size() - std::min(appendedBytes, c.text.size());
+    // A CR LF cut by the join would show as two line breaks: lay it out afresh then.
+    const bool splitsCrLf = before > 0 && before < c.text.size() && c.text[before - 1] == '\r' &&
+                            c.text[before] == '\n';
+    if (!edit || !IsMultiLineEdit(c) || appendedBytes > c.text.size() || splitsCrLf) {
+      SyncControl(*view, i);
+      return;
+    }
+    SyncGuard guard(syncing_);
+    const QSignalBlocker block(edit);
+    AppendPlainText(edit, ToViewText(c.text.substr(before)));
+    return;
   }
 }
 
