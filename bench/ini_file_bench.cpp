@@ -5,13 +5,18 @@
 //  - linear cost: (10 MB time ÷ 1 MB time) ÷ 12;
 //  - start: (start with the big settings file ÷ start with a small one) ÷ 1.2.
 // The padding is keys of the file's own section, ahead of the page's keys, so
-// that every lookup has the whole section to get through. The start is the
-// program's constructor and its run up to the port dialog, cancelled there, on
-// the headless host; the big settings file has its extra lines once in a
-// section the start does not read and once inside the one it reads most.
+// that every lookup has the whole section to get through. The start is
+// measured twice: as the whole run of a program process that reads the
+// settings (`trainradio-cli ports`, which maps the ports from them), and as
+// the program's constructor and its run up to the port dialog, cancelled
+// there, on the headless host (milliseconds added by the settings file). The
+// big settings file has its extra lines once in a section the start does not
+// read and once inside the one it reads most.
 //
 // Usage: ini_file_bench [--rounds N]
 
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -94,6 +99,29 @@ std::string Padded(const std::string& saved, std::size_t padBytes) {
   }
   out.append(saved, saved.find(header) + header.size());
   return out;
+}
+
+// Wall time of one run of the command-line program on the settings in `dir`.
+double ProcessStartMs(const std::string& dir) {
+#ifdef TRAINRADIO_CLI
+  const Clock::time_point start = Clock::now();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setenv("TRAINRADIO_CONFIG_DIR", dir.c_str(), 1);
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    ::execl(TRAINRADIO_CLI, TRAINRADIO_CLI, "ports", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) == 127) return -1;
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+#else
+  (void)dir;
+  return -1;
+#endif
 }
 
 double StartMs(const std::string& dir) {
@@ -179,16 +207,26 @@ int main(int argc, char** argv) {
       {"1e5 lines, inside [Ports]", "Ports", 100000},
   };
   double smallStart = 0;
+  double smallInProcess = 0;
   for (const auto& s : settings) {
     const fs::path settingsDir = dir / ("settings-" + std::to_string(s.lines) + s.section);
     fs::create_directories(settingsDir);
     WriteAll((settingsDir / "trainradio.ini").string(), SettingsWith(s.section, s.lines, settingsDir.string()));
     std::vector<double> starts;
-    for (int r = 0; r < std::max(rounds, 9); ++r) starts.push_back(StartMs(settingsDir.string()));
+    std::vector<double> inProcess;
+    for (int r = 0; r < std::max(rounds, 15); ++r) {
+      starts.push_back(ProcessStartMs(settingsDir.string()));
+      inProcess.push_back(StartMs(settingsDir.string()));
+    }
     const double start = Median(starts);
-    if (s.lines == 0) smallStart = start;
-    std::printf("start, settings %-12s %12.2f %12.2f %10.3f\n", s.name, start, smallStart * 1.2,
+    const double headless = Median(inProcess);
+    if (s.lines == 0) {
+      smallStart = start;
+      smallInProcess = headless;
+    }
+    std::printf("process start, %-28s %9.2f %9.2f %8.3f\n", s.name, start, smallStart * 1.2,
                 start / (smallStart * 1.2));
+    std::printf("headless start, %-27s %9.2f ms (+%.2f ms)\n", s.name, headless, headless - smallInProcess);
   }
   fs::remove_all(dir);
   return 0;
