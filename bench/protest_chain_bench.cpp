@@ -9,9 +9,7 @@
 // Measured: from the click to the closing message box. Each chain starts with
 // the line quiet and the reader idle, as the floor assumes. Write all writes
 // back the sets and band that the read all before it left on the page, as a
-// user copying a radio onto itself would. The looks make the floor depend on
-// their phase, so a single run can come in a few milliseconds under the
-// floor. Medians are compared.
+// user copying a radio onto itself would. Medians are compared.
 
 #include <stdlib.h>
 

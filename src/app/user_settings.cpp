@@ -180,8 +180,9 @@ ProfileResult UserSettings::SetPortOverride(std::uint32_t port, const std::strin
 
 std::vector<std::string> UserSettings::ApplyPortOverrides(PortMapping& mapping) const {
   std::vector<std::string> problems;
+  const IniSnapshot profile = IniProfile(ProfilePath()).Snapshot();
   for (std::uint32_t port = kFirstMappedPort; port <= kLastMappedPort; ++port) {
-    const std::string path = PortOverride(port);
+    const std::string path = profile.ReadString(kSectionPorts, PortKey(port), "", kPathBufferSize);
     if (path.empty()) continue;
     if (!mapping.SetOverride(port, path)) {
       problems.push_back(ProfilePath() + " 中 [Ports] " + PortKey(port) + "=" + path +

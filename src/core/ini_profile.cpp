@@ -8,8 +8,13 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -32,6 +37,14 @@ constexpr std::string_view kWriteVerb = "无法写入文件";
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
+// GbkCharLength of s.substr(i), inline: every scan of the file steps with it.
+std::size_t CharLengthAt(std::string_view s, std::size_t i) {
+  const auto lead = static_cast<unsigned char>(s[i]);
+  if (lead < 0x81 || lead > 0xFE || i + 1 >= s.size()) return 1;
+  const auto trail = static_cast<unsigned char>(s[i + 1]);
+  return trail >= 0x40 && trail <= 0xFE && trail != 0x7F ? 2 : 1;
+}
+
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
   while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
@@ -46,7 +59,7 @@ bool NamesEqual(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   std::size_t i = 0;
   while (i < a.size()) {
-    const std::size_t n = GbkCharLength(a.substr(i));
+    const std::size_t n = CharLengthAt(a, i);
     if (n == 2) {
       if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
     } else if (AsciiLower(a[i]) != AsciiLower(b[i])) {
@@ -63,7 +76,7 @@ std::optional<std::size_t> FindChar(std::string_view s, char c, bool last) {
   std::optional<std::size_t> found;
   std::size_t i = 0;
   while (i < s.size()) {
-    const std::size_t n = GbkCharLength(s.substr(i));
+    const std::size_t n = CharLengthAt(s, i);
     if (n == 1 && s[i] == c) {
       found = i;
       if (!last) break;
@@ -73,80 +86,195 @@ std::optional<std::size_t> FindChar(std::string_view s, char c, bool last) {
   return found;
 }
 
-enum class LineKind { kOther, kSection, kKey };
-
-struct Line {
-  std::size_t begin = 0;    // first byte of the line
-  std::size_t end = 0;      // behind its content, before CR LF
-  std::size_t next = 0;     // first byte of the next line
-  LineKind kind = LineKind::kOther;
-  std::string_view name;    // section or key name, trimmed
-  std::size_t valueBegin = 0;  // behind the '=' of a key line
-  bool blank = true;
+// Beginning, end of content (before CR LF) and beginning of the next line, for
+// the line that begins at `pos`.
+struct LineSpan {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  std::size_t next = 0;
 };
 
-std::vector<Line> SplitLines(std::string_view content) {
-  std::vector<Line> lines;
-  std::size_t pos = 0;
-  while (pos < content.size()) {
-    Line line;
-    line.begin = pos;
-    const std::size_t lf = content.find('\n', pos);
-    line.next = lf == std::string_view::npos ? content.size() : lf + 1;
-    line.end = lf == std::string_view::npos ? content.size() : lf;
-    if (line.end > line.begin && content[line.end - 1] == '\r') --line.end;
-    pos = line.next;
+LineSpan LineAt(std::string_view content, std::size_t pos) {
+  LineSpan line;
+  line.begin = pos;
+  const std::size_t lf = content.find('\n', pos);
+  line.next = lf == std::string_view::npos ? content.size() : lf + 1;
+  line.end = lf == std::string_view::npos ? content.size() : lf;
+  if (line.end > line.begin && content[line.end - 1] == '\r') --line.end;
+  return line;
+}
 
-    std::string_view text = content.substr(line.begin, line.end - line.begin);
-    std::size_t lead = 0;
-    while (lead < text.size() && IsBlank(text[lead])) ++lead;
-    const std::string_view body = text.substr(lead);
-    line.blank = Trim(body).empty();
-    if (line.blank || body.front() == ';') {
-      lines.push_back(line);
-      continue;
+// The line's text from its first non-blank byte.
+std::string_view Body(std::string_view content, const LineSpan& line) {
+  std::string_view text = content.substr(line.begin, line.end - line.begin);
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  return text;
+}
+
+// The trimmed name of a section header line, or nullopt for any other line.
+std::optional<std::string_view> SectionName(std::string_view body) {
+  if (body.empty() || body.front() != '[') return std::nullopt;
+  const auto close = FindChar(body, ']', true);
+  if (!close || *close == 0) return std::nullopt;
+  return Trim(body.substr(1, *close - 1));
+}
+
+// Hash of a name that agrees with NamesEqual.
+std::uint64_t NameHash(std::string_view s) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (std::size_t i = 0; i < s.size();) {
+    if (CharLengthAt(s, i) == 2) {
+      h = (h ^ static_cast<unsigned char>(s[i])) * 1099511628211ull;
+      h = (h ^ static_cast<unsigned char>(s[i + 1])) * 1099511628211ull;
+      i += 2;
+    } else {
+      h = (h ^ static_cast<unsigned char>(AsciiLower(s[i]))) * 1099511628211ull;
+      ++i;
     }
-    if (body.front() == '[') {
-      if (auto close = FindChar(body, ']', true); close && *close > 0) {
-        line.kind = LineKind::kSection;
-        line.name = Trim(body.substr(1, *close - 1));
-        lines.push_back(line);
-        continue;
+  }
+  return h;
+}
+
+struct NameHasher {
+  std::size_t operator()(std::string_view s) const { return NameHash(s); }
+};
+struct NameEqual {
+  bool operator()(std::string_view a, std::string_view b) const { return NamesEqual(a, b); }
+};
+
+// A key line: its value lies between `valueBegin` (behind the '=') and `end`.
+// Offsets into the file, which is far below 4 GiB (kMaxFileSize); small, as a
+// big section holds many of them.
+struct KeyLine {
+  std::uint32_t nameBegin = 0;
+  std::uint32_t nameSize = 0;
+  std::uint32_t begin = 0;
+  std::uint32_t valueBegin = 0;
+  std::uint32_t end = 0;
+  std::uint32_t next = 0;
+};
+
+// The keys of one section, first line of each name only. Open addressing over
+// one array, so that a section of 100000 keys indexes in a few milliseconds.
+class KeyTable {
+ public:
+  // `lines` in file order, their names in `content`.
+  KeyTable(std::string_view content, std::vector<KeyLine> lines) : content_(content), lines_(std::move(lines)) {
+    std::size_t capacity = 16;
+    while (capacity < 2 * lines_.size()) capacity *= 2;
+    slots_.assign(capacity, Slot{});
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+      const auto hash = static_cast<std::uint32_t>(NameHash(Name(lines_[i])));
+      std::size_t at = hash & (capacity - 1);
+      for (;; at = (at + 1) & (capacity - 1)) {
+        Slot& slot = slots_[at];
+        if (slot.line == 0) {
+          slot = Slot{static_cast<std::uint32_t>(hash), static_cast<std::uint32_t>(i + 1)};
+          break;
+        }
+        if (slot.hash == hash && NamesEqual(Name(lines_[slot.line - 1]), Name(lines_[i]))) break;
       }
     }
-    if (auto eq = FindChar(body, '=', false)) {
-      line.kind = LineKind::kKey;
-      line.name = Trim(body.substr(0, *eq));
-      line.valueBegin = line.begin + lead + *eq + 1;
-    }
-    lines.push_back(line);
   }
-  return lines;
-}
+  KeyTable() = default;
 
-struct Location {
-  std::optional<std::size_t> section;  // line index of the section header
-  std::optional<std::size_t> key;      // line index of the key
-  std::size_t lastInSection = 0;       // last non-blank line of the section
+  const KeyLine* Find(std::string_view name) const {
+    if (slots_.empty()) return nullptr;
+    const auto hash = static_cast<std::uint32_t>(NameHash(name));
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+      const Slot& slot = slots_[at];
+      if (slot.line == 0) return nullptr;
+      if (slot.hash == hash && NamesEqual(Name(lines_[slot.line - 1]), name)) return &lines_[slot.line - 1];
+    }
+  }
+
+ private:
+  struct Slot {
+    std::uint32_t hash = 0;  // the low bits of the name's hash
+    std::uint32_t line = 0;  // index + 1 into lines_; 0 for an empty slot
+  };
+  std::string_view Name(const KeyLine& line) const { return content_.substr(line.nameBegin, line.nameSize); }
+
+  std::string_view content_;
+  std::vector<KeyLine> lines_;
+  std::vector<Slot> slots_;
 };
 
-Location Find(const std::vector<Line>& lines, std::string_view section, std::string_view key) {
-  Location loc;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i].kind == LineKind::kSection && NamesEqual(lines[i].name, section)) {
-      loc.section = i;
-      break;
+struct Section {
+  std::size_t bodyBegin = 0;  // the line behind the header
+  std::size_t bodyEnd = 0;    // the next section's header, or the end of the file
+  bool indexed = false;
+  // Where a new key goes: behind the last non-blank line of the section.
+  std::size_t insertAt = 0;
+  KeyTable keys;
+};
+
+// The sections and keys of a file's bytes, found in one pass over the lines;
+// the keys of a section are indexed on the first lookup in it. Names are views
+// into the bytes, which must outlive the index.
+class IniIndex {
+ public:
+  explicit IniIndex(std::string_view content) : content_(content) {
+    Section* open = nullptr;
+    std::size_t pos = 0;
+    while (pos < content.size()) {
+      const LineSpan line = LineAt(content, pos);
+      pos = line.next;
+      const auto name = SectionName(Body(content, line));
+      if (!name) continue;
+      if (open) open->bodyEnd = line.begin;
+      open = nullptr;
+      // Only the first section of a name counts.
+      auto [it, added] = sections_.try_emplace(*name);
+      if (added) {
+        open = &it->second;
+        open->bodyBegin = line.next;
+        open->bodyEnd = content.size();
+      }
     }
   }
-  if (!loc.section) return loc;
-  loc.lastInSection = *loc.section;
-  for (std::size_t i = *loc.section + 1; i < lines.size(); ++i) {
-    if (lines[i].kind == LineKind::kSection) break;
-    if (!lines[i].blank) loc.lastInSection = i;
-    if (!loc.key && lines[i].kind == LineKind::kKey && NamesEqual(lines[i].name, key)) loc.key = i;
+
+  // The first section of the name (GBK), its keys indexed; nullptr when absent.
+  Section* Find(std::string_view section) {
+    auto it = sections_.find(section);
+    if (it == sections_.end()) return nullptr;
+    Section& s = it->second;
+    if (!s.indexed) IndexKeys(s);
+    return &s;
   }
-  return loc;
-}
+
+ private:
+  void IndexKeys(Section& s) {
+    s.indexed = true;
+    s.insertAt = s.bodyBegin;
+    std::vector<KeyLine> lines;
+    // Room for the shortest lines; pages never written are never touched.
+    lines.reserve((s.bodyEnd - s.bodyBegin) / 8);
+    std::size_t pos = s.bodyBegin;
+    while (pos < s.bodyEnd) {
+      const LineSpan line = LineAt(content_, pos);
+      pos = line.next;
+      const std::string_view body = Body(content_, line);
+      if (Trim(body).empty()) continue;
+      s.insertAt = line.next;
+      if (body.front() == ';') continue;
+      // A line starting with '[' that is no section header may still be a key.
+      const auto eq = FindChar(body, '=', false);
+      if (!eq) continue;
+      const auto bodyBegin = static_cast<std::size_t>(body.data() - content_.data());
+      const std::string_view name = Trim(body.substr(0, *eq));
+      lines.push_back(KeyLine{static_cast<std::uint32_t>(name.data() - content_.data()),
+                              static_cast<std::uint32_t>(name.size()), static_cast<std::uint32_t>(line.begin),
+                              static_cast<std::uint32_t>(bodyBegin + *eq + 1),
+                              static_cast<std::uint32_t>(line.end), static_cast<std::uint32_t>(line.next)});
+    }
+    s.keys = KeyTable(content_, std::move(lines));
+  }
+
+  std::string_view content_;
+  std::unordered_map<std::string_view, Section, NameHasher, NameEqual> sections_;
+};
 
 std::string ErrnoText(int err) {
   switch (err) {
@@ -240,10 +368,12 @@ ProfileResult LoadFile(const std::string& path, std::string& content, struct sta
     return Failure(ProfileError::kIoError, verb, path, "文件过大");
   }
   if (info) *info = st;
-  content.reserve(static_cast<std::size_t>(st.st_size));
-  char buffer[65536];
+  // Read straight into the text; a file that grows meanwhile is read on in steps.
+  std::size_t used = 0;
+  content.resize(static_cast<std::size_t>(st.st_size) + 1);
   for (;;) {
-    const ssize_t n = read(fd.get(), buffer, sizeof(buffer));
+    if (used == content.size()) content.resize(std::min(content.size() * 2, kMaxFileSize + 1));
+    const ssize_t n = read(fd.get(), content.data() + used, content.size() - used);
     if (n < 0) {
       if (errno == EINTR) continue;
       const int err = errno;
@@ -251,12 +381,13 @@ ProfileResult LoadFile(const std::string& path, std::string& content, struct sta
       return failure(err);
     }
     if (n == 0) break;
-    content.append(buffer, static_cast<std::size_t>(n));
-    if (content.size() > kMaxFileSize) {
+    used += static_cast<std::size_t>(n);
+    if (used > kMaxFileSize) {
       content.clear();
       return Failure(ProfileError::kIoError, verb, path, "文件过大");
     }
   }
+  content.resize(used);
   return {};
 }
 
@@ -286,23 +417,67 @@ bool WriteAll(int fd, std::string_view data) {
   return true;
 }
 
-// Writes `content` to a temporary file beside `path` and renames it over
-// `path`, so that readers and crashes see either the old or the new file.
+std::mutex& SeamsMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+IniReplaceSeams& Seams() {
+  static IniReplaceSeams seams;
+  return seams;
+}
+
+// Gives the unnamed file `fd` the name `name`; false when this system cannot.
+bool LinkUnnamed(int fd, const std::string& name) {
+  if (linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) return true;
+  // Without the capability AT_EMPTY_PATH needs, the descriptor's /proc entry does.
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+// Writes `content` to a new file beside `path` and renames it over `path`, so
+// that readers and crashes see either the old or the new file. The new file is
+// unnamed while it is written, so that a save cut short leaves nothing; it is
+// named ".NAME.trainradio-tmp" only for the rename (or, where the file system
+// has no unnamed files, from the start), and a save removes a leftover of
+// that name first.
 ProfileResult ReplaceFile(const std::string& path, std::string_view content,
                           const struct stat* existing) {
+  IniReplaceSeams seams;
+  {
+    std::lock_guard lock(SeamsMutex());
+    seams = Seams();
+  }
   const std::size_t slash = path.rfind('/');
   const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
   const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string temp = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +
-                     "." + base + ".XXXXXX";
-  FileDescriptor fd(mkostemp(temp.data(), O_CLOEXEC));
+  const std::string temp = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +
+                           "." + base + ".trainradio-tmp";
+  const mode_t mode = existing ? (existing->st_mode & 07777) : DefaultFileMode();
+
+  if (unlink(temp.c_str()) != 0 && errno != ENOENT) return WriteFailure(path, errno);
+  bool named = seams.namedFileOnly;
+  int raw = -1;
+  if (!named) {
+    raw = open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (raw < 0) {
+      const int err = errno;
+      // File systems without unnamed files refuse in one of these ways.
+      if (err != EOPNOTSUPP && err != EISDIR && err != EINVAL && err != ENOENT) {
+        return WriteFailure(path, err);
+      }
+      named = true;
+    }
+  }
+  if (named) raw = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+  FileDescriptor fd(raw);
   if (fd.get() < 0) return WriteFailure(path, errno);
 
+  bool linked = named;
   auto fail = [&](int err) {
-    unlink(temp.c_str());
+    if (linked) unlink(temp.c_str());
     return WriteFailure(path, err);
   };
-  const mode_t mode = existing ? (existing->st_mode & 07777) : DefaultFileMode();
   if (fchmod(fd.get(), mode) != 0) return fail(errno);
   if (existing && (existing->st_uid != geteuid() || existing->st_gid != getegid())) {
     if (fchown(fd.get(), existing->st_uid, existing->st_gid) != 0) {
@@ -311,6 +486,13 @@ ProfileResult ReplaceFile(const std::string& path, std::string_view content,
   }
   if (!WriteAll(fd.get(), content)) return fail(errno);
   if (fsync(fd.get()) != 0) return fail(errno);
+  if (seams.beforeReplace) {
+    if (const int err = seams.beforeReplace(); err != 0) return fail(err);
+  }
+  if (!linked) {
+    if (!LinkUnnamed(fd.get(), temp)) return fail(errno);
+    linked = true;
+  }
   if (close(fd.Release()) != 0) return fail(errno);
   if (rename(temp.c_str(), path.c_str()) != 0) return fail(errno);
 
@@ -350,9 +532,8 @@ ProfileResult BadName(const std::string& path) {
 }
 
 // The value bytes of a key line as a read returns them, before the buffer cut.
-std::string_view StoredValue(std::string_view content, const Line& line) {
-  std::string_view value =
-      Trim(content.substr(line.valueBegin, line.end - line.valueBegin));
+std::string_view StoredValue(std::string_view content, const KeyLine& line) {
+  std::string_view value = Trim(content.substr(line.valueBegin, line.end - line.valueBegin));
   if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
       value.back() == value.front()) {
     value = value.substr(1, value.size() - 2);
@@ -386,42 +567,79 @@ std::string WriteTarget(const std::string& path) {
   return path;
 }
 
-// Applies one change to the file's bytes in memory (a new value, or removal
-// when `value` is nullopt).
-void ApplyChange(std::string& content, const Names& names, std::optional<std::string_view> value) {
-  const std::vector<Line> lines = SplitLines(content);
-  const Location loc = Find(lines, names.section, names.key);
-  const std::string eol(LineEnd(content));
-
-  if (!value) {
-    if (!loc.key) return;
-    const Line& line = lines[*loc.key];
-    content = content.substr(0, line.begin) + content.substr(line.next);
-    return;
-  }
-  std::string gbkValue = Utf8ToGbk(*value);
-  std::erase_if(gbkValue, [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
-  if (loc.key) {
-    const Line& line = lines[*loc.key];
-    content = content.substr(0, line.valueBegin) + gbkValue + content.substr(line.end);
-  } else if (loc.section) {
-    const Line& last = lines[loc.lastInSection];
-    std::string insert;
-    if (last.next == content.size()) insert += LineEndToAdd(content, eol);
-    insert += names.key + "=" + gbkValue + eol;
-    content = content.substr(0, last.next) + insert + content.substr(last.next);
-  } else {
-    std::string tail(LineEndToAdd(content, eol));
-    tail += "[" + names.section + "]" + eol;
-    tail += names.key + "=" + gbkValue + eol;
-    content += tail;
-  }
+std::string CleanValue(std::string_view value) {
+  std::string gbk = Utf8ToGbk(value);
+  std::erase_if(gbk, [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
+  return gbk;
 }
 
 struct Change {
   std::string_view key;
-  std::optional<std::string_view> value;
+  std::optional<std::string_view> value;  // nullopt: remove the key's line
 };
+
+// The file's bytes with the changes of one section applied in order, as if
+// each had been made to the result of the one before.
+std::string ApplyChanges(std::string_view content, std::string_view section,
+                         const std::vector<Names>& names, const std::vector<Change>& changes) {
+  IniIndex index(content);
+  Section* found = index.Find(section);
+  const std::string eol(LineEnd(content));
+
+  // Keys that are in the file: their new values (or removal), by position.
+  std::map<std::size_t, std::pair<KeyLine, std::optional<std::string>>> edits;
+  // Keys the changes add, in order; a later change of one of them edits it
+  // here. A deque, so that the index's views of the names stay valid.
+  std::deque<std::pair<std::string, std::string>> added;
+  std::unordered_map<std::string_view, std::size_t, NameHasher, NameEqual> addedIndex;
+
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    const std::string& key = names[i].key;
+    std::optional<std::string> value;
+    if (changes[i].value) value = CleanValue(*changes[i].value);
+    if (found) {
+      if (const KeyLine* line = found->keys.Find(key)) {
+        // A removal always comes alone, so a later change never meets a removed line.
+        edits[line->begin] = {*line, std::move(value)};
+        continue;
+      }
+    }
+    if (auto it = addedIndex.find(key); it != addedIndex.end()) {
+      if (value) added[it->second].second = std::move(*value);
+      continue;
+    }
+    if (!value) continue;  // removing a key that is not there
+    added.emplace_back(key, std::move(*value));
+    addedIndex.emplace(added.back().first, added.size() - 1);
+  }
+
+  std::string out;
+  out.reserve(content.size() + 64 * added.size() + 64);
+  std::size_t pos = 0;
+  for (const auto& [at, edit] : edits) {
+    const auto& [line, value] = edit;
+    if (value) {
+      out.append(content.substr(pos, line.valueBegin - pos));
+      out += *value;
+      pos = line.end;
+    } else {
+      out.append(content.substr(pos, line.begin - pos));
+      pos = line.next;
+    }
+  }
+  std::string addedLines;
+  for (const auto& [key, value] : added) addedLines += key + "=" + value + eol;
+  const std::size_t insertAt = found ? found->insertAt : content.size();
+  out.append(content.substr(pos, insertAt - pos));
+  if (!added.empty()) {
+    // Added behind the file's last line: complete that line first.
+    if (insertAt == content.size()) out += LineEndToAdd(content, eol);
+    if (!found) out += "[" + names.front().section + "]" + eol;
+    out += addedLines;
+  }
+  out.append(content.substr(insertAt));
+  return out;
+}
 
 // Applies the changes of one section in order and replaces the file once, so
 // that either all of them reach the disk or none does.
@@ -444,38 +662,49 @@ ProfileResult Modify(const std::string& path, std::string_view section,
   if (exists && faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
     return WriteFailure(path, errno);
   }
+  if (names.empty()) return {};
 
-  const std::string original = content;
-  for (std::size_t i = 0; i < changes.size(); ++i) ApplyChange(content, names[i], changes[i].value);
+  const std::string changed = ApplyChanges(content, names.front().section, names, changes);
   // Removing an absent key creates no file and touches none.
-  if (content == original && (exists || content.empty())) return {};
-  return ReplaceFile(target, content, exists ? &info : nullptr);
+  if (changed == content && (exists || changed.empty())) return {};
+  return ReplaceFile(target, changed, exists ? &info : nullptr);
 }
 
 }  // namespace
 
-IniProfile::IniProfile(std::string path) : path_(std::move(path)) {}
+struct IniSnapshot::Impl {
+  std::string path;
+  ProfileResult loaded;
+  std::string content;
+  IniIndex index{std::string_view()};
+};
 
-std::string IniProfile::ReadString(std::string_view section, std::string_view key,
-                                   std::string_view defaultValue, std::size_t bufferSize,
-                                   ProfileResult* result) const {
+IniSnapshot::IniSnapshot(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+IniSnapshot::IniSnapshot(IniSnapshot&&) noexcept = default;
+IniSnapshot& IniSnapshot::operator=(IniSnapshot&&) noexcept = default;
+IniSnapshot::~IniSnapshot() = default;
+
+const ProfileResult& IniSnapshot::result() const { return impl_->loaded; }
+
+std::string IniSnapshot::ReadString(std::string_view section, std::string_view key,
+                                    std::string_view defaultValue, std::size_t bufferSize,
+                                    ProfileResult* result) const {
   ProfileResult local;
   ProfileResult& r = result ? *result : local;
-  r = {};
   const auto names = EncodeNames(section, key);
   if (!names) {
-    r = Failure(ProfileError::kBadName, kReadVerb, path_, "节名或键名无效");
+    r = Failure(ProfileError::kBadName, kReadVerb, impl_->path, "节名或键名无效");
     return std::string(defaultValue);
   }
-  std::string content;
-  r = LoadFile(path_, content, nullptr, kReadVerb);
+  r = impl_->loaded;
   if (!r.ok()) return std::string(defaultValue);
 
-  const std::vector<Line> lines = SplitLines(content);
-  const Location loc = Find(lines, names->section, names->key);
-  if (!loc.key) return std::string(defaultValue);
+  const Section* found = impl_->index.Find(names->section);
+  if (!found) return std::string(defaultValue);
+  const KeyLine* line = found->keys.Find(names->key);
+  if (!line) return std::string(defaultValue);
 
-  const std::string_view value = StoredValue(content, lines[*loc.key]);
+  const std::string_view value = StoredValue(impl_->content, *line);
   const std::size_t room = bufferSize == 0 ? 0 : bufferSize - 1;
   std::size_t kept = 0;
   while (kept < value.size()) {
@@ -486,8 +715,8 @@ std::string IniProfile::ReadString(std::string_view section, std::string_view ke
   return GbkToUtf8(value.substr(0, kept));
 }
 
-int IniProfile::ReadInt(std::string_view section, std::string_view key, int defaultValue,
-                        ProfileResult* result) const {
+int IniSnapshot::ReadInt(std::string_view section, std::string_view key, int defaultValue,
+                         ProfileResult* result) const {
   const std::string text = ReadString(section, key, "", 255, result);
   std::string_view s = text;
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
@@ -508,6 +737,27 @@ int IniProfile::ReadInt(std::string_view section, std::string_view key, int defa
   return static_cast<int>(value);
 }
 
+IniProfile::IniProfile(std::string path) : path_(std::move(path)) {}
+
+IniSnapshot IniProfile::Snapshot() const {
+  auto impl = std::make_unique<IniSnapshot::Impl>();
+  impl->path = path_;
+  impl->loaded = LoadFile(path_, impl->content, nullptr, kReadVerb);
+  impl->index = IniIndex(impl->content);
+  return IniSnapshot(std::move(impl));
+}
+
+std::string IniProfile::ReadString(std::string_view section, std::string_view key,
+                                   std::string_view defaultValue, std::size_t bufferSize,
+                                   ProfileResult* result) const {
+  return Snapshot().ReadString(section, key, defaultValue, bufferSize, result);
+}
+
+int IniProfile::ReadInt(std::string_view section, std::string_view key, int defaultValue,
+                        ProfileResult* result) const {
+  return Snapshot().ReadInt(section, key, defaultValue, result);
+}
+
 ProfileResult IniProfile::WriteString(std::string_view section, std::string_view key,
                                       std::string_view value) {
   return Modify(path_, section, {Change{key, value}});
@@ -522,6 +772,11 @@ ProfileResult IniProfile::WriteStrings(std::string_view section, const std::vect
 
 ProfileResult IniProfile::DeleteKey(std::string_view section, std::string_view key) {
   return Modify(path_, section, {Change{key, std::nullopt}});
+}
+
+void SetIniReplaceSeamsForTest(IniReplaceSeams seams) {
+  std::lock_guard lock(SeamsMutex());
+  Seams() = std::move(seams);
 }
 
 }  // namespace trainradio

@@ -3,6 +3,8 @@
 // read or written at a time, the rest of the file kept as it was.
 
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -25,21 +27,55 @@ struct ProfileResult {
   bool ok() const { return error == ProfileError::kNone; }
 };
 
+// A whole INI file read once, for reading many keys: every lookup goes to an
+// index of its sections and keys, made on the first lookup in a section.
+// Reads answer exactly as IniProfile's would have at the moment the snapshot
+// was taken. Not for use by two threads at once.
+class IniSnapshot {
+ public:
+  IniSnapshot(IniSnapshot&&) noexcept;
+  IniSnapshot& operator=(IniSnapshot&&) noexcept;
+  ~IniSnapshot();
+
+  // How the file was read: kNone, kNotFound for a missing file (every read
+  // gives its default), or the error of a file that cannot be read.
+  const ProfileResult& result() const;
+
+  // As IniProfile::ReadString and ReadInt.
+  std::string ReadString(std::string_view section, std::string_view key,
+                         std::string_view defaultValue, std::size_t bufferSize = 255,
+                         ProfileResult* result = nullptr) const;
+  int ReadInt(std::string_view section, std::string_view key, int defaultValue,
+              ProfileResult* result = nullptr) const;
+
+ private:
+  friend class IniProfile;
+  struct Impl;
+  explicit IniSnapshot(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
 // One INI file on disk. Texts passed in and out are UTF-8; the file is GBK.
 // Sections and keys match without regard to ASCII case (other characters match
 // bytewise); surrounding blanks of names are ignored. Only the first section of
 // a name counts, and in it the first line of a key. Lines starting with ';',
 // lines without '=' and lines before the first section are never keys. Every
-// write re-reads the file, changes one line and replaces the file atomically
-// (temporary file in the same folder, fsync, rename; mode kept), keeping all
+// write reads the file once, changes its lines and replaces the file
+// atomically (a new file beside it, fsync, rename; mode kept), keeping all
 // other bytes as they were: order, comments, unknown sections and keys, bytes
 // that are not GBK, and line ends (new lines take the file's line end, CRLF
-// for a new file). A file that cannot be read is never replaced.
+// for a new file). A file that cannot be read is never replaced. The new file
+// is written unnamed where the file system allows it, else as
+// ".NAME.trainradio-tmp", which the next save of NAME removes first, so that
+// a save cut short leaves no stray file for long.
 class IniProfile {
  public:
   explicit IniProfile(std::string path);
 
   const std::string& path() const { return path_; }
+
+  // The whole file, read and split once, for reading many keys.
+  IniSnapshot Snapshot() const;
 
   // Value of section/key as a buffer of `bufferSize` characters would hold it
   // (at most bufferSize - 1 bytes of GBK, cut on a character boundary), or
@@ -79,5 +115,16 @@ class IniProfile {
  private:
   std::string path_;
 };
+
+// Seams of the file replacement, for tests only; process-wide.
+struct IniReplaceSeams {
+  // Write the new file under its fixed name, as on a file system without
+  // unnamed files.
+  bool namedFileOnly = false;
+  // Called when the new file is complete and about to replace the old one; a
+  // nonzero errno makes the save fail there.
+  std::function<int()> beforeReplace;
+};
+void SetIniReplaceSeamsForTest(IniReplaceSeams seams);
 
 }  // namespace trainradio

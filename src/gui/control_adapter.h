@@ -66,6 +66,10 @@ class ControlAdapter {
   // Brings what is special to the kind in line with the control; the widget's
   // signals are blocked meanwhile.
   virtual void Sync(const ui::Control& control, const ui::BaseUnits& units, ControlView& view) const = 0;
+  // The control's text grew by its last `appendedBytes` bytes and nothing else
+  // changed: adds just those and returns true, or false when the control must
+  // be synced whole.
+  virtual bool Append(const ui::Control&, std::size_t /*appendedBytes*/, ControlView&) const { return false; }
 
  protected:
   // A rectangle in dialog units as pixels of the client area.

@@ -118,6 +118,10 @@ void QtHost::ControlChanged(ui::Window& window, int controlId) {
   if (WindowView* view = ViewOf(window)) view->SyncControlWithId(controlId);
 }
 
+void QtHost::ControlTextAppended(ui::Window& window, int controlId, std::size_t appendedBytes) {
+  if (WindowView* view = ViewOf(window)) view->AppendToControlWithId(controlId, appendedBytes);
+}
+
 void QtHost::WindowChanged(ui::Window& window) {
   if (WindowView* view = ViewOf(window)) view->SyncWindow();
 }

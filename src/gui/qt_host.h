@@ -43,6 +43,7 @@ class QtHost : public ui::Host, public ui::WindowHost {
   void Realize(ui::Window& window) override;
   void Unregister(ui::Window& window) override;
   void ControlChanged(ui::Window& window, int controlId) override;
+  void ControlTextAppended(ui::Window& window, int controlId, std::size_t appendedBytes) override;
   void WindowChanged(ui::Window& window) override;
   ui::Rect WindowRect(const ui::Window& window) const override;
   ui::Size ClientSize(const ui::Window& window) const override;

@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTextCursor>
 
 #include <algorithm>
@@ -114,6 +115,23 @@ class Edit : public ControlAdapter {
   void AdjustPalette(const ui::Control& control, QPalette& palette) const override {
     // A read-only field looks like the dialog's background, as on the platform.
     if (control.readOnly) palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+  }
+  bool Append(const ui::Control& control, std::size_t appendedBytes, ControlView& view) const override {
+    auto* text = qobject_cast<QPlainTextEdit*>(view.widget.data());
+    if (!text || appendedBytes > control.text.size()) return false;
+    const std::size_t before = control.text.size() - appendedBytes;
+    // A CR LF cut by the join would show as two line breaks: lay it out afresh then.
+    if (before > 0 && appendedBytes > 0 && control.text[before - 1] == '\r' && control.text[before] == '\n') {
+      return false;
+    }
+    QScrollBar* bar = text->verticalScrollBar();
+    const bool atBottom = bar->value() >= bar->maximum();
+    const QSignalBlocker block(text);
+    QTextCursor cursor(text->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(ToViewText(control.text.substr(before)));
+    if (atBottom) bar->setValue(bar->maximum());
+    return true;
   }
   void Sync(const ui::Control& control, const ui::BaseUnits&, ControlView& view) const override {
     if (auto* text = qobject_cast<QPlainTextEdit*>(view.widget.data())) {

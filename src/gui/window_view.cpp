@@ -174,6 +174,16 @@ void WindowView::SyncControlWithId(int id) {
   if (it != indexOfId_.end()) SyncControl(it->second);
 }
 
+void WindowView::AppendToControlWithId(int id, std::size_t appendedBytes) {
+  auto it = indexOfId_.find(id);
+  if (it == indexOfId_.end() || it->second >= window_.controls().size()) return;
+  ControlView& view = controls_[it->second];
+  SyncGuard guard(shared_.syncing);
+  if (view.adapter == nullptr || !view.adapter->Append(window_.controls()[it->second], appendedBytes, view)) {
+    SyncControlView(window_.controls()[it->second], shared_.units, view);
+  }
+}
+
 void WindowView::SyncAll() {
   for (std::size_t i = 0; i < controls_.size(); ++i) SyncControl(i);
 }

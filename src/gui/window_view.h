@@ -58,6 +58,8 @@ class WindowView {
   void SyncControl(std::size_t index);
   // The first control with `id`.
   void SyncControlWithId(int id);
+  // The first control with `id` grew by its last `appendedBytes` bytes.
+  void AppendToControlWithId(int id, std::size_t appendedBytes);
   void SyncAll();
   // Caption and visibility.
   void SyncWindow();

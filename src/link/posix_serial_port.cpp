@@ -123,6 +123,7 @@ OpenResult PosixSerialPort::Open(const std::string& path) {
 
   fd_ = std::move(handle);
   cancel_ = FdHandle(sys_, cancel);
+  cancelled_.store(false);
   cancelFd_.store(cancel);
   return {};
 }
@@ -255,6 +256,7 @@ PortResult PosixSerialPort::Write(const std::uint8_t* bytes, std::size_t count) 
 PortResult PosixSerialPort::WaitFor(bool watchDevice, milliseconds timeout) {
   const int cancelFd = cancelFd_.load();
   if (cancelFd < 0 || !fd_.Valid()) return {PortStatus::kFailed, 0, "串口未打开"};
+  if (cancelled_.load()) return {PortStatus::kCancelled, 0, {}};
   const bool forever = timeout.count() < 0;
   const auto deadline = steady_clock::now() + (forever ? milliseconds(0) : timeout);
   for (;;) {
@@ -266,7 +268,15 @@ PortResult PosixSerialPort::WaitFor(bool watchDevice, milliseconds timeout) {
       if (error == EINTR) continue;
       return ErrorResult(error, "等待");
     }
-    if (fds[0].revents != 0) return {PortStatus::kCancelled, 0, {}};
+    if (fds[0].revents != 0) {
+      if (cancelled_.load()) return {PortStatus::kCancelled, 0, {}};
+      std::uint64_t wakes = 0;
+      while (sys_.Read(cancelFd, &wakes, sizeof wakes) < 0 && errno == EINTR) {
+      }
+      // A cancel may have come between the poll and the read; it wins.
+      if (cancelled_.load()) return {PortStatus::kCancelled, 0, {}};
+      return {PortStatus::kTimedOut, 0, {}};
+    }
     if (watchDevice) {
       if ((fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
         return {PortStatus::kHungUp, 0, "串口设备 " + path_ + " 已断开"};
@@ -282,10 +292,17 @@ PortResult PosixSerialPort::WaitReadable(milliseconds timeout) { return WaitFor(
 PortResult PosixSerialPort::Pause(milliseconds duration) { return WaitFor(false, duration); }
 
 void PosixSerialPort::CancelWaits() {
+  cancelled_.store(true);
+  Signal();
+}
+
+void PosixSerialPort::Wake() { Signal(); }
+
+void PosixSerialPort::Signal() const {
   const int fd = cancelFd_.load();
   if (fd < 0) return;
   const std::uint64_t one = 1;
-  // A full counter (EAGAIN) is already a pending cancel.
+  // A full counter (EAGAIN) is already a pending signal.
   while (sys_.Write(fd, &one, sizeof one) < 0 && errno == EINTR) {
   }
 }

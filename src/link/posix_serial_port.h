@@ -13,7 +13,9 @@
 // other platforms' ports, so there is no error state to read or clear.
 //
 // Reads never block (O_NONBLOCK, VMIN = VTIME = 0). Waits poll the device and an
-// eventfd together, so CancelWaits ends them at once without a signal.
+// eventfd together, so CancelWaits and Wake end them at once without a signal:
+// a cancel leaves the eventfd readable for good, a wake is drained by the wait
+// it ends.
 
 #include <atomic>
 #include <chrono>
@@ -50,8 +52,10 @@ class PosixSerialPort final : public SerialPort {
   PortResult WaitReadable(std::chrono::milliseconds timeout) override;
   PortResult Pause(std::chrono::milliseconds duration) override;
   void CancelWaits() override;
+  void Wake() override;
 
  private:
+  void Signal() const;
   // Polls the cancel eventfd, and the device for input when `watchDevice`.
   PortResult WaitFor(bool watchDevice, std::chrono::milliseconds timeout);
   PortResult ErrorResult(int error, const char* what) const;
@@ -62,6 +66,7 @@ class PosixSerialPort final : public SerialPort {
   // The cancel descriptor number, readable by the thread that cancels while the
   // owner opens or closes; -1 when there is none.
   std::atomic<int> cancelFd_{-1};
+  std::atomic<bool> cancelled_{false};
   std::string path_;
   std::chrono::milliseconds writeTimeout_{2000};
 };

@@ -14,19 +14,30 @@ namespace {
 
 void LogLine(const std::string& text) { std::fprintf(stderr, "trainradio: %s\n", text.c_str()); }
 
-void RealSleep(std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); }
+// A wake-up that brought no byte: the pause keeps a device that reports input
+// it does not have from making the reader spin.
+constexpr std::chrono::milliseconds kIdlePause{10};
 
 }  // namespace
 
 SerialLink::SerialLink(PortMapping mapping, WritePause writePause, SysCalls& sys)
-    : SerialLink(std::move(mapping), std::move(writePause), std::make_unique<PosixSerialPort>(sys)) {}
+    : SerialLink(std::move(mapping), std::make_shared<SteadyLinkClock>(std::move(writePause)), sys) {}
 
-SerialLink::SerialLink(PortMapping mapping, WritePause writePause, std::unique_ptr<SerialPort> port)
+SerialLink::SerialLink(PortMapping mapping, std::shared_ptr<LinkClock> clock, SysCalls& sys)
+    : SerialLink(std::move(mapping), std::move(clock), std::make_unique<PosixSerialPort>(sys)) {}
+
+SerialLink::SerialLink(PortMapping mapping, std::shared_ptr<LinkClock> clock,
+                       std::unique_ptr<SerialPort> port)
     : mapping_(std::move(mapping)),
-      writePause_(writePause ? std::move(writePause) : WritePause(RealSleep)),
-      port_(std::move(port)) {}
+      clock_(clock ? std::move(clock) : std::make_shared<SteadyLinkClock>()),
+      port_(std::move(port)) {
+  clock_->SetMoveListener([this] { port_->Wake(); });
+}
 
-SerialLink::~SerialLink() { Close(); }
+SerialLink::~SerialLink() {
+  clock_->SetMoveListener({});
+  Close();
+}
 
 bool SerialLink::Open(std::uint32_t dwPort, std::uint32_t baudRate) {
   if (dwPort < PortMapping::kFirstPort || dwPort > PortMapping::kLastPort) {
@@ -82,7 +93,7 @@ std::size_t SerialLink::Write(const std::uint8_t* bytes, std::size_t count) {
   PortResult result;
   if (bytes != nullptr && count > 0) result = port_->Write(bytes, count);
   if (!result.Ok()) LogLine(result.text);
-  writePause_(kWritePause);
+  clock_->Sleep(kWritePause);
   return result.count;
 }
 
@@ -110,6 +121,8 @@ bool SerialLink::StartReader() {
   running_.store(true);
   readerEnd_ = ReaderEnd::kNone;
   lostReason_.clear();
+  inputBegin_ = inputEnd_ = 0;
+  stage_ = Stage::kHunting;
   try {
     reader_ = std::thread([this] { ReaderMain(); });
   } catch (const std::system_error& error) {
@@ -143,23 +156,90 @@ void SerialLink::ReaderMain() {
 }
 
 void SerialLink::ReaderStep() {
-  const PortResult event = port_->WaitReadable(SerialPort::kForever);
-  if (!Continue(event)) return;
-  if (event.Ok()) {
-    bool tookFrames = false;
-    for (;;) {
-      const PortResult queued = port_->Queued();
-      if (!Continue(queued) || queued.count == 0) break;
-      tookFrames = true;
-      ReadFrame();
-      if (readerEnd_ != ReaderEnd::kNone) return;
-      if (!Continue(port_->Pause(kFramePause))) return;
-    }
-    if (tookFrames || readerEnd_ != ReaderEnd::kNone) return;
+  while (CutOne()) {
+    if (!running_.load()) return;
   }
-  // A wake-up without queued bytes: pause so that a device that keeps
-  // reporting input it does not have cannot make this loop spin.
-  Continue(port_->Pause(kIdlePause));
+  // Everything received is cut; what is left is to wait for more.
+  PortResult waited;
+  if (stage_ == Stage::kHunting) {
+    waited = port_->WaitReadable(SerialPort::kForever);
+  } else {
+    if (!deadlineSet_) {
+      stageDeadline_ = clock_->Now() + stageBudget_;
+      deadlineSet_ = true;
+    }
+    const auto left = stageDeadline_ - clock_->Now();
+    if (left.count() <= 0) {
+      GiveUpWaiting();
+      return;
+    }
+    waited = port_->WaitReadable(clock_->RealWaitFor(left));
+  }
+  if (!Continue(waited) || !waited.Ok()) return;  // kTimedOut: the deadline is looked at again
+  if (!ReadQueued()) return;
+  if (inputBegin_ == inputEnd_) Continue(port_->Pause(kIdlePause));
+}
+
+bool SerialLink::ReadQueued() {
+  // Everything before was cut, so the input starts empty.
+  inputBegin_ = inputEnd_ = 0;
+  const PortResult read = port_->Read(input_.data(), input_.size());
+  if (!Continue(read)) return false;
+  inputEnd_ = read.count;
+  return true;
+}
+
+bool SerialLink::CutOne() {
+  if (stage_ == Stage::kHunting) {
+    while (inputBegin_ < inputEnd_ && !frame::IsStartByte(input_[inputBegin_])) ++inputBegin_;
+    if (inputBegin_ == inputEnd_) return false;
+    frame_ = ReceivedFrame{};
+    frame_.data[frame::kOffsetStart] = input_[inputBegin_++];
+    frameLength_ = 1;
+    Expect(Stage::kHeader, frame::kHeaderLength - 1);
+  }
+  TakeFromInput();
+  if (frameLength_ < stageEnd_) return false;
+  FinishStage();
+  return true;
+}
+
+void SerialLink::Expect(Stage stage, std::size_t count) {
+  stage_ = stage;
+  stageEnd_ = frameLength_ + count;
+  stageBudget_ = kWaitPerByte * static_cast<int>(count);
+  deadlineSet_ = false;
+}
+
+void SerialLink::TakeFromInput() {
+  const std::size_t n = std::min(stageEnd_ - frameLength_, inputEnd_ - inputBegin_);
+  std::copy_n(input_.begin() + static_cast<std::ptrdiff_t>(inputBegin_), n,
+              frame_.data.begin() + static_cast<std::ptrdiff_t>(frameLength_));
+  inputBegin_ += n;
+  frameLength_ += n;
+}
+
+void SerialLink::GiveUpWaiting() {
+  // Bytes that did not come in time stay 0x00, for the receiver's check to report.
+  frameLength_ = stageEnd_;
+  FinishStage();
+}
+
+void SerialLink::FinishStage() {
+  if (stage_ == Stage::kHeader) {
+    const auto rest = BytesAfterHeader(ByteView(frame_.data.data(), frame::kHeaderLength));
+    if (!rest) {  // a long frame above 506 payload bytes: dropped
+      stage_ = Stage::kHunting;
+      return;
+    }
+    if (*rest > 0) {
+      Expect(Stage::kRest, *rest);
+      return;
+    }
+  }
+  stage_ = Stage::kHunting;
+  frame_.port = dwPort_.load();
+  Deliver(frame_);
 }
 
 bool SerialLink::Continue(const PortResult& result) {
@@ -179,66 +259,6 @@ bool SerialLink::Continue(const PortResult& result) {
   return false;
 }
 
-std::size_t SerialLink::Read(std::uint8_t* buffer, std::size_t count) {
-  if (count == 0 || count > frame::kMaxReadCount) return 0;
-  PortResult queued = port_->Queued();
-  if (!Continue(queued)) return 0;
-  for (std::size_t looks = 0; queued.count < count && looks < count; ++looks) {
-    if (!Continue(port_->Pause(kLookInterval))) return 0;
-    queued = port_->Queued();
-    if (!Continue(queued)) return 0;
-  }
-  if (queued.count == 0) return 0;
-
-  const std::size_t wanted = std::min(count, queued.count);
-  const auto deadline = std::chrono::steady_clock::now() + kReadWaitPerByte * count;
-  std::size_t got = 0;
-  while (got < wanted) {
-    const PortResult read = port_->Read(buffer + got, wanted - got);
-    if (!Continue(read)) return 0;
-    got += read.count;
-    if (got >= wanted) break;
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) break;
-    const PortResult waited = port_->WaitReadable(left);
-    if (!Continue(waited) || waited.status == PortStatus::kTimedOut) break;
-  }
-  return readerEnd_ == ReaderEnd::kNone ? got : 0;
-}
-
-void SerialLink::ReadFrame() {
-  ReceivedFrame frame;
-  auto& ReceiveData = frame.data;
-
-  PortResult queued = port_->Queued();
-  if (!Continue(queued)) return;
-  bool found = false;
-  while (queued.count > 0) {
-    if (Read(&ReceiveData[frame::kOffsetStart], 1) == 0) break;
-    if (frame::IsStartByte(ReceiveData[frame::kOffsetStart])) {
-      found = true;
-      break;
-    }
-    queued = port_->Queued();
-    if (!Continue(queued)) return;
-  }
-  if (!found) return;
-
-  // Short reads are not errors here: bytes that came too late stay 0x00 and the
-  // frame goes out anyway, for the receiver's check to report.
-  Read(&ReceiveData[frame::kOffsetLength], frame::kHeaderLength - 1);
-  if (readerEnd_ != ReaderEnd::kNone) return;
-  const auto rest = BytesAfterHeader(ByteView(ReceiveData.data(), frame::kHeaderLength));
-  if (!rest) return;  // a long frame above 506 payload bytes: dropped
-  if (*rest > 0) {
-    Read(&ReceiveData[frame::kOffsetPayload], *rest);
-    if (readerEnd_ != ReaderEnd::kNone) return;
-  }
-  frame.port = dwPort_.load();
-  Deliver(frame);
-}
-
 void SerialLink::Deliver(const ReceivedFrame& frame) {
   FrameSink sink;
   {
@@ -246,7 +266,14 @@ void SerialLink::Deliver(const ReceivedFrame& frame) {
     sink = frameSink_;
   }
   const NotifyTarget target = notifyWindow_.load();
-  if (sink) sink(target, frame);
+  if (!sink) return;
+  try {
+    sink(target, frame);
+  } catch (const std::exception& error) {
+    LogLine(std::string("接收帧无法转交：") + error.what());
+  } catch (...) {
+    LogLine("接收帧无法转交");
+  }
 }
 
 void SerialLink::ReportLost(const std::string& reason) {

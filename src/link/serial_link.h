@@ -7,8 +7,14 @@
 // and the queries are called on the user-interface thread; the frame sink and
 // the lost callback are called on the reader thread and must only post.
 //
-// Stopping: every wait of the reader (the wait for input, the 10 ms looks and
-// the 50 ms pauses inside and after a frame) is a wait on the port that Close
+// Receiving: the reader waits on the device and frames the bytes as soon as
+// they are there; a frame is delivered the moment its last byte has come, and
+// bytes already queued are framed at once, in order, without pausing between
+// frames. Only the rest of a frame is waited for, within 10 ms per byte asked
+// (the header after its start byte, then the bytes the header announces);
+// bytes that have not come by then stay 0x00 and the frame goes out anyway.
+//
+// Stopping: every wait of the reader is a wait on the port that Close
 // cancels, so Close ends the reader at once, also in the middle of a long
 // frame; a frame cut short that way is dropped. The thread is always joined,
 // never abandoned, so no frame is delivered after Close returns.
@@ -17,6 +23,9 @@
 // adapter pulled out), the reader ends, IsOpen turns false, Write returns 0 and
 // the lost callback gets a sentence naming the device. Close (or Open) then
 // releases the device.
+//
+// Time: the reader's deadlines and the pause after a write come from the
+// link's clock, so that tests can run the link on a clock they move.
 
 #include <array>
 #include <atomic>
@@ -30,6 +39,7 @@
 #include <thread>
 
 #include "link/link.h"
+#include "link/link_clock.h"
 #include "link/port_mapping.h"
 #include "link/serial_port.h"
 #include "link/sys_calls.h"
@@ -44,16 +54,18 @@ class SerialLink final : public Link {
   using LostCallback = std::function<void(const std::string& reason)>;
 
   static constexpr std::chrono::milliseconds kWritePause{50};
-  static constexpr std::chrono::milliseconds kFramePause{50};
-  static constexpr std::chrono::milliseconds kIdlePause{10};
-  static constexpr std::chrono::milliseconds kLookInterval{10};
-  static constexpr std::chrono::milliseconds kReadWaitPerByte{20};
+  // What the reader may wait for each byte of the rest of a frame.
+  static constexpr std::chrono::milliseconds kWaitPerByte{10};
 
-  // A link on POSIX serial devices, with every OS call made through `sys`.
+  // A link on POSIX serial devices on the steady clock, pausing after a write
+  // through `writePause`, with every OS call made through `sys`.
   explicit SerialLink(PortMapping mapping = {}, WritePause writePause = {},
                       SysCalls& sys = SysCalls::Real());
-  // A link on the given port implementation.
-  SerialLink(PortMapping mapping, WritePause writePause, std::unique_ptr<SerialPort> port);
+  // A link on the given clock.
+  SerialLink(PortMapping mapping, std::shared_ptr<LinkClock> clock,
+             SysCalls& sys = SysCalls::Real());
+  // A link on the given clock and port implementation.
+  SerialLink(PortMapping mapping, std::shared_ptr<LinkClock> clock, std::unique_ptr<SerialPort> port);
   ~SerialLink() override;
 
   SerialLink(const SerialLink&) = delete;
@@ -79,15 +91,27 @@ class SerialLink final : public Link {
  private:
   enum class ReaderEnd { kNone, kStopped, kLost };
 
+  // Where the frame being cut stands.
+  enum class Stage { kHunting, kHeader, kRest };
+
   bool StartReader();
   void StopReader();
   void ReaderMain();
   void ReaderStep();
-  // Takes one frame from the port and delivers it, unless the reader must end.
-  void ReadFrame();
-  // Up to `count` (at most 512) bytes, waiting in 10 ms looks, at most `count` of
-  // them; 0 when nothing came or the reader must end.
-  std::size_t Read(std::uint8_t* buffer, std::size_t count);
+  // Cuts what the input holds up to the end of one stage: skips noise, drops
+  // an oversized header, delivers a complete frame. False when the input is
+  // used up and the stage needs bytes that have not come yet.
+  bool CutOne();
+  // Ends the current stage with the bytes that came in time, zeros for the rest.
+  void GiveUpWaiting();
+  // Starts waiting for `count` more bytes of the frame.
+  void Expect(Stage stage, std::size_t count);
+  // Takes into the frame what the input holds of the current stage's bytes.
+  void TakeFromInput();
+  // Reads what the device has queued into the input; false when the reader must end.
+  bool ReadQueued();
+  // The stage's bytes are all there: go on to the next stage or deliver.
+  void FinishStage();
   // False (and the reason recorded) when `result` means the reader must end.
   bool Continue(const PortResult& result);
   void Deliver(const ReceivedFrame& frame);
@@ -95,7 +119,7 @@ class SerialLink final : public Link {
   void SetFailure(OpenFailure failure, std::string text);
 
   PortMapping mapping_;
-  WritePause writePause_;
+  std::shared_ptr<LinkClock> clock_;
   std::unique_ptr<SerialPort> port_;
 
   std::atomic<NotifyTarget> notifyWindow_{0};
@@ -114,6 +138,20 @@ class SerialLink final : public Link {
   // Reader thread only.
   ReaderEnd readerEnd_ = ReaderEnd::kNone;
   std::string lostReason_;
+  // Received bytes not yet cut into frames: input_[inputBegin_, inputEnd_).
+  std::array<std::uint8_t, 4096> input_{};
+  std::size_t inputBegin_ = 0;
+  std::size_t inputEnd_ = 0;
+  // The frame being cut: its bytes so far, and the bytes its stage still waits for.
+  Stage stage_ = Stage::kHunting;
+  ReceivedFrame frame_;
+  std::size_t frameLength_ = 0;
+  std::size_t stageEnd_ = 0;
+  std::chrono::milliseconds stageBudget_{0};
+  // Set when the reader first waits in a stage: the stage's bytes are waited
+  // for within its budget from then on.
+  bool deadlineSet_ = false;
+  LinkClock::TimePoint stageDeadline_{};
 };
 
 }  // namespace trainradio

@@ -81,6 +81,9 @@ class SerialPort {
   // Thread-safe: ends the current and every later WaitReadable and Pause with
   // kCancelled until the port is closed.
   virtual void CancelWaits() = 0;
+  // Thread-safe: ends the current WaitReadable, or the next one when none is
+  // running, with kTimedOut, so that the waiter looks at its clock again.
+  virtual void Wake() = 0;
 };
 
 }  // namespace trainradio

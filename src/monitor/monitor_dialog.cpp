@@ -65,6 +65,12 @@ void MonitorDialog::OnInitDialog() {
   LoadHistory();
   RefreshCaption();
   SetText(kIdMonitorStopLog, state_.DisplayStopped ? kContinueLogText : kStopLogText);
+  ShowWholeLog();
+}
+
+void MonitorDialog::ShowWholeLog() {
+  shownBytes_ = state_.MonitorLogText.size();
+  shownGbkLength_ = GbkLength(state_.MonitorLogText);
   SetText(kIdMonitorLog, state_.MonitorLogText);
 }
 
@@ -89,12 +95,29 @@ void MonitorDialog::RefreshCaption() {
 
 void MonitorDialog::AppendLog(std::uint8_t protocol, const std::string& text) {
   if (!Exists() || state_.DisplayStopped) return;
+  std::string& log = state_.MonitorLogText;
+  // Only this window writes the log; should it have been changed elsewhere,
+  // its size tells, and it is counted and shown afresh.
+  if (log.size() != shownBytes_) ShowWholeLog();
+
   std::string entry = text;
-  if (state_.MonitorLogText.empty() && GbkLength(entry) > 2) entry = DropLeading(entry, 2);
-  if (GbkLength(state_.MonitorLogText) > kMonitorLogLimit) state_.MonitorLogText.clear();
+  std::size_t entryLength = GbkLength(entry);
+  if (log.empty() && entryLength > 2) {
+    entry = DropLeading(entry, 2);
+    entryLength = GbkLength(entry);
+  }
+  const bool emptied = shownGbkLength_ > kMonitorLogLimit;
+  if (emptied) log.clear();
   UpperCaseAscii(entry);
-  state_.MonitorLogText += entry;
-  SetText(kIdMonitorLog, state_.MonitorLogText);
+  log += entry;
+  shownBytes_ = log.size();
+  shownGbkLength_ = (emptied ? 0 : shownGbkLength_) + entryLength;
+  // Each entry costs its own length, not the log's: only the new text goes to the edit.
+  if (emptied) {
+    SetText(kIdMonitorLog, log);
+  } else {
+    AppendText(kIdMonitorLog, entry);
+  }
 
   char strProtocol[4];
   std::snprintf(strProtocol, sizeof strProtocol, "%02x", protocol);
@@ -106,7 +129,7 @@ void MonitorDialog::AppendLog(std::uint8_t protocol, const std::string& text) {
 
 void MonitorDialog::ClearLog() {
   state_.MonitorLogText.clear();
-  SetText(kIdMonitorLog, "");
+  ShowWholeLog();
 }
 
 void MonitorDialog::ToggleLog() {

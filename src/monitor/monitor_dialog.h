@@ -62,6 +62,8 @@ class MonitorDialog : public ui::Window {
 
  private:
   void ClearLog();
+  // Puts the whole log into the edit and counts it.
+  void ShowWholeLog();
   void ToggleLog();
   void HistorySelected();
   void Send();
@@ -74,6 +76,10 @@ class MonitorDialog : public ui::Window {
 
   ProgramState& state_;
   bool replyRunning_ = false;
+  // The log as the edit shows it: its size in bytes and its length in GBK
+  // bytes, which the 8000 limit counts.
+  std::size_t shownBytes_ = 0;
+  std::size_t shownGbkLength_ = 0;
 };
 
 }  // namespace trainradio

@@ -5,7 +5,7 @@ namespace trainradio {
 std::string SendHistoryKey(std::size_t number) { return "History" + std::to_string(number); }
 
 std::vector<std::string> LoadSendHistory(const std::string& profilePath) {
-  const IniProfile profile(profilePath);
+  const IniSnapshot profile = IniProfile(profilePath).Snapshot();
   std::vector<std::string> items;
   for (std::size_t i = 1; i <= kSendHistorySize; ++i) {
     std::string value = profile.ReadString(kSendHistorySection, SendHistoryKey(i), "", kSendHistoryBuffer);

@@ -34,7 +34,7 @@ ProfileResult SaveParameterFile(const std::string& path, const BandTexts& band,
 }
 
 ProfileResult LoadParameterFile(const std::string& path, BandTexts& band, ParameterSets& sets) {
-  IniProfile profile(path);
+  const IniSnapshot profile = IniProfile(path).Snapshot();
   BandTexts loadedBand;
   ParameterSets loadedSets = sets;
   ProfileResult first;

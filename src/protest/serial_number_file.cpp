@@ -84,13 +84,14 @@ SerialNumberFile::SerialNumberFile(std::string path, std::chrono::milliseconds l
 SerialNumbering SerialNumberFile::Load(ProfileResult* result) const {
   SerialNumbering n;
   ProfileResult first;
-  n.typeIndex = profile_.ReadInt(kSerialSection, kKeyType, 0, &first);
+  const IniSnapshot snapshot = profile_.Snapshot();
+  n.typeIndex = snapshot.ReadInt(kSerialSection, kKeyType, 0, &first);
   if (result) *result = first.error == ProfileError::kNotFound ? ProfileResult{} : first;
-  const int last = profile_.ReadInt(kSerialSection, kKeyLastSequence, 0);
+  const int last = snapshot.ReadInt(kSerialSection, kKeyLastSequence, 0);
   n.nextSequence = Format04(static_cast<long long>(last) + 1);
-  n.batch = profile_.ReadString(kSerialSection, kKeyBatch, "0", kValueBuffer);
-  n.rangeStart = profile_.ReadString(kSerialSection, kKeyRangeStart, "0000", kValueBuffer);
-  n.rangeEnd = profile_.ReadString(kSerialSection, kKeyRangeEnd, "1000", kValueBuffer);
+  n.batch = snapshot.ReadString(kSerialSection, kKeyBatch, "0", kValueBuffer);
+  n.rangeStart = snapshot.ReadString(kSerialSection, kKeyRangeStart, "0000", kValueBuffer);
+  n.rangeEnd = snapshot.ReadString(kSerialSection, kKeyRangeEnd, "1000", kValueBuffer);
   if (n.batch.empty()) n.batch = "0";
   if (n.rangeStart.empty()) n.rangeStart = "0000";
   if (n.rangeEnd.empty()) n.rangeEnd = "1000";

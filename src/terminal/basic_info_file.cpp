@@ -143,11 +143,12 @@ ProfileResult SaveBasicInfo(BasicInfoPage& page, IniProfile& file) {
 
 ProfileResult LoadBasicInfo(BasicInfoPage& page, const IniProfile& file) {
   constexpr std::size_t kBufferSize = 255;
+  const IniSnapshot snapshot = file.Snapshot();
   std::vector<std::string> texts;
   texts.reserve(Keys().size());
   for (const auto& key : Keys()) {
     ProfileResult result;
-    texts.push_back(file.ReadString(kTerminalSection, key.name, "", kBufferSize, &result));
+    texts.push_back(snapshot.ReadString(kTerminalSection, key.name, "", kBufferSize, &result));
     if (!result.ok()) return result;
   }
   for (std::size_t i = 0; i < texts.size(); ++i) Apply(Keys()[i], texts[i], page);

@@ -39,9 +39,10 @@ ProfileResult SaveUserInfo(IniProfile& file, const UserInfoFileValues& v) {
 
 UserInfoFileValues LoadUserInfo(const IniProfile& file, ProfileResult* result) {
   if (result != nullptr) *result = ProfileResult{};
+  const IniSnapshot snapshot = file.Snapshot();
   auto text = [&](const char* key) {
     ProfileResult r;
-    std::string value = file.ReadString(kTelSetSection, key, "", kReadBufferSize, &r);
+    std::string value = snapshot.ReadString(kTelSetSection, key, "", kReadBufferSize, &r);
     Note(result, r);
     return value;
   };

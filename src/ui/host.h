@@ -3,6 +3,7 @@
 // own life (widgets, geometry, modal runs, timers) and the services the pages
 // use (posted messages, message boxes, file dialogs, pauses, clocks).
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -36,6 +37,12 @@ class WindowHost {
   virtual void Realize(Window& window) = 0;
   virtual void Unregister(Window& window) = 0;
   virtual void ControlChanged(Window& window, int controlId) = 0;
+  // The control's text grew by its last `appendedBytes` bytes and nothing else
+  // changed; a view may add just those. By default the whole control is redone.
+  virtual void ControlTextAppended(Window& window, int controlId, std::size_t appendedBytes) {
+    (void)appendedBytes;
+    ControlChanged(window, controlId);
+  }
   virtual void WindowChanged(Window& window) = 0;  // caption, visibility, geometry
   virtual Rect WindowRect(const Window& window) const = 0;
   virtual Size ClientSize(const Window& window) const = 0;

@@ -207,6 +207,17 @@ void Window::SetText(int id, const std::string& text) {
   }
 }
 
+void Window::AppendText(int id, std::string_view tail) {
+  Control& c = control(id);
+  c.text.append(tail);
+  if (c.tpl.kind == ControlKind::kComboBox) c.curSel = FindItemExact(id, c.text);
+  if (created_) windowHost_.ControlTextAppended(*this, id, tail.size());
+  if (IsTextKind(c.tpl.kind)) {
+    NotifyArgs args;
+    DispatchNotify(id, Notify::kEditChange, args);
+  }
+}
+
 int Window::GetInt(int id, bool* ok) const {
   const std::string& t = control(id).text;
   std::size_t i = 0;

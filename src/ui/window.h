@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -89,6 +90,9 @@ class Window {
   std::string GetText(int id) const;
   // Sets a control's text; an edit or combo edit field raises kEditChange.
   void SetText(int id, const std::string& text);
+  // Adds `tail` at the end of a control's text, in time proportional to the
+  // tail (a log); raises kEditChange as SetText does.
+  void AppendText(int id, std::string_view tail);
   // Leading integer of the text like the platform's integer read; ok=false when none.
   int GetInt(int id, bool* ok = nullptr) const;
   void SetInt(int id, int value);

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -490,6 +491,150 @@ TEST_F(IniProfileTest, NoPermission) {
   EXPECT_EQ(ReadBytes(noRead), content);
   EXPECT_EQ(Entries(roDir), (std::set<std::string>{"p.ini"}));
   EXPECT_EQ(Entries(rwDir), (std::set<std::string>{"readonly.ini", "secret.ini"}));
+}
+
+// One read and one replace must give the bytes that one write after the other
+// gives, whatever shape the file has.
+TEST_F(IniProfileTest, BatchEqualsOneWriteAfterTheOtherOnEveryShape) {
+  const std::vector<IniProfile::KeyValue> values = {
+      {"A", "1"}, {"b", "新"}, {"C", "3"}, {"A", "4"}, {"c", ""}};
+  struct Case {
+    const char* name;
+    std::optional<std::string> start;
+  };
+  const Case cases[] = {
+      {"no file", std::nullopt},
+      {"empty file", ""},
+      {"section last, no line end", "[X]\r\nx=1\r\n[TelSet]\r\nB=old"},
+      {"lone CR at the end", "[TelSet]\r\nB=old\r"},
+      {"key last, no line end, edited", "[TelSet]\r\nA=old"},
+      {"section missing, no line end", "[X]\r\nx=1"},
+      {"LF file", "[TelSet]\nB=old\n\n[X]\nx=1\n"},
+      {"blank lines and comments close the section", "[TelSet]\r\nA=0\r\n;c\r\n\r\n\r\n[X]\r\n"},
+      {"duplicate section", "[TelSet]\r\nq=1\r\n[X]\r\n[TelSet]\r\nA=dup\r\n"},
+      {"key before any section", "A=top\r\n[TelSet]\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::error_code ec;
+    fs::remove(PathOf("one.ini"), ec);
+    fs::remove(PathOf("many.ini"), ec);
+    if (c.start) {
+      WriteBytes(PathOf("one.ini"), *c.start);
+      WriteBytes(PathOf("many.ini"), *c.start);
+    }
+    IniProfile one(PathOf("one.ini"));
+    for (const auto& [key, value] : values) ASSERT_TRUE(one.WriteString("TelSet", key, value).ok());
+    IniProfile many(PathOf("many.ini"));
+    ASSERT_TRUE(many.WriteStrings("TelSet", values).ok());
+    EXPECT_EQ(ReadBytes(PathOf("many.ini")), ReadBytes(PathOf("one.ini")));
+  }
+}
+
+TEST_F(IniProfileTest, SnapshotAnswersAsTheFileWasWhenTaken) {
+  const std::string path = PathOf("snap.ini");
+  WriteBytes(path, kWindowsFile);
+  IniProfile ini(path);
+  const IniSnapshot snapshot = ini.Snapshot();
+  ASSERT_TRUE(ini.WriteString("TelSet", "ChannelGroup", "9").ok());
+  EXPECT_TRUE(snapshot.result().ok());
+  EXPECT_EQ(snapshot.ReadString("TELSET", "channelgroup", ""), "1");
+  EXPECT_EQ(snapshot.ReadInt("ProTest", "功率控制A1", 0), -3);
+  EXPECT_EQ(snapshot.ReadString("Vendor", "Opaque", ""), "癩癧");
+  EXPECT_EQ(ini.Snapshot().ReadString("TelSet", "ChannelGroup", ""), "9");
+
+  struct Case {
+    const char* name;
+    std::string path;
+    ProfileError error;
+  };
+  fs::create_directory(PathOf("dir.ini"));
+  const Case failures[] = {
+      {"missing", PathOf("absent.ini"), ProfileError::kNotFound},
+      {"directory", PathOf("dir.ini"), ProfileError::kNotAFile},
+  };
+  for (const auto& c : failures) {
+    SCOPED_TRACE(c.name);
+    const IniSnapshot failed = IniProfile(c.path).Snapshot();
+    EXPECT_EQ(failed.result().error, c.error);
+    ProfileResult result;
+    EXPECT_EQ(failed.ReadString("A", "k", "dflt", 255, &result), "dflt");
+    EXPECT_EQ(result.error, c.error);
+    EXPECT_EQ(failed.ReadString("A", "=", "dflt", 255, &result), "dflt");
+    EXPECT_EQ(result.error, ProfileError::kBadName);
+  }
+}
+
+// A save cut short where its new file is complete but not yet in place: the
+// old file stays whole, and no new file is left beside it for long.
+TEST_F(IniProfileTest, SaveCutShortLeavesTheOldFileAndNoStrayFile) {
+  const std::string path = PathOf("cut.ini");
+  const std::string stray = "." + std::string("cut.ini") + ".trainradio-tmp";
+  const std::string old = "[A]\r\nk=old\r\n";
+  struct Case {
+    const char* name;
+    bool namedFileOnly;
+    bool kill;         // else the step fails with EIO
+    bool strayLeft;    // only a named file can outlive a killed save
+  };
+  const Case cases[] = {
+      {"unnamed, killed", false, true, false},
+      {"unnamed, failing", false, false, false},
+      {"named, killed", true, true, true},
+      {"named, failing", true, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(path, old);
+    IniReplaceSeams seams;
+    seams.namedFileOnly = c.namedFileOnly;
+    if (c.kill) {
+      seams.beforeReplace = [] {
+        raise(SIGKILL);
+        return 0;
+      };
+      const pid_t pid = fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        SetIniReplaceSeamsForTest(seams);
+        IniProfile(path).WriteString("A", "k", "new");
+        _exit(0);
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      EXPECT_TRUE(WIFSIGNALED(status));
+    } else {
+      seams.beforeReplace = [] { return EIO; };
+      SetIniReplaceSeamsForTest(seams);
+      const ProfileResult result = IniProfile(path).WriteString("A", "k", "new");
+      SetIniReplaceSeamsForTest({});
+      EXPECT_EQ(result.error, ProfileError::kIoError);
+      EXPECT_NE(result.message.find(path), std::string::npos);
+    }
+    EXPECT_EQ(ReadBytes(path), old);
+    EXPECT_EQ(Entries(dir_), c.strayLeft ? (std::set<std::string>{"cut.ini", stray})
+                                         : (std::set<std::string>{"cut.ini"}));
+
+    // The next save removes what a cut one left and writes the file whole.
+    ASSERT_TRUE(IniProfile(path).WriteString("A", "k", "next").ok());
+    EXPECT_EQ(ReadBytes(path), "[A]\r\nk=next\r\n");
+    EXPECT_EQ(Entries(dir_), (std::set<std::string>{"cut.ini"}));
+  }
+}
+
+TEST_F(IniProfileTest, NamedNewFileKeepsModeAndReplacesAtomically) {
+  const std::string path = PathOf("named.ini");
+  WriteBytes(path, "[A]\r\nk=old\r\n");
+  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+  IniReplaceSeams seams;
+  seams.namedFileOnly = true;
+  SetIniReplaceSeamsForTest(seams);
+  const ProfileResult result = IniProfile(path).WriteString("A", "k", "new");
+  SetIniReplaceSeamsForTest({});
+  ASSERT_TRUE(result.ok()) << result.message;
+  EXPECT_EQ(ReadBytes(path), "[A]\r\nk=new\r\n");
+  EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(Entries(dir_), (std::set<std::string>{"named.ini"}));
 }
 
 }  // namespace

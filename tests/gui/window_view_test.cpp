@@ -151,6 +151,16 @@ TEST_F(QtHostTest, ViewFollowsTheModel) {
        [&] { EXPECT_EQ(Widget<QPlainTextEdit>(kMultiEdit)->toPlainText(), QStringLiteral("一\n二")); }},
       {"multi-line text grows", [](ui::Window& w) { w.SetText(kMultiEdit, "一\r\n二\r\n三"); },
        [&] { EXPECT_EQ(Widget<QPlainTextEdit>(kMultiEdit)->toPlainText(), QStringLiteral("一\n二\n三")); }},
+      {"multi-line text appended", [](ui::Window& w) { w.AppendText(kMultiEdit, "\r\n四"); },
+       [&] { EXPECT_EQ(Widget<QPlainTextEdit>(kMultiEdit)->toPlainText(), QStringLiteral("一\n二\n三\n四")); }},
+      // The join cuts a CR LF: still one line break.
+      {"append after a lone CR", [](ui::Window& w) {
+         w.AppendText(kMultiEdit, "\r");
+         w.AppendText(kMultiEdit, "\n五");
+       },
+       [&] {
+         EXPECT_EQ(Widget<QPlainTextEdit>(kMultiEdit)->toPlainText(), QStringLiteral("一\n二\n三\n四\n五"));
+       }},
       {"disabled", [](ui::Window& w) { w.Enable(kButton, false); },
        [&] { EXPECT_FALSE(Widget<QWidget>(kButton)->isEnabled()); }},
       {"enabled again", [](ui::Window& w) { w.Enable(kButton, true); },

@@ -168,7 +168,6 @@ class ScriptedSysCalls : public SysCalls {
   bool pollOutTimesOut = false;       // a full transmit queue that never drains
   std::atomic<int> pollEintrs{0};     // reader waits that fail with EINTR first
   std::atomic<int> readEintrs{0};
-  std::atomic<int> fionreadCalls{0};
   std::vector<std::size_t> writeSizes;  // sizes asked of write on the device
 
   int Open(const char* path, int flags) override {
@@ -251,12 +250,21 @@ class ScriptedSysCalls : public SysCalls {
       fds[0].revents = 0;
       return 0;
     }
+    if (count == 2) {
+      std::lock_guard lock(mutex_);
+      readerWaitLimits_.push_back(timeoutMs);
+    }
     if (count == 2 && pollEintrs.load() > 0) {
       --pollEintrs;
       errno = EINTR;
       return -1;
     }
     return SysCalls::Poll(fds, count, timeoutMs);
+  }
+  // The time limit (ms, -1 for none) of every wait for input so far.
+  std::vector<int> ReaderWaitLimits() {
+    std::lock_guard lock(mutex_);
+    return readerWaitLimits_;
   }
 
   ssize_t Read(int fd, void* buffer, std::size_t count) override {
@@ -268,11 +276,6 @@ class ScriptedSysCalls : public SysCalls {
     return SysCalls::Read(fd, buffer, count);
   }
 
-  int Ioctl(int fd, unsigned long request, void* arg) override {
-    if (request == FIONREAD) ++fionreadCalls;
-    return SysCalls::Ioctl(fd, request, arg);
-  }
-
  private:
   bool IsDevice(int fd) {
     std::lock_guard lock(mutex_);
@@ -282,6 +285,7 @@ class ScriptedSysCalls : public SysCalls {
   std::mutex mutex_;
   int deviceFd_ = -1;
   std::set<int> open_;
+  std::vector<int> readerWaitLimits_;
 };
 
 }  // namespace trainradio::test

@@ -103,6 +103,19 @@ TEST_F(PosixSerialPortTest, CancelEndsWaitsAndPausesUntilClosed) {
   EXPECT_EQ(port_.Pause(1ms).status, PortStatus::kTimedOut);
 }
 
+// A wake ends one wait (the waiter then looks at its clock); a cancel ends all.
+TEST_F(PosixSerialPortTest, WakeEndsOneWaitCancelEndsEvery) {
+  port_.Wake();
+  EXPECT_EQ(port_.WaitReadable(SerialPort::kForever).status, PortStatus::kTimedOut);
+  ASSERT_TRUE(pty_.Send({1}));
+  EXPECT_EQ(port_.WaitReadable(SerialPort::kForever).status, PortStatus::kOk);
+
+  port_.Wake();
+  port_.CancelWaits();
+  EXPECT_EQ(port_.WaitReadable(SerialPort::kForever).status, PortStatus::kCancelled);
+  EXPECT_EQ(port_.WaitReadable(SerialPort::kForever).status, PortStatus::kCancelled);
+}
+
 TEST_F(PosixSerialPortTest, ReaderSideSurvivesInterruptedCalls) {
   sys_.pollEintrs = 2;
   sys_.readEintrs = 2;

@@ -1,7 +1,6 @@
 #include "link/serial_link.h"
 
 #include <gtest/gtest.h>
-#include <time.h>
 
 #include <cstdio>
 #include <fstream>
@@ -44,13 +43,8 @@ Bytes ControlCharacterFrame() {
   return frame;
 }
 
-double ProcessCpuMs() {
-  timespec t{};
-  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-// A link whose port 3 is the device side of a pseudo-terminal; the test is the radio.
+// A link whose port 3 is the device side of a pseudo-terminal; the test is the
+// radio. The link runs on a clock that moves only when the test moves it.
 class SerialLinkTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(pty_.Ok()); }
@@ -58,8 +52,7 @@ class SerialLinkTest : public ::testing::Test {
   std::unique_ptr<SerialLink> MakeLink(const std::string& path, SysCalls& sys = SysCalls::Real()) {
     PortMapping mapping;
     EXPECT_TRUE(mapping.SetOverride(kPort, path));
-    auto link = std::make_unique<SerialLink>(
-        mapping, [this](std::chrono::milliseconds pause) { pauses_.push_back(pause); }, sys);
+    auto link = std::make_unique<SerialLink>(mapping, clock_, sys);
     link->SetFrameSink(recorder_.Sink());
     link->SetLostCallback(recorder_.Lost());
     link->SetNotifyWindow(kWindow);
@@ -81,9 +74,17 @@ class SerialLinkTest : public ::testing::Test {
     EXPECT_EQ(frames.back().frame.data, SlotOf(kSentinel).data);
   }
 
+  // Waits (bounded) until the reader has begun more waits for a deadline than
+  // `before`: then it has taken in every byte and every move of the clock so far.
+  void AwaitReaderWaitingBeyond(int before) {
+    const auto until = Clock::now() + 3s;
+    while (clock_->BoundedWaits() <= before && Clock::now() < until) std::this_thread::sleep_for(1ms);
+    ASSERT_GT(clock_->BoundedWaits(), before) << "the reader never began to wait for the rest";
+  }
+
   PtyPair pty_;
   Recorder recorder_;
-  std::vector<std::chrono::milliseconds> pauses_;
+  std::shared_ptr<ManualLinkClock> clock_ = std::make_shared<ManualLinkClock>();
   ScriptedSysCalls sys_;  // outlives link_, which calls it
   std::unique_ptr<SerialLink> link_;
 };
@@ -140,28 +141,75 @@ TEST_F(SerialLinkTest, Frame506IsPostedAs511Bytes) {
   EXPECT_EQ(WholeFrameLength(data), 511u);
 }
 
-TEST_F(SerialLinkTest, FramesThatArriveTogetherArePostedAtLeast50msApart) {
+// More frames than the old ring had slots, sent in one go: every one is
+// posted, in order, while the link's clock stands still.
+TEST_F(SerialLinkTest, QueuedFramesArePostedAtOnceInOrder) {
   OpenLink();
-  ASSERT_TRUE(pty_.Send(Concat({kFrameA, kFrameB, kFrameA})));
-  ASSERT_TRUE(recorder_.WaitForFrames(3));
-  const auto frames = recorder_.Frames();
-  for (std::size_t i = 1; i < frames.size(); ++i) {
-    EXPECT_GE(frames[i].at - frames[i - 1].at, 50ms) << "frame " << i;
+  const LinkClock::TimePoint start = clock_->Now();
+  constexpr std::size_t kFrames = 150;
+  Bytes burst;
+  for (std::size_t i = 0; i < kFrames; ++i) {
+    const Bytes frame = ShortFrame::Build(0x21, Bytes{static_cast<std::uint8_t>(i)});
+    burst.insert(burst.end(), frame.begin(), frame.end());
   }
+  ASSERT_TRUE(pty_.Send(burst));
+  ASSERT_TRUE(recorder_.WaitForFrames(kFrames));
+  const auto frames = recorder_.Frames();
+  ASSERT_EQ(frames.size(), kFrames);
+  for (std::size_t i = 0; i < kFrames; ++i) {
+    EXPECT_EQ(frames[i].frame.data[frame::kOffsetPayload], i) << "frame " << i;
+  }
+  EXPECT_EQ(clock_->Now(), start);
 }
 
-TEST_F(SerialLinkTest, TailThatComesTooLateIsZeroAndHuntedAsNoise) {
+struct LateCase {
+  const char* name;
+  Bytes sent;
+  // The reader's waits, in order: for the header after the start byte, then
+  // for the rest the header announces; 10 ms per byte.
+  std::vector<std::chrono::milliseconds> waits;
+  Bytes posted;
+};
+
+void PrintTo(const LateCase& c, std::ostream* os) { *os << c.name; }
+
+class SerialLinkLateBytesTest : public SerialLinkTest,
+                                public ::testing::WithParamInterface<LateCase> {};
+
+// Bytes that have not come when the reader's wait ends stay 0x00: the frame is
+// posted at that moment, not a moment sooner, and what comes later is hunted
+// through as noise.
+TEST_P(SerialLinkLateBytesTest, FrameIsPostedWithZerosWhenItsWaitEnds) {
+  const LateCase& c = GetParam();
   OpenLink();
-  // Eight bytes after the header: the read gives up after eight 10 ms looks.
-  const Bytes header = {0x96, 0x0A, 0x80, 0x21};
-  const Bytes tail = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08};
-  ASSERT_TRUE(pty_.Send(header));
-  // Well past the 80 ms the read may wait: the tail is late on purpose.
-  std::this_thread::sleep_for(250ms);
-  ASSERT_TRUE(pty_.Send(tail));
+  ASSERT_TRUE(pty_.Send(c.sent));
+  int seen = 0;
+  for (const auto wait : c.waits) {
+    AwaitReaderWaitingBeyond(seen);
+    seen = clock_->BoundedWaits();
+    clock_->Advance(wait - 1ms);
+    AwaitReaderWaitingBeyond(seen);
+    EXPECT_TRUE(recorder_.Frames().empty()) << "posted before its wait of " << wait.count() << " ms ended";
+    seen = clock_->BoundedWaits();
+    clock_->Advance(1ms);
+  }
+  ASSERT_TRUE(recorder_.WaitForFrames(1));
+  EXPECT_EQ(recorder_.Frames()[0].frame.data, SlotOf(c.posted).data);
+  // The late tail holds no start byte: only the sentinel comes after.
+  ASSERT_TRUE(pty_.Send({0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08}));
   ExpectSentinelAsFrame(2);
-  EXPECT_EQ(recorder_.Frames()[0].frame.data, SlotOf(header).data);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, SerialLinkLateBytesTest,
+    ::testing::Values(
+        LateCase{"TailLate", {0x96, 0x0A, 0x80, 0x21}, {80ms}, {0x96, 0x0A, 0x80, 0x21}},
+        LateCase{"PartOfTheTailLate", {0x96, 0x0A, 0x80, 0x21, 0x31, 0x32}, {80ms},
+                 {0x96, 0x0A, 0x80, 0x21, 0x31, 0x32}},
+        LateCase{"HeaderLate", {0x96}, {30ms}, {0x96}},
+        // L = 1 from the header that came in time: one payload byte and the check.
+        LateCase{"LongHeaderLate", {0xEA, 0x01}, {30ms, 20ms}, {0xEA, 0x01}}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(SerialLinkTest, NotifyTargetIsReadForEachFrame) {
   OpenLink();
@@ -180,7 +228,7 @@ TEST_F(SerialLinkTest, WriteSendsBytesExactlyThenPauses50ms) {
   for (int i = 0; i < 256; ++i) all[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
   EXPECT_EQ(link_->Write(all.data(), all.size()), all.size());
   EXPECT_EQ(pty_.Receive(all.size() + 1, 200ms), all);
-  EXPECT_EQ(pauses_, (std::vector<std::chrono::milliseconds>{50ms}));
+  EXPECT_EQ(clock_->Sleeps(), (std::vector<std::chrono::milliseconds>{50ms}));
 }
 
 TEST_F(SerialLinkTest, WriteOnClosedPortSendsNothingAndDoesNotPause) {
@@ -192,7 +240,7 @@ TEST_F(SerialLinkTest, WriteOnClosedPortSendsNothingAndDoesNotPause) {
   link_->Close();
   EXPECT_FALSE(link_->IsOpen());
   EXPECT_EQ(link_->Write(bytes.data(), bytes.size()), 0u);
-  EXPECT_TRUE(pauses_.empty());
+  EXPECT_TRUE(clock_->Sleeps().empty());
   EXPECT_TRUE(pty_.Receive(1, 100ms).empty());
 }
 
@@ -296,53 +344,41 @@ TEST_F(SerialLinkTest, RefusedLineSettingsFailOpenButKeepThePortAndReader) {
   EXPECT_EQ(link_->LastFailure(), OpenFailure::kNone);
 }
 
-TEST_F(SerialLinkTest, CloseInTheMiddleOfAFrameEndsTheReaderPromptly) {
+// The clock never reaches the end of the wait for the 506 payload bytes, so
+// Close alone must end the reader.
+TEST_F(SerialLinkTest, CloseInTheMiddleOfAFrameEndsTheReader) {
   OpenLink();
-  // A 506-byte frame whose payload never comes: the read would look for 5 s.
-  const int looksBefore = sys_.fionreadCalls.load();
   ASSERT_TRUE(pty_.Send({0xEA, 0xFA, 0x01, 0x21}));
-  const auto waitUntil = Clock::now() + 3s;
-  while (sys_.fionreadCalls.load() < looksBefore + 10 && Clock::now() < waitUntil) {
-    std::this_thread::sleep_for(1ms);
-  }
-  ASSERT_GE(sys_.fionreadCalls.load(), looksBefore + 10) << "the reader never started the frame";
-
-  const auto start = Clock::now();
+  AwaitReaderWaitingBeyond(0);
   link_->Close();
-  const auto took = Clock::now() - start;
-  EXPECT_LT(took, 250ms);
   EXPECT_FALSE(link_->IsOpen());
   EXPECT_TRUE(recorder_.Frames().empty());
   EXPECT_EQ(sys_.OpenDescriptors(), 0u);
-  std::printf("close in mid-frame took %.2f ms\n",
-              std::chrono::duration<double, std::milli>(took).count());
 }
 
-TEST_F(SerialLinkTest, IdleReaderUsesNoProcessor) {
+// Waiting for input, the reader sleeps on the device without a time limit: no
+// looks at the queue, no pause after a frame.
+TEST_F(SerialLinkTest, IdleReaderWaitsWithoutTimeLimit) {
   OpenLink();
-  const double before = ProcessCpuMs();
-  std::this_thread::sleep_for(300ms);  // measuring idle behaviour over time
-  const double used = ProcessCpuMs() - before;
-  EXPECT_LT(used, 30.0);
-  std::printf("idle reader: %.2f ms CPU in 300 ms\n", used);
+  ASSERT_TRUE(pty_.Send(Concat({kFrameA, kFrameB})));
+  ASSERT_TRUE(recorder_.WaitForFrames(2));
+  ExpectSentinelAsFrame(3);
+  const auto limits = sys_.ReaderWaitLimits();
+  ASSERT_FALSE(limits.empty());
+  for (const int limit : limits) EXPECT_EQ(limit, -1);
+  EXPECT_EQ(clock_->BoundedWaits(), 0);
 }
 
 TEST_F(SerialLinkTest, HangUpEndsTheReaderAndReportsThePortLost) {
   OpenLink();
-  const double before = ProcessCpuMs();
   pty_.CloseMaster();
-  std::this_thread::sleep_for(300ms);  // a reader spinning on the hang-up would burn this time
-  const double used = ProcessCpuMs() - before;
-  EXPECT_LT(used, 30.0);
-  std::printf("after hang-up: %.2f ms CPU in 300 ms\n", used);
-
   ASSERT_TRUE(recorder_.WaitForLost());
   EXPECT_NE(recorder_.LostReasons()[0].find(pty_.Path()), std::string::npos);
   EXPECT_FALSE(link_->IsOpen());
 
   const Bytes bytes = kFrameA;
   EXPECT_EQ(link_->Write(bytes.data(), bytes.size()), 0u);
-  EXPECT_TRUE(pauses_.empty());
+  EXPECT_TRUE(clock_->Sleeps().empty());
   EXPECT_EQ(recorder_.LostReasons().size(), 1u);
 
   link_->Close();

@@ -306,5 +306,45 @@ TEST_F(MonitorDialogTest, UnwritableProfileIsReported) {
   EXPECT_EQ(Items(kIdMonitorHistory), (std::vector<std::string>{"96 04"}));
 }
 
+// Each entry reaches the view as an addition of its own size, so that a long
+// log costs no more per entry than a short one; only emptying the log redoes
+// the edit. The edit always shows the log, also after the log was replaced
+// from elsewhere.
+TEST(MonitorDisplayTest, EachEntryReachesTheViewAsAnAddition) {
+  struct CountingHost : ui::HeadlessHost {
+    void ControlChanged(ui::Window&, int id) override { redone += id == kIdMonitorLog ? 1 : 0; }
+    void ControlTextAppended(ui::Window&, int id, std::size_t bytes) override {
+      if (id == kIdMonitorLog) appended.push_back(bytes);
+    }
+    int redone = 0;
+    std::vector<std::size_t> appended;
+  } host;
+  testing::FakeLink link(host);
+  ProgramState state(host, link);
+  MonitorDialog monitor(state);
+  monitor.Create(nullptr);
+  host.redone = 0;
+
+  const std::string entry = "\r\nab" + std::string(36, 'x');  // 40 bytes
+  const std::string shown = "\r\nAB" + std::string(36, 'X');
+  for (int i = 1; i <= 250; ++i) {
+    state.AppendLog(0, entry);
+    ASSERT_EQ(monitor.GetText(kIdMonitorLog), state.MonitorLogText) << "entry " << i;
+  }
+  // 38 + 200 * 40 = 8038 characters after entry 201; entry 202 finds the log
+  // too long, empties it and keeps its CR LF, as the log was not empty.
+  std::vector<std::size_t> expected(249, 40);
+  expected.front() = 38;
+  EXPECT_EQ(host.appended, expected);
+  EXPECT_EQ(host.redone, 1);
+  std::string last49;
+  for (int i = 0; i < 49; ++i) last49 += shown;
+  EXPECT_EQ(state.MonitorLogText, last49);
+
+  state.MonitorLogText = "ELSEWHERE";
+  state.AppendLog(0, entry);
+  EXPECT_EQ(monitor.GetText(kIdMonitorLog), "ELSEWHERE" + shown);
+}
+
 }  // namespace
 }  // namespace trainradio
