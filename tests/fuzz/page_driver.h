@@ -191,9 +191,13 @@ class PageDriver {
 
   void Step(Input& in, const std::vector<ui::Window*>& windows, ui::WindowHandle frameTarget) {
     ui::Window& w = *windows[in.Below(windows.size())];
-    const auto& controls = w.controls();
-    const ui::Control& c = controls.empty() ? ui::Control{} : controls[in.Below(controls.size())];
-    const int id = c.tpl.id;
+    // Controls a user can reach: labels and group boxes share an id of -1.
+    std::vector<int> ids;
+    for (const ui::Control& c : w.controls()) {
+      if (c.tpl.id > 0) ids.push_back(c.tpl.id);
+    }
+    const int id = ids.empty() ? 0 : ids[in.Below(ids.size())];
+    if (!w.HasControl(id)) return;
     switch (in.Below(8)) {
       case 0:
       case 1:
