@@ -34,11 +34,12 @@ for _ in $(seq 50); do [ -e "$work/radio" ] && break; sleep 0.1; done
 [ -e "$work/radio" ] || { echo "the simulated radio did not start" >&2; cat "$work/sim.log" >&2; exit 1; }
 
 commands=("terminal read" "protest read-all")
-run_cli() {  # KIND OUT
+# KIND OUT. The program replaces the (background) subshell, so that it is what a kill hits.
+run_cli() {
   if [ "$1" = 0 ]; then
-    "$cli" --quiet --port "$work/radio" terminal read --out "$2"
+    exec "$cli" --quiet --port "$work/radio" terminal read --out "$2"
   else
-    "$cli" --quiet --port "$work/radio" --password-file "$work/pw" protest read-all --out "$2"
+    exec "$cli" --quiet --port "$work/radio" --password-file "$work/pw" protest read-all --out "$2"
   fi
 }
 
@@ -46,7 +47,7 @@ run_cli() {  # KIND OUT
 declare -a new old ms
 for kind in 0 1; do
   t0=$(date +%s%N)
-  run_cli "$kind" "$work/new$kind.ini" >/dev/null 2>&1 || { echo "a clean ${commands[$kind]} failed" >&2; exit 1; }
+  (run_cli "$kind" "$work/new$kind.ini") >/dev/null 2>&1 || { echo "a clean ${commands[$kind]} failed" >&2; exit 1; }
   ms[$kind]=$(( ($(date +%s%N) - t0) / 1000000 ))
   new[$kind]=$(sha256sum <"$work/new$kind.ini")
   # The old file: the same keys with other values, as an earlier radio gave.
