@@ -1,7 +1,7 @@
 # Compiler warnings shared by every target of the project.
 function(trainradio_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow=local
-                         -Wno-missing-field-initializers)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers
+                         $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local>)
   if(TRAINRADIO_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
@@ -47,5 +47,27 @@ function(trainradio_add_test name folder)
     TRAINRADIO_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
     TRAINRADIO_BINARY_DIR="${PROJECT_BINARY_DIR}")
   trainradio_warnings(${name})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  # Labelled by folder, so that a subset can be run: ctest -L '^(link|e2e)$'.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 LABELS ${folder})
+endfunction()
+
+# One fuzz target (tests/fuzz/<name>_fuzz.cpp) with its seed corpus
+# (tests/fuzz/corpus/<name>/). With TRAINRADIO_FUZZ it is a libFuzzer program;
+# otherwise it replays its seeds. Either way the suite runs the seeds once.
+function(trainradio_add_fuzz name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  set(target fuzz_${name})
+  set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
+  add_executable(${target} ${CMAKE_CURRENT_SOURCE_DIR}/${name}_fuzz.cpp)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS})
+  trainradio_warnings(${target})
+  if(TRAINRADIO_FUZZ)
+    target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+    add_test(NAME FuzzSeeds.${name} COMMAND ${target} -runs=0 ${corpus})
+  else()
+    target_sources(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/replay_main.cpp)
+    add_test(NAME FuzzSeeds.${name} COMMAND ${target} ${corpus})
+  endif()
+  set_tests_properties(FuzzSeeds.${name} PROPERTIES TIMEOUT 300)
 endfunction()

@@ -9,7 +9,9 @@
 
 #include "app/about_dialog.h"
 #include "app/records_window.h"
+#include "exchange/command_exchange.h"
 #include "exchange/frame_message.h"
+#include "ui/message.h"
 
 namespace trainradio {
 
@@ -17,10 +19,18 @@ namespace {
 
 void Warn(const std::string& text) { std::fprintf(stderr, "trainradio: %s\n", text.c_str()); }
 
-UserSettings PreparedSettings(std::optional<std::string> directory) {
+constexpr const char* kDefaultsOnlyText = "本次运行只使用默认设置。";
+
+// Settings that cannot be used are not half used: the program runs on the
+// defaults alone and `problem` says why.
+UserSettings PreparedSettings(std::optional<std::string> directory, std::string& problem) {
   UserSettings settings(std::move(directory));
-  // Without its directory the program still runs, on the defaults.
-  if (ProfileResult made = settings.EnsureDirectories(); !made.ok()) Warn(made.message);
+  ProfileResult result = settings.Check();
+  if (result.ok()) result = settings.EnsureDirectories();
+  if (!result.ok()) {
+    settings.UseDefaultsOnly();
+    problem = result.message;
+  }
   return settings;
 }
 
@@ -50,7 +60,7 @@ void Wipe(std::string& text) {
 Application::Application(ui::Host& host, WindowFactories factories,
                          std::optional<std::string> settingsDirectory)
     : host_(host),
-      settings_(PreparedSettings(std::move(settingsDirectory))),
+      settings_(PreparedSettings(std::move(settingsDirectory), settingsProblem_)),
       link_(MappingFrom(settings_),
             [&host](std::chrono::milliseconds pause) { host.Sleep(static_cast<int>(pause.count())); }),
       state_(host, link_),
@@ -83,6 +93,10 @@ Application::~Application() {
 }
 
 int Application::Run() {
+  if (!settingsProblem_.empty()) {
+    host_.MessageBox(nullptr, settingsProblem_ + "\n" + kDefaultsOnlyText, kNoticeCaption,
+                     ui::mb::kOk | ui::mb::kIconWarning);
+  }
   main_.RunModal(nullptr);
   link_.Close();
   return main_.exitStatus().value_or(0);
@@ -105,6 +119,11 @@ int Application::SetPasswordCommand(const std::vector<std::string>& args, UserSe
     return 2;
   }
   const PasswordKind kind = args[1] == "monitor" ? PasswordKind::kMonitor : PasswordKind::kProductionTest;
+  // A hash added to a damaged file would sit among lines nobody can read.
+  if (ProfileResult usable = settings.Check(); !usable.ok()) {
+    out << usable.message << "，未作修改。\n";
+    return 1;
+  }
   std::optional<std::string> first = prompt.Read("新密码: ");
   if (!first) {
     out << "未读到密码，未作修改。\n";

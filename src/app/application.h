@@ -26,7 +26,8 @@ class Application {
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
 
-  // Runs the main window modally; the program's exit status (0).
+  // Runs the main window modally; the program's exit status (0). Settings that
+  // cannot be used are named first, once, in a message box.
   int Run();
 
   // `trainradio --set-password monitor|production`: asks twice for the new
@@ -39,10 +40,13 @@ class Application {
   ProgramState& state() { return state_; }
   SerialLink& link() { return link_; }
   UserSettings& settings() { return settings_; }
+  const std::string& settingsProblem() const { return settingsProblem_; }
   MainDialog& mainDialog() { return main_; }
 
  private:
   ui::Host& host_;
+  // Why the settings on disk are not used in this run; "" when they are.
+  std::string settingsProblem_;
   UserSettings settings_;
   SerialLink link_;
   ProgramState state_;

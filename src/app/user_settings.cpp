@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/bounded_file.h"
 #include "records/postgres_session.h"
 
 namespace trainradio {
@@ -84,6 +85,57 @@ ProfileResult MakeDirectories(const std::string& path) {
 
 bool SodiumReady() { return ::sodium_init() >= 0; }
 
+std::string SystemReason(int error) {
+  switch (error) {
+    case EACCES:
+    case EPERM:
+      return "权限不足";
+    case ENOTDIR:
+      return "路径中有一部分不是目录";
+    default:
+      return std::strerror(error);
+  }
+}
+
+std::string ReadReason(const FileReadResult& read) {
+  switch (read.error) {
+    case FileReadError::kDirectory:
+      return "这是一个目录";
+    case FileReadError::kNotRegular:
+      return "不是普通文件";
+    case FileReadError::kTooLarge:
+      return "文件过大（超过 " + std::to_string(UserSettings::kMaxProfileSize / (1024 * 1024)) + " MB）";
+    case FileReadError::kSystem:
+      return SystemReason(read.sysError);
+    case FileReadError::kNone:
+    case FileReadError::kAbsent:
+      break;
+  }
+  return {};
+}
+
+// The reason the bytes are not a settings file, or "" when every line is a
+// section, a key, a comment or blank.
+std::string ContentReason(std::string_view content) {
+  if (content.find('\0') != std::string_view::npos) return "含有空字节，不是文本文件";
+  std::size_t number = 0;
+  while (!content.empty()) {
+    ++number;
+    const std::size_t lf = content.find('\n');
+    std::string_view line = content.substr(0, lf);
+    content.remove_prefix(lf == std::string_view::npos ? content.size() : lf + 1);
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) {
+      line.remove_suffix(1);
+    }
+    if (line.empty() || line.front() == ';' || line.front() == '#') continue;
+    if (line.front() == '[' && line.find(']') != std::string_view::npos) continue;
+    if (line.find('=') != std::string_view::npos) continue;
+    return "第 " + std::to_string(number) + " 行既不是 [节] 也不是 键=值";
+  }
+  return {};
+}
+
 }  // namespace
 
 UserSettings::UserSettings(std::optional<std::string> directory) {
@@ -104,11 +156,38 @@ UserSettings::UserSettings(std::optional<std::string> directory) {
 
 std::string UserSettings::ProfilePath() const { return directory_ + "/" + kProfileName; }
 
+ProfileResult UserSettings::Check() const {
+  struct stat info {};
+  if (::stat(directory_.c_str(), &info) != 0) {
+    const int error = errno;
+    if (error == ENOENT) return {};
+    return {ProfileError::kNotAFile, "设置目录 " + directory_ + " 无法使用：" + SystemReason(error)};
+  }
+  if (!S_ISDIR(info.st_mode)) {
+    return {ProfileError::kNotAFile, "设置目录 " + directory_ + " 无法使用：不是目录"};
+  }
+  const FileReadResult read = ReadBoundedFile(ProfilePath(), kMaxProfileSize);
+  if (read.error == FileReadError::kAbsent) return {};
+  const std::string reason = read.ok() ? ContentReason(read.content) : ReadReason(read);
+  if (reason.empty()) return {};
+  ProfileError error = ProfileError::kIoError;
+  if (read.error == FileReadError::kDirectory || read.error == FileReadError::kNotRegular) {
+    error = ProfileError::kNotAFile;
+  } else if (read.error == FileReadError::kSystem && (read.sysError == EACCES || read.sysError == EPERM)) {
+    error = ProfileError::kNoPermission;
+  }
+  return {error, "设置文件 " + ProfilePath() + " 无法使用：" + reason};
+}
+
+std::string UserSettings::Read(const char* section, const std::string& key, std::size_t bufferSize) const {
+  if (defaultsOnly_) return {};
+  return IniProfile(ProfilePath()).ReadString(section, key, "", bufferSize);
+}
+
 ProfileResult UserSettings::EnsureDirectories() const {
   ProfileResult result = MakeDirectories(directory_);
   if (!result.ok()) return result;
-  const std::string configured =
-      IniProfile(ProfilePath()).ReadString(kSectionFiles, kKeySerialNumberFile, "", kPathBufferSize);
+  const std::string configured = Read(kSectionFiles, kKeySerialNumberFile, kPathBufferSize);
   if (!IsAbsolute(configured) || RecordsDatabase().empty()) {
     const std::string file = DefaultSerialNumberFile();
     result = MakeDirectories(file.substr(0, file.find_last_of('/')));
@@ -129,7 +208,7 @@ std::string UserSettings::DefaultRecordsFile() const {
 }
 
 std::string UserSettings::RecordsDatabase() const {
-  return IniProfile(ProfilePath()).ReadString(kSectionRecords, kKeyDatabase, "", kPathBufferSize);
+  return Read(kSectionRecords, kKeyDatabase, kPathBufferSize);
 }
 
 ProfileResult UserSettings::SetRecordsDatabase(const std::string& connection) {
@@ -141,7 +220,7 @@ ProfileResult UserSettings::SetRecordsDatabase(const std::string& connection) {
 }
 
 std::string UserSettings::RecordsBench() const {
-  const std::string bench = IniProfile(ProfilePath()).ReadString(kSectionRecords, kKeyBench, "", kPathBufferSize);
+  const std::string bench = Read(kSectionRecords, kKeyBench, kPathBufferSize);
   return bench.empty() ? records::HostName() : bench;
 }
 
@@ -155,8 +234,7 @@ records::StoreConfig UserSettings::RecordStoreConfig() const {
 }
 
 std::string UserSettings::SerialNumberFile() const {
-  const std::string configured =
-      IniProfile(ProfilePath()).ReadString(kSectionFiles, kKeySerialNumberFile, "", kPathBufferSize);
+  const std::string configured = Read(kSectionFiles, kKeySerialNumberFile, kPathBufferSize);
   return IsAbsolute(configured) ? configured : DefaultSerialNumberFile();
 }
 
@@ -167,7 +245,7 @@ ProfileResult UserSettings::SetSerialNumberFile(const std::string& path) {
 
 std::string UserSettings::PortOverride(std::uint32_t port) const {
   if (port < kFirstMappedPort || port > kLastMappedPort) return {};
-  return IniProfile(ProfilePath()).ReadString(kSectionPorts, PortKey(port), "", kPathBufferSize);
+  return Read(kSectionPorts, PortKey(port), kPathBufferSize);
 }
 
 ProfileResult UserSettings::SetPortOverride(std::uint32_t port, const std::string& path) {
@@ -194,7 +272,7 @@ std::vector<std::string> UserSettings::ApplyPortOverrides(PortMapping& mapping) 
 
 bool UserSettings::VerifyPassword(PasswordKind kind, std::string_view password) const {
   if (password.empty() || !SodiumReady()) return false;
-  std::string hash = IniProfile(ProfilePath()).ReadString(kSectionSecurity, HashKey(kind), "", 256);
+  std::string hash = Read(kSectionSecurity, HashKey(kind), 256);
   if (hash.empty()) {
     hash = kind == PasswordKind::kMonitor ? kDefaultMonitorHash : kDefaultProductionTestHash;
   }
@@ -218,7 +296,7 @@ ProfileResult UserSettings::SetPassword(PasswordKind kind, std::string_view pass
 }
 
 bool UserSettings::HasStoredPassword(PasswordKind kind) const {
-  return !IniProfile(ProfilePath()).ReadString(kSectionSecurity, HashKey(kind), "", 256).empty();
+  return !Read(kSectionSecurity, HashKey(kind), 256).empty();
 }
 
 }  // namespace trainradio

@@ -18,6 +18,7 @@
 // stored hash the factory default applies, itself kept only as a hash.
 // Administrators change them with `trainradio --set-password monitor|production`.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -39,6 +40,9 @@ class UserSettings {
   static constexpr const char* kProfileName = "trainradio.ini";
   static constexpr const char* kSerialNumberFileName = "ProTestSerial.ini";
   static constexpr const char* kRecordsFileName = "records.sqlite3";
+  // Largest settings file that is read: far above twenty history lines, four
+  // ports, paths and hashes.
+  static constexpr std::size_t kMaxProfileSize = 1024 * 1024;
 
   // The settings directory: `directory` when given; else $TRAINRADIO_CONFIG_DIR;
   // else $XDG_CONFIG_HOME/trainradio; else ~/.config/trainradio. Environment
@@ -47,6 +51,17 @@ class UserSettings {
 
   const std::string& Directory() const { return directory_; }
   std::string ProfilePath() const;
+
+  // Whether the settings on disk can be used. A missing directory or file is
+  // fine (the defaults apply). A directory path that is not a directory, or a
+  // file that is not a regular readable file, is larger than kMaxProfileSize,
+  // holds a NUL byte or a line that is neither a section, a key, a comment nor
+  // blank, gives a sentence naming it and the reason.
+  ProfileResult Check() const;
+  // From now on every read gives the default (ports, numbering file,
+  // passwords, records store), whatever the file says.
+  void UseDefaultsOnly() { defaultsOnly_ = true; }
+  bool DefaultsOnly() const { return defaultsOnly_; }
 
   // Creates the settings directory (and the default data directory when the
   // serial-number file is not set) with mode 0700 where missing.
@@ -88,8 +103,12 @@ class UserSettings {
   bool HasStoredPassword(PasswordKind kind) const;
 
  private:
+  // The stored value, or "" when none is stored or only defaults are used.
+  std::string Read(const char* section, const std::string& key, std::size_t bufferSize) const;
+
   std::string directory_;
   bool isolated_ = false;
+  bool defaultsOnly_ = false;
 };
 
 }  // namespace trainradio

@@ -19,6 +19,12 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     out << "trainradio-cli " << kVersion << '\n';
     return kExitOk;
   }
+  // Settings that cannot be used stop every command: a port mapping dropped in
+  // silence would send the radio's bytes to another device.
+  if (const ProfileResult usable = UserSettings().Check(); !usable.ok()) {
+    err << "trainradio-cli: " << usable.message << '\n';
+    return kExitUsage;
+  }
   const std::string& command = options.command[0];
   if (command == "ports") return RunPorts(options, out, err);
   if (command == "records") return RunRecords(options, out, err);

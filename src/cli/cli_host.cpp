@@ -25,9 +25,10 @@ int CliHost::MessageBox(ui::Window* owner, const std::string& text, const std::s
   return ui::HeadlessHost::MessageBox(owner, text, caption, flags);
 }
 
-std::optional<std::string> CliHost::FileDialog(ui::Window* owner, const ui::FileDialogRequest& request) {
-  AnswerFileDialog(file_);
-  return ui::HeadlessHost::FileDialog(owner, request);
+std::optional<std::string> CliHost::FileDialog(ui::Window*, const ui::FileDialogRequest&) {
+  // The path as typed: a dialog's default extension would turn /dev/full into
+  // /dev/full.ini and a folder into a file beside it.
+  return file_;
 }
 
 }  // namespace trainradio::cli

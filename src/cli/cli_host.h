@@ -1,7 +1,7 @@
 #pragma once
 // The headless host with the real clock, speaking on the terminal: a message
 // box becomes a line on stderr, a question is answered by --yes, and a file
-// dialog is answered by the file named on the command line.
+// dialog is answered by the file named on the command line, exactly as named.
 
 #include <optional>
 #include <ostream>

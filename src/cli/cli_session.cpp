@@ -1,5 +1,7 @@
 #include "cli/cli_session.h"
 
+#include <sys/stat.h>
+
 #include <charconv>
 
 #include "exchange/command_exchange.h"
@@ -62,6 +64,15 @@ bool CliSession::OpenPort() {
     return false;
   }
   return true;
+}
+
+bool CliSession::CheckOutFile() {
+  const std::string& path = options_.outFile;
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return true;
+  err_ << "cannot write " << path << ": "
+       << (S_ISDIR(info.st_mode) ? "a directory" : "not a regular file (a device, FIFO or socket)") << '\n';
+  return false;
 }
 
 void CliSession::Attach(ui::Window& window) { link_.SetNotifyWindow(window.handle()); }

@@ -25,6 +25,9 @@ class CliSession {
   // Opens --port at --baud; prints the reason naming the device and returns
   // false when it cannot be opened.
   bool OpenPort();
+  // False, with a line naming it, when --out names a directory, a device or
+  // anything else that is not a regular file; nothing is sent to the radio then.
+  bool CheckOutFile();
   // Frames go to `window` from now on.
   void Attach(ui::Window& window);
   // Runs the host until `done` or the time is up.

@@ -1,10 +1,10 @@
 #include <unistd.h>
 
 #include <charconv>
-#include <fstream>
 
 #include "app/password_prompt.h"
 #include "cli/commands.h"
+#include "core/bounded_file.h"
 #include "protest/protest_page.h"
 
 namespace trainradio::cli {
@@ -13,16 +13,23 @@ namespace {
 
 using protest::ProTestPage;
 
+// Longer first lines are not passwords; the read never goes further.
+constexpr std::size_t kMaxPasswordLine = 1024;
+
 // The production-test password from --password-file, else asked without echo.
 bool CheckPassword(CliSession& session) {
   std::string password;
-  if (!session.options().passwordFile.empty()) {
-    std::ifstream in(session.options().passwordFile);
-    if (!in || !std::getline(in, password)) {
-      session.err() << "cannot read the password file " << session.options().passwordFile << '\n';
+  if (const std::string& file = session.options().passwordFile; !file.empty()) {
+    FileReadResult line = ReadFirstLine(file, kMaxPasswordLine);
+    if (!line.ok()) {
+      session.err() << "cannot use the password file " << file << ": "
+                    << (line.error == FileReadError::kTooLarge
+                            ? "its first line is longer than " + std::to_string(kMaxPasswordLine) + " bytes"
+                            : FileReadErrorText(line, kMaxPasswordLine))
+                    << '\n';
       return false;
     }
-    if (!password.empty() && password.back() == '\r') password.pop_back();
+    password = std::move(line.content);
   } else {
     TerminalPasswordPrompt prompt(STDIN_FILENO, STDERR_FILENO);
     auto typed = prompt.Read("生产测试密码: ");
@@ -50,6 +57,7 @@ int ReadAll(CliSession& session, ProTestPage& page) {
     session.err() << "protest read-all needs --out FILE\n";
     return kExitUsage;
   }
+  if (!session.CheckOutFile()) return kExitUsage;
   if (!session.OpenPort()) return kExitUsage;
   page.Click(protest::kIdReadAllButton);
   const int status = ExitFor(session.WaitForSuccess("全部数据读取成功!"));

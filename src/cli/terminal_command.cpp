@@ -44,6 +44,7 @@ int Read(CliSession& session, TerminalSettingsDialog& dialog) {
     session.err() << "terminal read needs --out FILE\n";
     return kExitUsage;
   }
+  if (!session.CheckOutFile()) return kExitUsage;
   if (!session.OpenPort()) return kExitUsage;
   const int status = RunSteps(session, dialog,
                               {{&dialog.basicPage(), kIdReadButton, "人工功率读取成功!"},

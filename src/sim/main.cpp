@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -59,21 +60,6 @@ void PrintEvent(const TrafficEvent& e, bool verbose) {
   std::fflush(stdout);
 }
 
-RadioState InitialState(const std::string& stateFile) {
-  if (stateFile.empty()) return DefaultRadioState();
-  auto loaded = LoadStateFile(stateFile);
-  if (loaded.outcome == LoadOutcome::kBroken) {
-    // Keep the damaged file for inspection instead of overwriting it.
-    const std::string aside = stateFile + ".broken";
-    const bool moved = ::rename(stateFile.c_str(), aside.c_str()) == 0;
-    std::fprintf(stderr, "trainradio-sim: %s; starting with a default radio%s%s\n", loaded.message.c_str(),
-                 moved ? ", damaged file kept as " : "", moved ? aside.c_str() : "");
-  } else if (loaded.outcome == LoadOutcome::kAbsent) {
-    std::printf("no state file %s yet; starting with a default radio\n", stateFile.c_str());
-  }
-  return std::move(loaded.state);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -112,7 +98,21 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  RadioModel model(InitialState(options.stateFile));
+  RadioState initial = DefaultRadioState();
+  if (!options.stateFile.empty()) {
+    StateStart start = StartFromStateFile(options.stateFile, std::time(nullptr));
+    if (start.kind == StateStart::Kind::kRefused) {
+      std::fprintf(stderr, "trainradio-sim: %s\n", start.message.c_str());
+      return 2;
+    }
+    if (start.kind == StateStart::Kind::kRecovered) {
+      std::fprintf(stderr, "trainradio-sim: %s\n", start.message.c_str());
+    } else if (!start.message.empty()) {
+      std::printf("%s\n", start.message.c_str());
+    }
+    initial = std::move(start.state);
+  }
+  RadioModel model(std::move(initial));
   if (options.seed != 0) model.SeedReadings(options.seed);
   PtyRadio radio(std::move(model), options.pty);
   const bool verbose = options.verbose;

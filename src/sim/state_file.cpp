@@ -1,16 +1,17 @@
 #include "sim/state_file.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <map>
-#include <sstream>
 #include <vector>
+
+#include "core/bounded_file.h"
 
 namespace trainradio::sim {
 
@@ -271,24 +272,25 @@ StateParseResult ParseState(std::string_view text) {
 StateLoadResult LoadStateFile(const std::string& path) {
   StateLoadResult result;
   result.state = DefaultRadioState();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (errno == ENOENT) {
+  const FileReadResult read = ReadBoundedFile(path, kMaxStateFileSize);
+  switch (read.error) {
+    case FileReadError::kNone:
+      break;
+    case FileReadError::kAbsent:
       result.outcome = LoadOutcome::kAbsent;
       return result;
-    }
-    result.outcome = LoadOutcome::kBroken;
-    result.message = "cannot read state file " + path + ": " + Reason();
-    return result;
+    case FileReadError::kTooLarge:
+      result.outcome = LoadOutcome::kBroken;
+      result.message = "state file " + path + " is damaged (" + FileReadErrorText(read, kMaxStateFileSize) + ")";
+      return result;
+    case FileReadError::kDirectory:
+    case FileReadError::kNotRegular:
+    case FileReadError::kSystem:
+      result.outcome = LoadOutcome::kUnusable;
+      result.message = "cannot use state file " + path + ": " + FileReadErrorText(read, kMaxStateFileSize);
+      return result;
   }
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) {
-    result.outcome = LoadOutcome::kBroken;
-    result.message = "cannot read state file " + path;
-    return result;
-  }
-  auto parsed = ParseState(buffer.str());
+  auto parsed = ParseState(read.content);
   if (!parsed.ok) {
     result.outcome = LoadOutcome::kBroken;
     result.message = "state file " + path + " is damaged (" + parsed.error + ")";
@@ -297,6 +299,72 @@ StateLoadResult LoadStateFile(const std::string& path) {
   result.outcome = LoadOutcome::kLoaded;
   result.state = std::move(parsed.state);
   return result;
+}
+
+namespace {
+
+// More damaged starts than this within one second mean something else is wrong.
+constexpr int kMaxDamagedCopiesPerSecond = 100;
+
+// rename() that fails with EEXIST instead of replacing `to`.
+int RenameNoReplace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return -1;
+  // A file system without the flag: a hard link is just as unwilling to replace.
+  if (::link(from.c_str(), to.c_str()) != 0) return -1;
+  return ::unlink(from.c_str());
+}
+
+}  // namespace
+
+std::string KeepDamagedStateFile(const std::string& path, std::time_t now, std::string& error) {
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  const std::string base = path + ".broken-" + stamp;
+  for (int n = 1; n <= kMaxDamagedCopiesPerSecond; ++n) {
+    const std::string aside = n == 1 ? base : base + "-" + std::to_string(n);
+    if (RenameNoReplace(path, aside) == 0) return aside;
+    if (errno != EEXIST) break;
+  }
+  error = "cannot keep damaged state file " + path + ": " + Reason();
+  return {};
+}
+
+StateStart StartFromStateFile(const std::string& path, std::time_t now) {
+  using Kind = StateStart::Kind;
+  StateStart start;
+  StateLoadResult loaded = LoadStateFile(path);
+  start.state = std::move(loaded.state);
+  switch (loaded.outcome) {
+    case LoadOutcome::kLoaded:
+      start.kind = Kind::kLoaded;
+      break;
+    case LoadOutcome::kAbsent:
+      start.kind = Kind::kFresh;
+      start.message = "no state file " + path + " yet; starting with a default radio";
+      break;
+    case LoadOutcome::kUnusable:
+      start.kind = Kind::kRefused;
+      start.message = loaded.message;
+      break;
+    case LoadOutcome::kBroken: {
+      // Saving the default radio would overwrite it: the damaged file is kept
+      // first, or the simulator does not start.
+      std::string error;
+      const std::string aside = KeepDamagedStateFile(path, now, error);
+      if (aside.empty()) {
+        start.kind = Kind::kRefused;
+        start.message = loaded.message + "; " + error;
+      } else {
+        start.kind = Kind::kRecovered;
+        start.message = loaded.message + "; kept as " + aside + ", starting with a default radio";
+      }
+      break;
+    }
+  }
+  return start;
 }
 
 std::string SaveStateFile(const std::string& path, const RadioState& state) {

@@ -21,6 +21,7 @@
 #include "app/password_prompt.h"
 #include "app_test_support.h"
 #include "link/link_test_support.h"
+#include "support/broken_settings.h"
 #include "ui/headless_host.h"
 
 namespace trainradio {
@@ -56,6 +57,30 @@ TEST(ApplicationTest, CancelAtStartEndsTheProgramBeforeTheMainWindowShows) {
   EXPECT_EQ(host.quitStatus(), 0);
   EXPECT_FALSE(mainWindowRan);
   EXPECT_EQ(app.mainDialog().terminalSettingsWindow(), nullptr);
+  EXPECT_TRUE(host.messageBoxes().empty());
+}
+
+TEST(ApplicationTest, UnusableSettingsAreNamedOnceAtStartAndTheDefaultsApply) {
+  for (const auto& c : testing::BrokenSettingsCases()) {
+    SCOPED_TRACE(c.name);
+    TempDir temp;
+    const std::string dir = c.make(temp.path());
+    ui::HeadlessHost host;
+    std::size_t boxesBeforePortDialog = 0;
+    host.ScriptModal(kPortSettingsDialogId, [&](ui::Window& w) {
+      boxesBeforePortDialog = host.messageBoxes().size();
+      w.Click(kIdPortCancelButton);
+    });
+    Application app(host, {}, dir);
+    EXPECT_EQ(app.link().DevicePath(1), "/dev/ttyUSB0");
+    EXPECT_EQ(app.Run(), 0);
+    ASSERT_EQ(host.messageBoxes().size(), 1u);
+    EXPECT_EQ(boxesBeforePortDialog, 1u);
+    const std::string& text = host.messageBoxes()[0].text;
+    EXPECT_NE(text.find(dir), std::string::npos) << text;
+    EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+    EXPECT_NE(text.find("默认设置"), std::string::npos) << text;
+  }
 }
 
 TEST(ApplicationTest, RadioOnAPseudoTerminalFromOpenToHangUp) {
@@ -149,6 +174,18 @@ TEST(SetPasswordCommandTest, StoresTheHashOnlyWhenBothEntriesAgree) {
     EXPECT_EQ(out.str().find("Neu-Pass1"), std::string::npos) << "never echoed";
     EXPECT_EQ(apptest::ReadFile(settings.ProfilePath()).find("Neu-Pass1"), std::string::npos);
   }
+}
+
+TEST(SetPasswordCommandTest, UnusableSettingsAreLeftAsTheyAre) {
+  TempDir temp;
+  const std::string text = "[Security]\r\nthe quick brown fox\r\n";
+  UserSettings settings(testing::WriteSettingsFile(temp.path(), text));
+  ScriptedPrompt prompt({"Neu-Pass1", "Neu-Pass1"});
+  std::ostringstream out;
+  EXPECT_EQ(Application::SetPasswordCommand({"--set-password", "monitor"}, settings, prompt, out), 1);
+  EXPECT_NE(out.str().find(settings.ProfilePath()), std::string::npos) << out.str();
+  EXPECT_TRUE(prompt.prompts.empty());
+  EXPECT_EQ(apptest::ReadFile(settings.ProfilePath()), text);
 }
 
 TEST(SetPasswordCommandTest, BadUsageReadsNothing) {

@@ -100,8 +100,9 @@ TEST_F(PasswordDialogTest, EveryWayOutClearsTheFlag) {
       {"escape", [](ui::Window& w) { w.PressEscape(); }},
       {"title-bar close", [](ui::Window& w) { w.PressClose(); }},
   };
-  for (const auto& [name, way] : ways) {
-    SCOPED_TRACE(name);
+  for (const auto& entry : ways) {
+    SCOPED_TRACE(entry.first);
+    const auto& way = entry.second;  // a lambda may not capture a structured binding in every compiler
     state.MonitorPasswordFlag = true;
     PasswordDialog dialog(state, Check());
     host.ScriptModal(kPasswordDialogId, [&](ui::Window& w) {

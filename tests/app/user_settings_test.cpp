@@ -8,6 +8,7 @@
 
 #include "app_test_support.h"
 #include "core/ini_profile.h"
+#include "support/broken_settings.h"
 
 namespace trainradio {
 namespace {
@@ -85,6 +86,55 @@ TEST(UserSettingsTest, EnsureDirectoriesReportsAFileInTheWay) {
   const ProfileResult result = settings.EnsureDirectories();
   EXPECT_FALSE(result.ok());
   EXPECT_NE(result.message.find("blocked"), std::string::npos);
+}
+
+TEST(UserSettingsCheckTest, UnusableSettingsAreNamedWithTheirReason) {
+  for (const auto& c : testing::BrokenSettingsCases()) {
+    SCOPED_TRACE(c.name);
+    TempDir temp;
+    UserSettings settings(c.make(temp.path()));
+    const ProfileResult result = settings.Check();
+    EXPECT_FALSE(result.ok());
+    EXPECT_NE(result.message.find(settings.Directory()), std::string::npos) << result.message;
+    EXPECT_NE(result.message.find(c.reason), std::string::npos) << result.message;
+  }
+}
+
+TEST(UserSettingsCheckTest, MissingOrWellFormedSettingsAreUsable) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> content;  // nullopt: no file
+  };
+  const Case cases[] = {
+      {"no file yet", std::nullopt},
+      {"empty file", ""},
+      {"keys, comments, blanks and CR LF",
+       "; kept by hand\r\n\r\n[Ports]\r\nCOM1=/dev/ttyS0\r\n# note\r\n  [Main]  \r\nHistory1=96 03\r\n"},
+      {"GBK text", "[Main]\nHistory1=\xD6\xD0\xCE\xC4\n"},
+      {"last line without line end", "[Ports]\nCOM2=/dev/ttyS1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir temp;
+    if (c.content) apptest::WriteFile(temp.path() + "/trainradio.ini", *c.content);
+    EXPECT_TRUE(UserSettings(temp.path()).Check().ok()) << UserSettings(temp.path()).Check().message;
+  }
+  EXPECT_TRUE(UserSettings("/nonexistent/trainradio-settings").Check().ok());
+}
+
+TEST(UserSettingsCheckTest, DefaultsOnlyIgnoresWhatTheFileSays) {
+  TempDir temp;
+  UserSettings settings(temp.path());
+  ASSERT_TRUE(settings.SetPortOverride(1, "/dev/ttyS7").ok());
+  ASSERT_TRUE(settings.SetSerialNumberFile("/srv/ProTestSerial.ini").ok());
+  ASSERT_TRUE(settings.SetPassword(PasswordKind::kMonitor, "Geheim-42").ok());
+  settings.UseDefaultsOnly();
+  PortMapping mapping;
+  settings.ApplyPortOverrides(mapping);
+  EXPECT_EQ(mapping.DevicePath(1), "/dev/ttyUSB0");
+  EXPECT_EQ(settings.SerialNumberFile(), temp.path() + "/ProTestSerial.ini");
+  EXPECT_TRUE(settings.VerifyPassword(PasswordKind::kMonitor, kFactoryMonitor));
+  EXPECT_FALSE(settings.HasStoredPassword(PasswordKind::kMonitor));
 }
 
 class UserSettingsFileTest : public ::testing::Test {

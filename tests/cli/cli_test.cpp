@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +13,7 @@
 
 #include "cli/commands.h"
 #include "sim/pty_endpoint.h"
+#include "support/broken_settings.h"
 #include "support/e2e_rig.h"
 #include "terminal/terminal_settings_dialog.h"
 
@@ -177,6 +182,116 @@ TEST_F(CliTest, PortsShowTheMappingOfTheSettings) {
   EXPECT_EQ(RunCli({"ports"}, out, err), 0);
   EXPECT_NE(out.str().find("COM1 -> /dev/ttyUSB0"), std::string::npos) << out.str();
   EXPECT_NE(out.str().find("COM2 -> /dev/ttyS1"), std::string::npos) << out.str();
+}
+
+TEST_F(CliTest, PathsAreTakenAsGivenAndOnlyRegularFilesWritten) {
+  sim::PtyRadio radio;
+  Started(radio);
+  fs::create_directory(Path("folder"));
+  const std::string pw = Path("pw");
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::string err;        // part of stderr ("" for none)
+    std::string written;    // a file that must exist afterwards ("" for none)
+    std::string notMade;    // a file that must not
+  };
+  const Case cases[] = {
+      {"name without a dot", {"terminal", "read", "--out", Path("Train")}, 0, "", Path("Train"), Path("Train.ini")},
+      {"directory as --out", {"terminal", "read", "--out", Path("folder")}, 2, Path("folder") + ": a directory", "",
+       Path("folder.ini")},
+      {"device as --out", {"terminal", "read", "--out", "/dev/full"}, 2, "/dev/full: not a regular file", "",
+       "/dev/full.ini"},
+      {"directory as read-all --out", {"--password-file", pw, "protest", "read-all", "--out", Path("folder")}, 2,
+       Path("folder") + ": a directory", "", Path("folder.ini")},
+      {"directory as --in", {"--yes", "terminal", "write", "--in", Path("folder")}, 2, Path("folder") + ":", "",
+       Path("folder.ini")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Run run = Cli(radio, c.args);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    if (!c.err.empty()) {
+      EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(run.err.find(".ini"), std::string::npos) << run.err;
+    if (!c.written.empty()) {
+      EXPECT_TRUE(fs::is_regular_file(c.written));
+    }
+    EXPECT_FALSE(fs::exists(c.notMade));
+    if (c.notMade.rfind("/dev/", 0) == 0) fs::remove(c.notMade);
+  }
+}
+
+TEST_F(CliTest, AFailedWriteIsAnError) {
+  sim::PtyRadio radio;
+  Started(radio);
+  // A file size limit makes the save fail as a full disk would.
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit small = saved;
+  small.rlim_cur = 512;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const Run run = Cli(radio, {"terminal", "read", "--out", Path("t.ini")});
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("文件保存失败!"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(Path("t.ini")), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(Path("t.ini")));
+  for (const auto& entry : fs::directory_iterator(dir_)) {
+    EXPECT_EQ(entry.path().filename().string().find("t.ini."), std::string::npos) << entry.path();
+  }
+}
+
+TEST_F(CliTest, PasswordFileIsReadOnlyWhenItIsASmallRegularFile) {
+  ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+  fs::create_directory(Path("folder"));
+  std::ofstream(Path("crlf"), std::ios::binary) << "4quart\r\nsecond line\n";
+  std::ofstream(Path("bare"), std::ios::binary) << "4quart";
+  std::ofstream(Path("long"), std::ios::binary) << std::string(2000, 'a');
+  struct Case {
+    const char* name;
+    std::string path;
+    std::string err;
+  };
+  // `protest init` without its values: a good password gets as far as the usage line.
+  const Case cases[] = {
+      {"CR LF line end", Path("crlf"), "protest init needs YEAR BATCH TYPE"},
+      {"no line end", Path("bare"), "protest init needs YEAR BATCH TYPE"},
+      {"endless device", "/dev/zero", "/dev/zero: not a regular file"},
+      {"FIFO without writer", Path("fifo"), Path("fifo") + ": not a regular file"},
+      {"directory", Path("folder"), Path("folder") + ": a directory"},
+      {"first line above 1 KB", Path("long"), "first line is longer than 1024 bytes"},
+      {"absent", Path("absent"), Path("absent") + ": no such file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ostringstream out, err;
+    EXPECT_EQ(RunCli({"--password-file", c.path, "protest", "init"}, out, err), 2);
+    EXPECT_NE(err.str().find(c.err), std::string::npos) << err.str();
+  }
+}
+
+TEST_F(CliTest, UnusableSettingsStopEveryCommandAndAreNamed) {
+  for (const auto& c : testing::BrokenSettingsCases()) {
+    SCOPED_TRACE(c.name);
+    const fs::path root = dir_ / c.name;
+    fs::create_directories(root);
+    const std::string settingsDir = c.make(root.string());
+    ::setenv("TRAINRADIO_CONFIG_DIR", settingsDir.c_str(), 1);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"ports"},
+                                                {"--port", "1", "terminal", "read", "--out", Path("t.ini")}}) {
+      std::ostringstream out, err;
+      EXPECT_EQ(RunCli(args, out, err), 2);
+      EXPECT_NE(err.str().find(settingsDir), std::string::npos) << err.str();
+      EXPECT_NE(err.str().find(c.reason), std::string::npos) << err.str();
+      EXPECT_EQ(err.str().find("ttyUSB0"), std::string::npos) << err.str();
+      EXPECT_EQ(out.str(), "");
+    }
+  }
 }
 
 TEST(CliUsageTest, FailuresNameTheirCause) {

@@ -5,8 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <ctime>
 #include <fstream>
+#include <set>
 #include <sstream>
+#include <sys/stat.h>
 
 #include "sim/radio_model.h"
 #include "sim/sim_test_util.h"
@@ -128,6 +131,89 @@ TEST_F(StateFileOnDisk, BrokenFileGivesDefaultsAndNamesTheFile) {
   EXPECT_NE(loaded.message.find(path_), std::string::npos);
   EXPECT_NE(loaded.message.find("line 1"), std::string::npos) << loaded.message;
   EXPECT_EQ(loaded.state, DefaultRadioState());
+}
+
+TEST_F(StateFileOnDisk, StartRefusesWhatIsNoFileAndTouchesNothing) {
+  const std::string fifo = (dir_ / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string folder = (dir_ / "folder").string();
+  fs::create_directory(folder);
+  struct Case {
+    const char* name;
+    std::string path;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"directory", folder, "a directory"},
+      {"FIFO without writer", fifo, "not a regular file"},
+      {"device", "/dev/null", "not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const StateStart start = StartFromStateFile(c.path, 0);
+    EXPECT_EQ(start.kind, StateStart::Kind::kRefused);
+    EXPECT_NE(start.message.find(c.path + ": " + c.reason), std::string::npos) << start.message;
+  }
+  EXPECT_TRUE(fs::is_directory(folder));
+  EXPECT_EQ(FilesInDir(), 2u) << "nothing renamed or added";
+}
+
+TEST_F(StateFileOnDisk, DamagedFilesAreKeptSideBySideAndNamed) {
+  const std::time_t now = 1781510400;  // one second for every start: names must still differ
+  std::vector<std::string> kept;
+  for (const std::string damage : {"manual_power=ZZ\n", "not a state\n", "second copy\n"}) {
+    SCOPED_TRACE(damage);
+    std::ofstream(path_) << damage;
+    const StateStart start = StartFromStateFile(path_, now);
+    ASSERT_EQ(start.kind, StateStart::Kind::kRecovered) << start.message;
+    EXPECT_EQ(start.state, DefaultRadioState());
+    EXPECT_FALSE(fs::exists(path_));
+    const auto at = start.message.find("kept as ");
+    ASSERT_NE(at, std::string::npos) << start.message;
+    const std::string aside = start.message.substr(at + 8, start.message.find(',', at) - at - 8);
+    EXPECT_EQ(aside.rfind(path_ + ".broken-", 0), 0u) << aside;
+    std::ifstream in(aside);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), damage);
+    kept.push_back(aside);
+  }
+  EXPECT_EQ(std::set<std::string>(kept.begin(), kept.end()).size(), 3u);
+  EXPECT_EQ(FilesInDir(), 3u);
+}
+
+TEST_F(StateFileOnDisk, OversizedFileCountsAsDamaged) {
+  std::ofstream(path_) << SerializeState(Changed());
+  fs::resize_file(path_, kMaxStateFileSize + 1);
+  const StateStart start = StartFromStateFile(path_, 0);
+  EXPECT_EQ(start.kind, StateStart::Kind::kRecovered);
+  EXPECT_NE(start.message.find("larger than"), std::string::npos) << start.message;
+}
+
+TEST_F(StateFileOnDisk, StartLoadsAGoodFileAndNotesAMissingOne) {
+  StateStart start = StartFromStateFile(path_, 0);
+  EXPECT_EQ(start.kind, StateStart::Kind::kFresh);
+  EXPECT_NE(start.message.find(path_), std::string::npos);
+  ASSERT_EQ(SaveStateFile(path_, Changed()), "");
+  start = StartFromStateFile(path_, 0);
+  EXPECT_EQ(start.kind, StateStart::Kind::kLoaded);
+  EXPECT_EQ(start.state, Changed());
+}
+
+TEST_F(StateFileOnDisk, DamagedFileThatCannotBeKeptStopsTheStart) {
+  std::ofstream(path_) << "not a state\n";
+  // Every copy name taken, as a folder that no rename may replace.
+  std::tm local{};
+  const std::time_t now = 0;
+  ::localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  const std::string base = path_ + ".broken-" + stamp;
+  for (int n = 1; n <= 100; ++n) fs::create_directory(n == 1 ? base : base + "-" + std::to_string(n));
+  const StateStart start = StartFromStateFile(path_, now);
+  EXPECT_EQ(start.kind, StateStart::Kind::kRefused);
+  EXPECT_NE(start.message.find("cannot keep"), std::string::npos) << start.message;
+  EXPECT_TRUE(fs::is_regular_file(path_));
 }
 
 TEST_F(StateFileOnDisk, FailedReplaceLeavesNoTemporaryFile) {
