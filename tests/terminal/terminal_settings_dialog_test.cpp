@@ -75,17 +75,35 @@ TEST_F(ContainerTest, ClickingATabSwapsThePagesButNotTheActivePage) {
   EXPECT_FALSE(dialog.userPage().IsVisible());
 }
 
-TEST_F(ContainerTest, FramesGoToThePageThatSentTheLastCommand) {
-  // 0x7B moves the basic page's trackbar; the user page does not know it.
+TEST_F(ContainerTest, FramesGoOnlyToAPageThatAskedForThem) {
+  // 0x7B moves the basic page's trackbar, but only as the answer it awaits.
   const Bytes manualPower = testing::FakeLink::Response(0x7B, {0x00, 0x00, 0x00});
-  state.ActiveTerminalPage = TerminalPage::kUser;
   DeliverRaw(manualPower);
   EXPECT_EQ(basic().GetPos(kIdManualPower), 0);
-  state.ActiveTerminalPage = TerminalPage::kBasic;
-  dialog.SelectItem(kIdPageTab, 1);  // the tab shown does not matter
+  EXPECT_EQ(log.back().text, kUnexpectedMark);
+
+  basic().Click(kIdReadButton);
+  Respond(0x9A, {0, 0, 0, 0, 0, 0, 'X', 0});
+  Respond(0x23, testing::CommonBlock(60, 0, 0x4F, 0x22, 0x44, 0xCC, 0x03, 0x00, 0x22));
+  Bytes group1(98, 0x00);
+  group1[1] = 1;
+  Respond(0x17, group1);
+  Respond(0x1F, Bytes(group1.begin(), group1.begin() + 50));
+  state.ActiveTerminalPage = TerminalPage::kUser;
+  dialog.SelectItem(kIdPageTab, 1);  // neither the active page nor the tab shown matters
   DeliverRaw(manualPower);
   EXPECT_EQ(basic().GetPos(kIdManualPower), 255);
   EXPECT_TRUE(Logged("\r\n人工功率读取成功!"));
+}
+
+TEST_F(ContainerTest, ARefusedFieldStopsTheSaveBeforeTheFileIsTouched) {
+  const fs::path file = dir / "Train.ini";
+  std::ofstream(file, std::ios::binary) << "[TelSet]\r\nPTT Hold=30\r\n";
+  basic().Type(kIdPttLimit, "");
+  host.AnswerFileDialog(file.string());
+  dialog.Click(kIdSaveFileButton);
+  EXPECT_EQ(host.MessageBoxTexts(), (std::vector<std::string>{"请输入一个整数。"}));
+  EXPECT_EQ(ReadAll(file), "[TelSet]\r\nPTT Hold=30\r\n");
 }
 
 TEST_F(ContainerTest, BadCheckIsLoggedAndNotDecoded) {
