@@ -14,25 +14,16 @@
 
 namespace trainradio::basic_info {
 
-// Command codes; each response is the request's code plus one.
-inline constexpr std::uint8_t kReadVersion = 0x99;
-inline constexpr std::uint8_t kVersionResponse = 0x9A;
-inline constexpr std::uint8_t kReadCommon = 0x22;
-inline constexpr std::uint8_t kCommonResponse = 0x23;
-inline constexpr std::uint8_t kWriteCommon = 0x20;
-inline constexpr std::uint8_t kCommonWritten = 0x21;
-inline constexpr std::uint8_t kReadFrequencies = 0x16;
-inline constexpr std::uint8_t kFrequenciesResponse = 0x17;
-inline constexpr std::uint8_t kWriteFrequencies = 0x14;
-inline constexpr std::uint8_t kFrequenciesWritten = 0x15;
-inline constexpr std::uint8_t kReadFunctions = 0x1E;
-inline constexpr std::uint8_t kFunctionsResponse = 0x1F;
-inline constexpr std::uint8_t kWriteFunctions = 0x1C;
-inline constexpr std::uint8_t kFunctionsWritten = 0x1D;
-inline constexpr std::uint8_t kReadManualPower = 0x7A;
-inline constexpr std::uint8_t kManualPowerResponse = 0x7B;
-inline constexpr std::uint8_t kWriteManualPower = 0x78;
-inline constexpr std::uint8_t kManualPowerWritten = 0x79;
+// Requests and their answers (the request's code plus one).
+inline constexpr std::uint8_t kReadVersion = 0x99, kVersionResponse = 0x9A;
+inline constexpr std::uint8_t kReadCommon = 0x22, kCommonResponse = 0x23;
+inline constexpr std::uint8_t kWriteCommon = 0x20, kCommonWritten = 0x21;
+inline constexpr std::uint8_t kReadFrequencies = 0x16, kFrequenciesResponse = 0x17;
+inline constexpr std::uint8_t kWriteFrequencies = 0x14, kFrequenciesWritten = 0x15;
+inline constexpr std::uint8_t kReadFunctions = 0x1E, kFunctionsResponse = 0x1F;
+inline constexpr std::uint8_t kWriteFunctions = 0x1C, kFunctionsWritten = 0x1D;
+inline constexpr std::uint8_t kReadManualPower = 0x7A, kManualPowerResponse = 0x7B;
+inline constexpr std::uint8_t kWriteManualPower = 0x78, kManualPowerWritten = 0x79;
 
 // Common-parameter block (request 0x20, response 0x23), offsets from byte 0.
 inline constexpr std::size_t kOffsetHead = 4;  // 00 01 when sent

@@ -3,8 +3,7 @@
 #include <algorithm>
 
 #include "core/frequency.h"
-#include "exchange/version_text.h"
-#include "terminal/terminal_frame_router.h"
+#include "terminal/terminal_steps.h"
 #include "ui/data_exchange.h"
 #include "ui/field_problems.h"
 
@@ -194,15 +193,8 @@ Chain BasicInfoPage::ReadChain(int group) {
   const auto groupPayload = [](int g) { return bi::ReadGroupPayload(static_cast<std::uint8_t>(g)); };
   Chain chain;
   chain.steps = {
-      {.request = bi::kReadVersion,
-       .payload = bi::ReadVersionPayload,
-       .response = bi::kVersionResponse,
-       .onAnswer = [this](const CheckedFrame& f) { state_.SetStatusText(kStatusVersion, VersionText(FrameBytes(f))); },
-       .successText = "读取版本信息成功!"},
-      {.request = bi::kReadCommon,
-       .response = bi::kCommonResponse,
-       .onAnswer = [this](const CheckedFrame& f) { ShowCommon(bi::DecodeCommon(FrameBytes(f))); },
-       .successText = "公共参数读取成功!"},
+      VersionStep(state_),
+      CommonReadStep([this](const CheckedFrame& f) { ShowCommon(bi::DecodeCommon(FrameBytes(f))); }),
       {.request = bi::kReadFrequencies,
        .payload = [groupPayload, group] { return groupPayload(group); },
        .response = bi::kFrequenciesResponse,
@@ -238,13 +230,10 @@ std::optional<Chain> BasicInfoPage::WriteChain() {
   const Bytes functions = bi::WriteFunctionsPayload(FunctionsFromControls());
   const Bytes power = bi::WriteManualPowerPayload(
       static_cast<std::uint8_t>(std::clamp(GetPos(kIdManualPower), 0, bi::kManualPowerMax)));
-  const auto fixed = [](const Bytes& payload) { return [payload] { return payload; }; };
   Chain chain;
   chain.steps = {
-      {.request = bi::kReadCommon,
-       .response = bi::kCommonResponse,
-       .onAnswer = [this](const CheckedFrame& f) { rememberedBit7_ = bi::DecodeCommon(FrameBytes(f)).authentication; },
-       .successText = "公共参数读取成功!"},
+      CommonReadStep(
+          [this](const CheckedFrame& f) { rememberedBit7_ = bi::DecodeCommon(FrameBytes(f)).authentication; }),
       {.request = bi::kWriteCommon,
        .payload =
            [this, common] {
@@ -254,18 +243,9 @@ std::optional<Chain> BasicInfoPage::WriteChain() {
            },
        .response = bi::kCommonWritten,
        .successText = "公共参数设置成功!"},
-      {.request = bi::kWriteFrequencies,
-       .payload = fixed(*frequencies),
-       .response = bi::kFrequenciesWritten,
-       .successText = "信道频率设置成功!"},
-      {.request = bi::kWriteFunctions,
-       .payload = fixed(functions),
-       .response = bi::kFunctionsWritten,
-       .successText = "信道功能设置成功!"},
-      {.request = bi::kWriteManualPower,
-       .payload = fixed(power),
-       .response = bi::kManualPowerWritten,
-       .successText = "人工功率设置成功!"},
+      FixedStep(bi::kWriteFrequencies, *frequencies, "信道频率设置成功!"),
+      FixedStep(bi::kWriteFunctions, functions, "信道功能设置成功!"),
+      FixedStep(bi::kWriteManualPower, power, "人工功率设置成功!"),
   };
   chain.doneStatus = kWriteDoneStatus;
   chain.onDone = chain.onFailed = [this] { LockButtons(false); };

@@ -2,7 +2,6 @@
 // Hands each received frame of the terminal settings to the page that asked
 // for it.
 
-#include "core/frame.h"
 #include "exchange/command_exchange.h"
 #include "exchange/program_state.h"
 #include "ui/message.h"
@@ -11,9 +10,6 @@ namespace trainradio {
 
 inline constexpr const char* kReceiveFailedText = "\r\n接收数据处理失败!\r\n";
 inline constexpr const char* kReceiveFailedStatus = "接收数据处理失败!";
-
-// The frame of a checked frame, without the zeros behind it.
-inline ByteView FrameBytes(const CheckedFrame& frame) { return ByteView(frame.ComRece.data(), frame.length); }
 
 // Checks and logs the frame of a frame-received message through `receiver`,
 // then gives it to the page whose exchange awaits its code, the active page

@@ -3,16 +3,11 @@
 // page, the routing of received frames to the page that asked for them, and
 // the parameter file that holds both pages' values.
 
-#include <cstdint>
 #include <string>
 
-#include "exchange/command_exchange.h"
-#include "exchange/program_state.h"
 #include "terminal/basic_info_page.h"
 #include "terminal/page_tab_ctrl.h"
 #include "terminal/user_info_page.h"
-#include "ui/dialog_template.h"
-#include "ui/window.h"
 
 namespace trainradio {
 

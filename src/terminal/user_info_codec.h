@@ -14,38 +14,30 @@
 
 namespace trainradio::user_info {
 
-// Request codes; every response is the request code plus one.
-// The version and common-parameter requests are those of the basic information.
-inline constexpr std::uint8_t kReadIdentity = 0x52;
-inline constexpr std::uint8_t kIdentityResponse = 0x53;
-inline constexpr std::uint8_t kWriteIdentity = 0x50;
-inline constexpr std::uint8_t kWriteIdentityResponse = 0x51;
-inline constexpr std::uint8_t kReadDispatch = 0x72;
-inline constexpr std::uint8_t kDispatchResponse = 0x73;
-inline constexpr std::uint8_t kWriteDispatch = 0x70;
-inline constexpr std::uint8_t kWriteDispatchResponse = 0x71;
-inline constexpr std::uint8_t kReadKeys = 0x76;
-inline constexpr std::uint8_t kKeysResponse = 0x77;
-inline constexpr std::uint8_t kWriteKeys = 0x74;
-inline constexpr std::uint8_t kWriteKeysResponse = 0x75;
+// Requests and their answers (the request code plus one). The version and
+// common-parameter requests are those of the basic information.
+inline constexpr std::uint8_t kReadIdentity = 0x52, kIdentityResponse = 0x53;
+inline constexpr std::uint8_t kWriteIdentity = 0x50, kWriteIdentityResponse = 0x51;
+inline constexpr std::uint8_t kReadDispatch = 0x72, kDispatchResponse = 0x73;
+inline constexpr std::uint8_t kWriteDispatch = 0x70, kWriteDispatchResponse = 0x71;
+inline constexpr std::uint8_t kReadKeys = 0x76, kKeysResponse = 0x77;
+inline constexpr std::uint8_t kWriteKeys = 0x74, kWriteKeysResponse = 0x75;
 
-// Byte positions, counted from the start byte of a frame.
-inline constexpr std::size_t kOffsetHead = 4;             // two fixed bytes
-inline constexpr std::size_t kOffsetCommonFirst = 6;      // common block carried over: 6..15
-inline constexpr std::size_t kOffsetCommonLast = 15;
-inline constexpr std::size_t kOffsetCommonFlags = 8;
-inline constexpr std::size_t kOffsetIdentityCode = 6;     // 3 bytes, MSB first
-inline constexpr std::size_t kOffsetOwnerName = 9;
-inline constexpr std::size_t kOffsetOwnerInfo = 28;
+// Byte positions, counted from the start byte of a frame. Every request
+// begins with two fixed bytes at kOffsetHead.
+inline constexpr std::size_t kOffsetHead = 4;
+// 0x20 / 0x23: the common block carried over, bytes 6..15, flags at 8.
+inline constexpr std::size_t kOffsetCommonFirst = 6, kOffsetCommonLast = 15, kOffsetCommonFlags = 8;
+// 0x50 / 0x53: identity code (3 bytes, MSB first), owner name, owner information.
+inline constexpr std::size_t kOffsetIdentityCode = 6, kOffsetOwnerName = 9, kOffsetOwnerInfo = 28;
+// 0x72: the channel asked for.
 inline constexpr std::size_t kOffsetReadDispatchChannel = 6;
-inline constexpr std::size_t kOffsetDispatchNumber = 6;
-inline constexpr std::size_t kOffsetStaffNumber = 7;
-inline constexpr std::size_t kOffsetRadioType = 8;
-inline constexpr std::size_t kOffsetDispatchChannel = 9;
-inline constexpr std::size_t kOffsetLongPress = 6;        // 16 bits, MSB first
-inline constexpr std::size_t kOffsetCombination = 8;
-inline constexpr std::size_t kOffsetTestInterval = 10;
-inline constexpr std::size_t kOffsetKeys = 12;
+// 0x70 / 0x73: dispatch number, staff number, radio type, channel - 1.
+inline constexpr std::size_t kOffsetDispatchNumber = 6, kOffsetStaffNumber = 7, kOffsetRadioType = 8,
+                             kOffsetDispatchChannel = 9;
+// 0x74 / 0x77: three 16-bit times (MSB first), then one byte per key.
+inline constexpr std::size_t kOffsetLongPress = 6, kOffsetCombination = 8, kOffsetTestInterval = 10,
+                             kOffsetKeys = 12;
 
 inline constexpr std::uint8_t kAuthenticationBit = 0x80;  // in the common flags byte
 inline constexpr std::uint8_t kKeyBoxBit = 0x80;          // "按键" column

@@ -4,9 +4,8 @@
 #include <tuple>
 
 #include "core/gbk.h"
-#include "exchange/version_text.h"
 #include "terminal/basic_info_codec.h"
-#include "terminal/terminal_frame_router.h"
+#include "terminal/terminal_steps.h"
 
 namespace trainradio {
 
@@ -90,27 +89,18 @@ void UserInfoPage::OnInitDialog() {
 // --- buttons -----------------------------------------------------------------
 
 void UserInfoPage::OnReadData() {
-  state_.ActiveTerminalPage = TerminalPage::kUser;
-  if (!exchange_.PortReady()) return;
+  if (!Ready()) return;
   SetText(kIdIdentityCodeEdit, "");
   SetText(kIdOwnerNameEdit, "");
   SetText(kIdOwnerInfoEdit, "");
   SetCheck(kIdAuthenticationCheck, true);
   Chain chain;
   chain.steps = {
-      {.request = basic_info::kReadVersion,
-       .payload = basic_info::ReadVersionPayload,
-       .response = basic_info::kVersionResponse,
-       .onAnswer = [this](const CheckedFrame& f) { state_.SetStatusText(kStatusVersion, VersionText(FrameBytes(f))); },
-       .successText = "读取版本信息成功!"},
-      {.request = basic_info::kReadCommon,
-       .response = basic_info::kCommonResponse,
-       .onAnswer =
-           [this](const CheckedFrame& f) {
-             StoreCommon(f);
-             SetCheck(kIdAuthenticationCheck, user_info::DecodeAuthenticationFlag(FrameBytes(f)));
-           },
-       .successText = "公共参数读取成功!"},
+      VersionStep(state_),
+      CommonReadStep([this](const CheckedFrame& f) {
+        StoreCommon(f);
+        SetCheck(kIdAuthenticationCheck, user_info::DecodeAuthenticationFlag(FrameBytes(f)));
+      }),
       {.request = user_info::kReadIdentity,
        .response = user_info::kIdentityResponse,
        .onAnswer = [this](const CheckedFrame& f) { ShowIdentity(f); },
@@ -120,11 +110,7 @@ void UserInfoPage::OnReadData() {
 }
 
 void UserInfoPage::OnWriteData() {
-  state_.ActiveTerminalPage = TerminalPage::kUser;
-  if (!exchange_.PortReady()) return;
-  ui::FieldProblems problems;
-  CheckIdentity(problems);
-  if (!problems.Report(*this)) return;
+  if (!Ready([this](ui::FieldProblems& problems) { CheckIdentity(problems); })) return;
   user_info::Identity identity;
   identity.code = EditNumber(kIdIdentityCodeEdit);
   identity.ownerName = Utf8ToGbk(GetText(kIdOwnerNameEdit));
@@ -133,28 +119,18 @@ void UserInfoPage::OnWriteData() {
   if (!identityPayload) return;  // the checks let no such value through
   Chain chain;
   chain.steps = {
-      {.request = basic_info::kReadCommon,
-       .response = basic_info::kCommonResponse,
-       .onAnswer = [this](const CheckedFrame& f) { StoreCommon(f); },
-       .successText = "公共参数读取成功!"},
+      CommonReadStep([this](const CheckedFrame& f) { StoreCommon(f); }),
       {.request = basic_info::kWriteCommon,
        .payload = [this] { return user_info::WriteCommonPayload(storedCommon_, IsChecked(kIdAuthenticationCheck)); },
        .response = basic_info::kCommonWritten,
        .successText = "公共参数设置成功!"},
-      {.request = user_info::kWriteIdentity,
-       .payload = [payload = *identityPayload] { return payload; },
-       .response = user_info::kWriteIdentityResponse,
-       .successText = "身份信息设置成功!"},
+      FixedStep(user_info::kWriteIdentity, *identityPayload, "身份信息设置成功!"),
   };
   Start(std::move(chain));
 }
 
 void UserInfoPage::OnReadDispatch() {
-  state_.ActiveTerminalPage = TerminalPage::kUser;
-  if (!exchange_.PortReady()) return;
-  ui::FieldProblems problems;
-  CheckChannel(problems);
-  if (!problems.Report(*this)) return;
+  if (!Ready([this](ui::FieldProblems& problems) { CheckChannel(problems); })) return;
   const std::optional<Bytes> payload = user_info::ReadDispatchPayload(static_cast<int>(EditNumber(kIdChannelEdit)));
   if (!payload) return;
   SetText(kIdDispatchNumberEdit, "1");
@@ -165,13 +141,12 @@ void UserInfoPage::OnReadDispatch() {
 }
 
 void UserInfoPage::OnWriteDispatch() {
-  state_.ActiveTerminalPage = TerminalPage::kUser;
-  if (!exchange_.PortReady()) return;
-  ui::FieldProblems problems;
-  CheckChannel(problems);
-  problems.CheckRange(*this, kIdDispatchNumberEdit, "调号", 1, kDispatchNumberMax);
-  problems.CheckRange(*this, kIdStaffNumberEdit, "编号", 1, kStaffNumberMax);
-  if (!problems.Report(*this)) return;
+  const bool ready = Ready([this](ui::FieldProblems& problems) {
+    CheckChannel(problems);
+    problems.CheckRange(*this, kIdDispatchNumberEdit, "调号", 1, kDispatchNumberMax);
+    problems.CheckRange(*this, kIdStaffNumberEdit, "编号", 1, kStaffNumberMax);
+  });
+  if (!ready) return;
   user_info::DispatchParameters p;
   p.dispatchNumber = static_cast<std::uint8_t>(EditNumber(kIdDispatchNumberEdit));
   p.staffNumber = static_cast<std::uint8_t>(EditNumber(kIdStaffNumberEdit));
@@ -183,8 +158,7 @@ void UserInfoPage::OnWriteDispatch() {
 }
 
 void UserInfoPage::OnReadKeys() {
-  state_.ActiveTerminalPage = TerminalPage::kUser;
-  if (!exchange_.PortReady()) return;
+  if (!Ready()) return;
   for (const int id : kTimeEdits) SetText(id, "");
   for (std::size_t k = 0; k < user_info::kKeyCount; ++k) {
     SetCheck(KeyBoxId(k), false);
@@ -195,13 +169,12 @@ void UserInfoPage::OnReadKeys() {
 }
 
 void UserInfoPage::OnWriteKeys() {
-  state_.ActiveTerminalPage = TerminalPage::kUser;
-  if (!exchange_.PortReady()) return;
-  ui::FieldProblems problems;
-  problems.CheckRange(*this, kIdLongPressEdit, "长按键时限", kLongPressMin, kLongPressMax);
-  problems.CheckRange(*this, kIdCombinationEdit, "组合键时限", kCombinationMin, kCombinationMax);
-  problems.CheckRange(*this, kIdTestIntervalEdit, "测机间隔", kTestIntervalMin, kTestIntervalMax);
-  if (!problems.Report(*this)) return;
+  const bool ready = Ready([this](ui::FieldProblems& problems) {
+    problems.CheckRange(*this, kIdLongPressEdit, "长按键时限", kLongPressMin, kLongPressMax);
+    problems.CheckRange(*this, kIdCombinationEdit, "组合键时限", kCombinationMin, kCombinationMax);
+    problems.CheckRange(*this, kIdTestIntervalEdit, "测机间隔", kTestIntervalMin, kTestIntervalMax);
+  });
+  if (!ready) return;
   user_info::KeySettings keys;
   keys.longPressMs = static_cast<std::uint16_t>(EditNumber(kIdLongPressEdit));
   keys.combinationMs = static_cast<std::uint16_t>(EditNumber(kIdCombinationEdit));
@@ -214,6 +187,15 @@ void UserInfoPage::OnWriteKeys() {
 }
 
 void UserInfoPage::OnRadioType() { EnableKeySettings(IsChecked(kIdHandheldRadio)); }
+
+bool UserInfoPage::Ready(const std::function<void(ui::FieldProblems&)>& check) {
+  // Every button but the radio buttons makes this the active page first.
+  state_.ActiveTerminalPage = TerminalPage::kUser;
+  if (!exchange_.PortReady()) return false;
+  ui::FieldProblems problems;
+  if (check) check(problems);
+  return problems.Report(*this);
+}
 
 void UserInfoPage::CheckChannel(ui::FieldProblems& problems) const {
   problems.CheckRange(*this, kIdChannelEdit, "信道", 1,
@@ -242,14 +224,9 @@ void UserInfoPage::Start(Chain chain) {
   EnableButtons();
 }
 
-void UserInfoPage::StartOne(std::uint8_t request, Bytes payload, const char* successText,
-                            std::function<void(const CheckedFrame&)> onAnswer) {
+void UserInfoPage::StartOne(std::uint8_t request, Bytes payload, const char* successText, AnswerHandler onAnswer) {
   Chain chain;
-  chain.steps = {{.request = request,
-                  .payload = [payload = std::move(payload)] { return payload; },
-                  .response = static_cast<std::uint8_t>(request + 1),
-                  .onAnswer = std::move(onAnswer),
-                  .successText = successText}};
+  chain.steps = {FixedStep(request, std::move(payload), successText, std::move(onAnswer))};
   Start(std::move(chain));
 }
 

@@ -8,13 +8,10 @@
 #include <functional>
 #include <string>
 
-#include "exchange/command_exchange.h"
-#include "exchange/program_state.h"
+#include "terminal/terminal_steps.h"
 #include "terminal/user_info_codec.h"
 #include "terminal/user_info_file.h"
-#include "ui/dialog_template.h"
 #include "ui/field_problems.h"
-#include "ui/window.h"
 
 namespace trainradio {
 
@@ -101,11 +98,13 @@ class UserInfoPage : public ui::Window {
   void OnWriteKeys();
   void OnRadioType();
 
+  // Makes this the active page; true when the port is open and every field
+  // `check` looks at can be sent, else false after one notice.
+  bool Ready(const std::function<void(ui::FieldProblems&)>& check = {});
   // Runs a chain with the sending buttons locked until it ends.
   void Start(Chain chain);
   // A one-step chain.
-  void StartOne(std::uint8_t request, Bytes payload, const char* successText,
-                std::function<void(const CheckedFrame&)> onAnswer = {});
+  void StartOne(std::uint8_t request, Bytes payload, const char* successText, AnswerHandler onAnswer = {});
   void StoreCommon(const CheckedFrame& frame);
   void ShowIdentity(const CheckedFrame& frame);
   void ShowDispatch(const CheckedFrame& frame);
