@@ -1,7 +1,11 @@
 #include "terminal/terminal_settings_dialog.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 
 #include <filesystem>
 #include <fstream>
@@ -9,8 +13,23 @@
 #include <string>
 #include <vector>
 
+#include "core/gbk.h"
 #include "terminal/basic_info_file.h"
 #include "terminal/terminal_test_support.h"
+
+// Replacing the file is the last step of a save; a test may make it fail for
+// one path. Every other rename of this program goes through as usual.
+namespace {
+std::string failRenameTo;
+}  // namespace
+
+extern "C" int rename(const char* from, const char* to) noexcept {
+  if (!failRenameTo.empty() && failRenameTo == to) {
+    errno = EIO;
+    return -1;
+  }
+  return ::renameat(AT_FDCWD, from, AT_FDCWD, to);
+}
 
 namespace trainradio {
 namespace {
@@ -190,6 +209,31 @@ TEST_F(ContainerTest, FailuresAreReportedInsteadOfTheConfirmation) {
     EXPECT_EQ(host.messageBoxes()[0].text.rfind(c.prefix, 0), 0u);
     EXPECT_NE(host.messageBoxes()[0].text.find(c.path.string()), std::string::npos);
   }
+}
+
+TEST_F(ContainerTest, ASaveThatFailsAtItsReplaceLeavesTheOldFileWhole) {
+  const fs::path file = dir / "Train.ini";
+  host.AnswerFileDialog(file.string());
+  dialog.Click(kIdSaveFileButton);
+  const std::string old = ReadAll(file);
+
+  basic().Type(kIdPttLimit, "45");
+  dialog.userPage().Type(kIdOwnerNameEdit, "王五");
+  host.ClearMessageBoxes();
+  failRenameTo = file.string();
+  host.AnswerFileDialog(file.string());
+  dialog.Click(kIdSaveFileButton);
+  failRenameTo.clear();
+  ASSERT_EQ(host.messageBoxes().size(), 1u);
+  EXPECT_EQ(host.messageBoxes()[0].text.rfind("文件保存失败!\n", 0), 0u) << host.messageBoxes()[0].text;
+  EXPECT_EQ(ReadAll(file), old);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);  // nothing left behind
+
+  host.AnswerFileDialog(file.string());
+  dialog.Click(kIdSaveFileButton);
+  const std::string now = GbkToUtf8(ReadAll(file));
+  EXPECT_NE(now.find("PTT Hold=45\r\n"), std::string::npos);
+  EXPECT_NE(now.find("UserName=王五\r\n"), std::string::npos);
 }
 
 TEST_F(ContainerTest, EnterAndEscapeKeepTheContainerShown) {
