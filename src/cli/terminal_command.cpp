@@ -17,7 +17,7 @@ struct Step {
   const char* successText;
 };
 
-int RunSteps(CliSession& session, TerminalSettingsDialog& dialog, const std::vector<Step>& steps) {
+int RunSteps(CliSession& session, const std::vector<Step>& steps) {
   for (const Step& step : steps) {
     // A page's buttons stay locked until its chain has ended.
     session.WaitFor([&] { return step.page->IsEnabled(step.button); }, 5000);
@@ -36,7 +36,6 @@ int RunSteps(CliSession& session, TerminalSettingsDialog& dialog, const std::vec
     const int status = ExitFor(session.WaitForSuccess(step.successText));
     if (status != kExitOk) return status;
   }
-  (void)dialog;
   return kExitOk;
 }
 
@@ -55,7 +54,7 @@ int Read(CliSession& session, TerminalSettingsDialog& dialog) {
     return kExitUsage;
   }
   if (!session.OpenPort()) return kExitUsage;
-  const int status = RunSteps(session, dialog,
+  const int status = RunSteps(session,
                               {{&dialog.basicPage(), kIdReadButton, "人工功率读取成功!"},
                                {&dialog.userPage(), kIdUserReadButton, "身份信息读取成功!"},
                                {&dialog.userPage(), kIdReadDispatchButton, "列调参数读取成功!"}});
@@ -87,7 +86,7 @@ int Write(CliSession& session, TerminalSettingsDialog& dialog) {
   if (!FileUsable(session, session.options().inFile)) return kExitUsage;
   if (FileButton(session, dialog, kIdOpenFileButton, session.options().inFile) != kFileOpenedText) return kExitUsage;
   if (!session.OpenPort()) return kExitUsage;
-  return RunSteps(session, dialog,
+  return RunSteps(session,
                   {{&dialog.basicPage(), kIdWriteButton, "人工功率设置成功!"},
                    {&dialog.userPage(), kIdUserWriteButton, "身份信息设置成功!"},
                    {&dialog.userPage(), kIdWriteDispatchButton, "列调参数设置成功!"}});

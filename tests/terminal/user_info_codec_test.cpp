@@ -159,6 +159,12 @@ TEST(UserInfoCodecTest, KeyBytesGiveTheirTwoBoxes) {
   EXPECT_EQ(WriteKeysPayload(keys), Hex("00 01 0B B8 02 58 27 10 40 00 C0 80 00*17"));
 }
 
+TEST(UserInfoCodecTest, AuthenticationIsBitSevenOfTheFlags) {
+  EXPECT_TRUE(DecodeAuthenticationFlag(Hex("96 0F 80 23 00 01 3C 00 CF 22 44 CC 03 00 22 00 43")));
+  EXPECT_FALSE(DecodeAuthenticationFlag(kStoredCommon));
+  EXPECT_TRUE(DecodeAuthenticationFlag(Hex("96 0F 80 23 00 01 3C 00 80")));
+}
+
 TEST(UserInfoCodecTest, ShortFramesReadAsZeroBeyondTheirEnd) {
   const Bytes shortFrame = {0x96, 0x03, 0x80, 0x77};
   const KeySettings keys = DecodeKeys(shortFrame);
