@@ -221,18 +221,6 @@ TEST_F(CliTest, TerminalReadNamesEachStepAndSavesTheFileOnce) {
   EXPECT_EQ(writesInPlace, 0);
 }
 
-TEST_F(CliTest, ALostPortEndsTheRunningChainAtOnce) {
-  sim::PtyOptions options;
-  options.faults.hangUpAfter = 2;
-  sim::PtyRadio radio(sim::RadioModel{}, options);
-  Started(radio);
-  const Run run = Cli(radio, {"terminal", "read", "--out", Path("t.ini")});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("串口已关闭，操作未完成！"), std::string::npos) << run.err;
-  EXPECT_EQ(run.err.find("操作失败！请检查设备连接是否正常？"), std::string::npos) << run.err;
-  EXPECT_FALSE(fs::exists(Path("t.ini")));
-}
-
 TEST_F(CliTest, ProtestReadAllThenWriteAllCopiesTheCalibration) {
   sim::PtyRadio source(ChangedRadio()), target;
   Started(source);
@@ -263,15 +251,34 @@ TEST_F(CliTest, WrongPasswordIsRefusedBeforeAnythingIsSent) {
   EXPECT_FALSE(fs::exists(Path("p.ini")));
 }
 
-TEST_F(CliTest, DroppedResponseGivesStatusOneWithTheTimeoutText) {
-  sim::PtyOptions options;
-  options.faults.dropNext = 1;
-  sim::PtyRadio radio(sim::RadioModel{}, options);
-  Started(radio);
-  const Run run = Cli(radio, {"terminal", "read", "--out", Path("t.ini")});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("操作失败！请检查设备连接是否正常？"), std::string::npos);
-  EXPECT_FALSE(fs::exists(Path("t.ini")));
+TEST_F(CliTest, LineFailuresGiveStatusOneWithTheirOwnText) {
+  struct Case {
+    const char* name;
+    sim::FaultPlan faults;
+    const char* text;
+    const char* notText;
+  };
+  sim::FaultPlan dropped;
+  dropped.dropNext = 1;
+  sim::FaultPlan lost;  // the radio hangs up at the third request
+  lost.hangUpAfter = 2;
+  const Case cases[] = {
+      {"dropped response", dropped, "操作失败！请检查设备连接是否正常？", "串口已关闭"},
+      // A lost port ends the chain at once, without waiting for a time-out.
+      {"lost port", lost, "串口已关闭，操作未完成！", "操作失败！请检查设备连接是否正常？"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::PtyOptions options;
+    options.faults = c.faults;
+    sim::PtyRadio radio(sim::RadioModel{}, options);
+    Started(radio);
+    const Run run = Cli(radio, {"terminal", "read", "--out", Path("t.ini")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(c.text), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(c.notText), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(Path("t.ini")));
+  }
 }
 
 TEST_F(CliTest, SendPrintsTheAnswerInMonitorForm) {

@@ -13,16 +13,9 @@ namespace {
 
 using testing::Hex;
 using testing::HexText;
+using testing::RequestCase;
 
 // The radio's example frames, and a few that show a field the examples leave alone.
-struct RequestCase {
-  const char* name;
-  std::uint8_t code;
-  std::function<Bytes()> payload;
-  std::string frame;
-};
-
-void PrintTo(const RequestCase& c, std::ostream* os) { *os << c.name << ": " << c.frame; }
 
 CommonParameters EveryFieldChanged() {
   CommonParameters p;
@@ -51,10 +44,7 @@ ChannelFrequencies RowOneAndSixteen() {
 
 class BasicRequestTest : public ::testing::TestWithParam<RequestCase> {};
 
-TEST_P(BasicRequestTest, IsByteExact) {
-  const RequestCase& c = GetParam();
-  EXPECT_EQ(HexText(ShortFrame::Build(c.code, c.payload())), c.frame);
-}
+TEST_P(BasicRequestTest, IsByteExact) { EXPECT_EQ(testing::BuiltFrame(GetParam()), GetParam().frame); }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BasicRequestTest,
@@ -128,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
                       return WriteFrequenciesPayload(f).value();
                     },
                     HexText(Hex("96 65 80 14 00 03 FF*96 64"))}),
-    [](const ::testing::TestParamInfo<RequestCase>& p) { return std::string(p.param.name); });
+    testing::CaseName);
 
 TEST(BasicCodecTest, AFrequencyCodeBeyond24BitsIsRefusedNotCut) {
   ChannelFrequencies f;

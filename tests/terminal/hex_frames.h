@@ -3,8 +3,13 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
+#include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "core/frame.h"
 
@@ -34,5 +39,24 @@ inline std::string HexText(const Bytes& bytes) {
   }
   return text;
 }
+
+// A request of a codec table: the payload builder and the whole frame it must
+// give ("" when the builder refuses the values).
+struct RequestCase {
+  const char* name;
+  std::uint8_t code;
+  std::function<std::optional<Bytes>()> payload;
+  std::string frame;
+};
+
+inline void PrintTo(const RequestCase& c, std::ostream* os) { *os << c.name << ": " << c.frame; }
+
+// The frame a request case builds, as HexText writes it; "" when refused.
+inline std::string BuiltFrame(const RequestCase& c) {
+  const std::optional<Bytes> payload = c.payload();
+  return payload ? HexText(ShortFrame::Build(c.code, *payload)) : std::string();
+}
+
+inline std::string CaseName(const ::testing::TestParamInfo<RequestCase>& p) { return p.param.name; }
 
 }  // namespace trainradio::testing

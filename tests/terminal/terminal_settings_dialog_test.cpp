@@ -94,27 +94,6 @@ TEST_F(ContainerTest, ClickingATabSwapsThePagesButNotTheActivePage) {
   EXPECT_FALSE(dialog.userPage().IsVisible());
 }
 
-TEST_F(ContainerTest, FramesGoOnlyToAPageThatAskedForThem) {
-  // 0x7B moves the basic page's trackbar, but only as the answer it awaits.
-  const Bytes manualPower = testing::FakeLink::Response(0x7B, {0x00, 0x00, 0x00});
-  DeliverRaw(manualPower);
-  EXPECT_EQ(basic().GetPos(kIdManualPower), 0);
-  EXPECT_EQ(log.back().text, kUnexpectedMark);
-
-  basic().Click(kIdReadButton);
-  Respond(0x9A, {0, 0, 0, 0, 0, 0, 'X', 0});
-  Respond(0x23, testing::CommonBlock(60, 0, 0x4F, 0x22, 0x44, 0xCC, 0x03, 0x00, 0x22));
-  Bytes group1(98, 0x00);
-  group1[1] = 1;
-  Respond(0x17, group1);
-  Respond(0x1F, Bytes(group1.begin(), group1.begin() + 50));
-  state.ActiveTerminalPage = TerminalPage::kUser;
-  dialog.SelectItem(kIdPageTab, 1);  // neither the active page nor the tab shown matters
-  DeliverRaw(manualPower);
-  EXPECT_EQ(basic().GetPos(kIdManualPower), 255);
-  EXPECT_TRUE(Logged("\r\n人工功率读取成功!"));
-}
-
 TEST_F(ContainerTest, ARefusedFieldStopsTheSaveBeforeTheFileIsTouched) {
   const fs::path file = dir / "Train.ini";
   std::ofstream(file, std::ios::binary) << "[TelSet]\r\nPTT Hold=30\r\n";
@@ -135,7 +114,13 @@ TEST_F(ContainerTest, BadCheckIsLoggedAndNotDecoded) {
   EXPECT_EQ(log[0].text.substr(log[0].text.size() - suffix.size()), suffix);
 }
 
-TEST_F(ContainerTest, ReadChainThroughTheContainer) {
+TEST_F(ContainerTest, ReadChainThroughTheContainerTakesOnlyItsOwnAnswers) {
+  // 0x7B moves the basic page's trackbar, but only as the answer it awaits.
+  const Bytes manualPower = testing::FakeLink::Response(0x7B, {0x00, 0x00, 0x00});
+  DeliverRaw(manualPower);
+  EXPECT_EQ(basic().GetPos(kIdManualPower), 0);
+  EXPECT_EQ(log.back().text, kUnexpectedMark);
+
   basic().Click(kIdReadButton);
   Respond(0x9A, {0, 0, 0, 0, 0, 0, 'X', 0});
   Respond(0x23, testing::CommonBlock(60, 0, 0x4F, 0x22, 0x44, 0xCC, 0x03, 0x00, 0x22));
@@ -144,6 +129,12 @@ TEST_F(ContainerTest, ReadChainThroughTheContainer) {
   Respond(0x17, frequencies);
   EXPECT_EQ(WrittenCodes(), (std::vector<std::uint8_t>{0x99, 0x22, 0x16, 0x1E}));
   EXPECT_EQ(basic().GetText(kIdChannelGroup), "2");  // the radio's group
+  Respond(0x1F, Bytes(frequencies.begin(), frequencies.begin() + 50));
+  state.ActiveTerminalPage = TerminalPage::kUser;
+  dialog.SelectItem(kIdPageTab, 1);  // neither the active page nor the tab shown matters
+  DeliverRaw(manualPower);
+  EXPECT_EQ(basic().GetPos(kIdManualPower), 255);
+  EXPECT_TRUE(Logged("\r\n人工功率读取成功!"));
 }
 
 TEST_F(ContainerTest, FileButtonsAskForAFileAndCancelDoesNothing) {

@@ -14,15 +14,8 @@ namespace {
 
 using testing::Hex;
 using testing::HexText;
+using testing::RequestCase;
 
-struct RequestCase {
-  const char* name;
-  std::uint8_t code;
-  std::function<std::optional<Bytes>()> payload;
-  std::string frame;  // "" when the payload is refused
-};
-
-void PrintTo(const RequestCase& c, std::ostream* os) { *os << c.name << ": " << c.frame; }
 
 Identity Gbk(std::uint32_t code, const std::string& name, const std::string& info) {
   return Identity{code, Utf8ToGbk(name), Utf8ToGbk(info)};
@@ -39,11 +32,7 @@ const Bytes kStoredCommon = Hex("96 0F 80 23 00 01 3C 00 4F 22 44 CC 03 00 22 00
 
 class UserRequestTest : public ::testing::TestWithParam<RequestCase> {};
 
-TEST_P(UserRequestTest, IsByteExactOrRefused) {
-  const RequestCase& c = GetParam();
-  const std::optional<Bytes> payload = c.payload();
-  EXPECT_EQ(payload ? HexText(ShortFrame::Build(c.code, *payload)) : "", c.frame);
-}
+TEST_P(UserRequestTest, IsByteExactOrRefused) { EXPECT_EQ(testing::BuiltFrame(GetParam()), GetParam().frame); }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UserRequestTest,
@@ -88,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         RequestCase{"WriteCommonAuthenticationUnchecked", 0x20,
                     [] { return WriteCommonPayload(kStoredCommon, false); },
                     "96 0F 80 20 00 01 3C 00 4F 22 44 CC 03 00 22 00 C0"}),
-    [](const ::testing::TestParamInfo<RequestCase>& p) { return std::string(p.param.name); });
+    testing::CaseName);
 
 TEST(UserInfoCodecTest, TextsMayFillTheirFieldsWithoutATerminator) {
   const std::string name = Utf8ToGbk("一二三四五六七八九a");  // 19 bytes
