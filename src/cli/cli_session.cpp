@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <any>
 #include <charconv>
+#include <string_view>
 
 #include "exchange/command_exchange.h"
 #include "ui/message.h"
@@ -26,7 +28,8 @@ CliSession::CliSession(const CliOptions& options, std::ostream& out, std::ostrea
   link_.SetFrameSink(PostFramesTo(host_));
   state_.SetStatusText = [this](int part, const std::string& text) {
     if (part == kStatusOperation) operationStatus_ = text;
-    if (!options_.quiet && !text.empty()) out_ << text << '\n';
+    // A chain's last step and its end often say the same.
+    if (!options_.quiet && !text.empty() && text != lastProgress_) out_ << text << '\n';
   };
   state_.GetStatusText = [this](int part) {
     return part == kStatusOperation ? operationStatus_ : std::string();
@@ -34,10 +37,42 @@ CliSession::CliSession(const CliOptions& options, std::ostream& out, std::ostrea
   state_.AppendLog = [this](std::uint8_t, const std::string& text) {
     logEntries_.push_back(text);
     if (options_.verbose) err_ << MonitorForm(text) << (text.empty() ? "" : "\n");
+    if (const std::optional<std::string> step = ProgressOf(text); step && !options_.quiet) {
+      out_ << *step << '\n';
+      lastProgress_ = *step;
+    }
   };
+  lossWindow_ = std::make_unique<ui::Window>(host_, ui::DialogTemplate{.id = 0, .kind = ui::DialogKind::kChild});
+  lossWindow_->OnMessage(ui::kWmPortLost, [this](const ui::Message& message) -> std::int64_t {
+    if (const auto* reason = std::any_cast<std::string>(&message.payload)) err_ << *reason << '\n';
+    link_.Close();
+    state_.PortLost();
+    return 0;
+  });
+  lossWindow_->Create(nullptr);
+  link_.SetLostCallback([this, target = lossWindow_->handle()](const std::string& reason) {
+    ui::Message message;
+    message.id = ui::kWmPortLost;
+    message.payload = reason;
+    host_.Post(target, std::move(message));
+  });
 }
 
-CliSession::~CliSession() { link_.Close(); }
+CliSession::~CliSession() {
+  // The reader thread must stop posting before the window it posts to goes away.
+  link_.SetLostCallback({});
+  link_.Close();
+}
+
+std::optional<std::string> ProgressOf(const std::string& logEntry) {
+  constexpr std::string_view kLineEnd = "\r\n";
+  if (logEntry.rfind(kLineEnd, 0) != 0 || logEntry.size() <= kLineEnd.size() + 1 || logEntry.back() != '!') {
+    return std::nullopt;
+  }
+  const std::string step = logEntry.substr(kLineEnd.size(), logEntry.size() - kLineEnd.size() - 1);
+  if (step.find_first_of("\r\n") != std::string::npos) return std::nullopt;
+  return step;
+}
 
 bool CliSession::OpenPort() {
   std::uint32_t port = 0;

@@ -3,6 +3,7 @@
 // on the chosen port, the program-wide values, progress and trace output.
 
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -62,10 +63,17 @@ class CliSession {
   UserSettings settings_;
   ProgramState state_;
   std::string operationStatus_;
+  std::string lastProgress_;
   std::vector<std::string> logEntries_;
+  // Receives the link's loss on the UI thread, where running chains end.
+  std::unique_ptr<ui::Window> lossWindow_;
 };
 
 // Upper-cases ASCII letters, as the monitor shows its log.
 std::string MonitorForm(std::string text);
+
+// The step a success line of the log names ("\r\n公共参数读取成功!" gives
+// "公共参数读取成功"); nullopt for any other log entry.
+std::optional<std::string> ProgressOf(const std::string& logEntry);
 
 }  // namespace trainradio::cli

@@ -1,4 +1,5 @@
 #include "cli/commands.h"
+#include "terminal/terminal_file.h"
 #include "terminal/terminal_settings_dialog.h"
 
 namespace trainradio::cli {
@@ -16,9 +17,9 @@ struct Step {
   const char* successText;
 };
 
-int RunSteps(CliSession& session, TerminalSettingsDialog& dialog, const std::vector<Step>& steps) {
+int RunSteps(CliSession& session, const std::vector<Step>& steps) {
   for (const Step& step : steps) {
-    // Pages lock their buttons for a moment after a chain; wait until they may be pressed.
+    // A page's buttons stay locked until its chain has ended.
     session.WaitFor([&] { return step.page->IsEnabled(step.button); }, 5000);
     const std::size_t boxes = session.host().messageBoxes().size();
     if (!step.page->Click(step.button)) {
@@ -35,8 +36,16 @@ int RunSteps(CliSession& session, TerminalSettingsDialog& dialog, const std::vec
     const int status = ExitFor(session.WaitForSuccess(step.successText));
     if (status != kExitOk) return status;
   }
-  (void)dialog;
   return kExitOk;
+}
+
+// Chooses `path` in the file dialog of a file button; the box that reports the result.
+std::string FileButton(CliSession& session, TerminalSettingsDialog& dialog, int button, const std::string& path) {
+  const std::size_t boxes = session.host().messageBoxes().size();
+  session.host().SetFile(path);
+  dialog.Click(button);
+  const auto& shown = session.host().messageBoxes();
+  return shown.size() > boxes ? shown[boxes].text : std::string();
 }
 
 int Read(CliSession& session, TerminalSettingsDialog& dialog) {
@@ -46,17 +55,28 @@ int Read(CliSession& session, TerminalSettingsDialog& dialog) {
   }
   if (!session.CheckOutFile()) return kExitUsage;
   if (!session.OpenPort()) return kExitUsage;
-  const int status = RunSteps(session, dialog,
+  const int status = RunSteps(session,
                               {{&dialog.basicPage(), kIdReadButton, "人工功率读取成功!"},
                                {&dialog.userPage(), kIdUserReadButton, "身份信息读取成功!"},
                                {&dialog.userPage(), kIdReadDispatchButton, "列调参数读取成功!"}});
   if (status != kExitOk) return status;
-  session.host().SetFile(session.options().outFile);
-  dialog.Click(kIdSaveFileButton);
-  const std::string result = session.WaitForMessageBox();
-  if (result != "文件保存成功!") return kExitUsage;
+  const std::string result = FileButton(session, dialog, kIdSaveFileButton, session.options().outFile);
+  if (result != kFileSavedText) return kExitUsage;
   if (!session.options().quiet) session.out() << result << '\n';
   return kExitOk;
+}
+
+// Names every reason why the file cannot go to a radio as it stands; true when
+// there is none.
+bool FileUsable(CliSession& session, const std::string& path) {
+  const std::vector<FileProblem> problems = CheckTerminalFile(path);
+  for (const FileProblem& p : problems) {
+    session.err() << path;
+    if (p.line > 0) session.err() << ':' << p.line;
+    session.err() << ": " << (p.key.empty() ? "" : p.key + ": ") << p.text << '\n';
+  }
+  if (!problems.empty()) session.err() << "nothing was sent to the radio\n";
+  return problems.empty();
 }
 
 int Write(CliSession& session, TerminalSettingsDialog& dialog) {
@@ -64,12 +84,10 @@ int Write(CliSession& session, TerminalSettingsDialog& dialog) {
     session.err() << "terminal write needs --in FILE\n";
     return kExitUsage;
   }
-  session.host().SetFile(session.options().inFile);
-  dialog.Click(kIdOpenFileButton);
-  const std::string opened = session.WaitForMessageBox();
-  if (opened != "文件打开成功!") return kExitUsage;
+  if (!FileUsable(session, session.options().inFile)) return kExitUsage;
+  if (FileButton(session, dialog, kIdOpenFileButton, session.options().inFile) != kFileOpenedText) return kExitUsage;
   if (!session.OpenPort()) return kExitUsage;
-  return RunSteps(session, dialog,
+  return RunSteps(session,
                   {{&dialog.basicPage(), kIdWriteButton, "人工功率设置成功!"},
                    {&dialog.userPage(), kIdUserWriteButton, "身份信息设置成功!"},
                    {&dialog.userPage(), kIdWriteDispatchButton, "列调参数设置成功!"}});

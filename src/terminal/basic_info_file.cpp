@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/frequency.h"
+#include "terminal/basic_info_layout.h"
 #include "terminal/basic_info_page.h"
 
 namespace trainradio {
@@ -23,10 +24,17 @@ enum class KeyKind {
 struct BasicKey {
   std::string name;
   KeyKind kind;
+  KeyRule rule;
   int BasicInfoVariables::*number = nullptr;  // kNumber
   int controlId = 0;                          // kCheckBox, kListIndex
   std::size_t row = 0;                        // kSendText, kReceiveText
 };
+
+// A list key holds an item index.
+KeyRule ListRule(int controlId) {
+  const basic_info::CodeTable* table = basic_info::FindCodeTable(controlId);
+  return KeyRule::Number(0, table == nullptr ? 0 : table->count - 1);
+}
 
 std::string TwoDigits(std::size_t n) {
   char buffer[8];
@@ -36,27 +44,30 @@ std::string TwoDigits(std::size_t n) {
 
 const std::vector<BasicKey>& Keys() {
   static const std::vector<BasicKey> keys = [] {
+    const KeyRule byte = KeyRule::Number(0, 255);
     std::vector<BasicKey> k{
-        {"ChannelGroup", KeyKind::kNumber, &BasicInfoVariables::channelGroup},
-        {"VoiceStatus", KeyKind::kVoiceChoice},
-        {"SendPower", KeyKind::kPowerChoice},
-        {"PTT Hold", KeyKind::kNumber, &BasicInfoVariables::pttLimit},
-        {"Sleep Wait", KeyKind::kNumber, &BasicInfoVariables::sleepDelay},
-        {"Power On", KeyKind::kCheckBox, nullptr, kIdToneOnPowerOn},
-        {"PTT Off", KeyKind::kCheckBox, nullptr, kIdToneOnPttRelease},
-        {"ChannelSwitch", KeyKind::kCheckBox, nullptr, kIdToneOnChannelSwitch},
-        {"Checkout", KeyKind::kListIndex, nullptr, kIdParity},
-        {"Speed", KeyKind::kListIndex, nullptr, kIdSerialRate},
-        {"Data Bit", KeyKind::kListIndex, nullptr, kIdDataBits},
-        {"Stop Bit", KeyKind::kListIndex, nullptr, kIdStopBits},
-        {"Air Speed", KeyKind::kListIndex, nullptr, kIdAirSpeed},
+        {"ChannelGroup", KeyKind::kNumber, KeyRule::Number(1, 8), &BasicInfoVariables::channelGroup},
+        {"VoiceStatus", KeyKind::kVoiceChoice, KeyRule::Flag()},
+        {"SendPower", KeyKind::kPowerChoice, KeyRule::Number(0, 2)},
+        {"PTT Hold", KeyKind::kNumber, byte, &BasicInfoVariables::pttLimit},
+        {"Sleep Wait", KeyKind::kNumber, byte, &BasicInfoVariables::sleepDelay},
+        {"Power On", KeyKind::kCheckBox, KeyRule::Flag(), nullptr, kIdToneOnPowerOn},
+        {"PTT Off", KeyKind::kCheckBox, KeyRule::Flag(), nullptr, kIdToneOnPttRelease},
+        {"ChannelSwitch", KeyKind::kCheckBox, KeyRule::Flag(), nullptr, kIdToneOnChannelSwitch},
     };
-    for (std::size_t r = 0; r < kChannelRows; ++r) {
-      k.push_back({"SendFrequency" + TwoDigits(r + 1), KeyKind::kSendText, nullptr, 0, r});
-      k.push_back({"ReceiveFrequency" + TwoDigits(r + 1), KeyKind::kReceiveText, nullptr, 0, r});
+    for (const auto& [name, id] : {std::pair{"Checkout", kIdParity}, std::pair{"Speed", kIdSerialRate},
+                                   std::pair{"Data Bit", kIdDataBits}, std::pair{"Stop Bit", kIdStopBits},
+                                   std::pair{"Air Speed", kIdAirSpeed}}) {
+      k.push_back({name, KeyKind::kListIndex, ListRule(id), nullptr, id});
     }
     for (std::size_t r = 0; r < kChannelRows; ++r) {
-      k.push_back({"Digital" + TwoDigits(r + 1), KeyKind::kCheckBox, nullptr, kChannelRowIds[r].digital});
+      k.push_back({"SendFrequency" + TwoDigits(r + 1), KeyKind::kSendText, KeyRule::Frequency(), nullptr, 0, r});
+      k.push_back(
+          {"ReceiveFrequency" + TwoDigits(r + 1), KeyKind::kReceiveText, KeyRule::Frequency(), nullptr, 0, r});
+    }
+    for (std::size_t r = 0; r < kChannelRows; ++r) {
+      k.push_back({"Digital" + TwoDigits(r + 1), KeyKind::kCheckBox, KeyRule::Flag(), nullptr,
+                   kChannelRowIds[r].digital});
     }
     return k;
   }();
@@ -70,7 +81,7 @@ int LeadingInt(const std::string& text) {
 }
 
 // The text a key gets, or nullopt when the key is not written.
-std::optional<std::string> ValueOf(const BasicKey& key, BasicInfoPage& page) {
+std::optional<std::string> ValueOf(const BasicKey& key, const BasicInfoPage& page) {
   const BasicInfoVariables& v = page.variables();
   switch (key.kind) {
     case KeyKind::kNumber:
@@ -125,34 +136,28 @@ void Apply(const BasicKey& key, const std::string& text, BasicInfoPage& page) {
 
 }  // namespace
 
+std::vector<FileKey> BasicInfoFileKeys() {
+  std::vector<FileKey> keys;
+  for (const auto& key : Keys()) keys.push_back({key.name, key.rule});
+  return keys;
+}
+
 std::vector<std::string> BasicInfoKeyNames() {
   std::vector<std::string> names;
   for (const auto& key : Keys()) names.push_back(key.name);
   return names;
 }
 
-ProfileResult SaveBasicInfo(BasicInfoPage& page, IniProfile& file) {
+std::vector<IniProfile::KeyValue> BasicInfoKeyValues(const BasicInfoPage& page) {
   std::vector<IniProfile::KeyValue> values;
   for (const auto& key : Keys()) {
-    const std::optional<std::string> value = ValueOf(key, page);
-    if (value) values.emplace_back(key.name, *value);
+    if (std::optional<std::string> value = ValueOf(key, page)) values.emplace_back(key.name, std::move(*value));
   }
-  // The keys in their order, with one replace of the file.
-  return file.WriteStrings(kTerminalSection, values);
+  return values;
 }
 
-ProfileResult LoadBasicInfo(BasicInfoPage& page, const IniProfile& file) {
-  constexpr std::size_t kBufferSize = 255;
-  const IniSnapshot snapshot = file.Snapshot();
-  std::vector<std::string> texts;
-  texts.reserve(Keys().size());
-  for (const auto& key : Keys()) {
-    ProfileResult result;
-    texts.push_back(snapshot.ReadString(kTerminalSection, key.name, "", kBufferSize, &result));
-    if (!result.ok()) return result;
-  }
-  for (std::size_t i = 0; i < texts.size(); ++i) Apply(Keys()[i], texts[i], page);
-  return {};
+void LoadBasicInfo(BasicInfoPage& page, const KeyText& text) {
+  for (const auto& key : Keys()) Apply(key, text(key.name), page);
 }
 
 }  // namespace trainradio

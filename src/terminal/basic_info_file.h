@@ -6,28 +6,22 @@
 #include <vector>
 
 #include "core/ini_profile.h"
+#include "terminal/terminal_file.h"
 
 namespace trainradio {
 
-class BasicInfoPage;
-
-inline constexpr const char* kTerminalSection = "TelSet";
-inline constexpr const char* kFileSaveFailedText = "文件保存失败!";
-inline constexpr const char* kFileOpenFailedText = "文件打开失败!";
-
-// The 61 key names in the order in which they are saved and loaded.
+// The 61 keys in the order in which they are saved and loaded, each with what
+// it must hold for its value to reach a radio unchanged.
+std::vector<FileKey> BasicInfoFileKeys();
 std::vector<std::string> BasicInfoKeyNames();
 
-// Writes the keys from the page's variables and controls (the caller has
-// collected). A choice or list without a selection leaves its key unwritten.
-// Stops at the first write that fails and returns it; keys written before it
-// stay written.
-ProfileResult SaveBasicInfo(BasicInfoPage& page, IniProfile& file);
+// The keys and texts of the page's variables and controls (the caller has
+// collected), in their order. A choice or list without a selection has no key,
+// so the file keeps what it held for it.
+std::vector<IniProfile::KeyValue> BasicInfoKeyValues(const BasicInfoPage& page);
 
-// Reads every key first; when the file cannot be read (missing, unreadable,
-// not a file) returns that failure and changes nothing. Otherwise puts the
-// values into the page's variables and controls and returns success; missing
-// keys give their defaults. The caller shows the variables afterwards.
-ProfileResult LoadBasicInfo(BasicInfoPage& page, const IniProfile& file);
+// Puts the text of every key into the page's variables and controls; "" is a
+// missing key's text. The caller shows the variables afterwards.
+void LoadBasicInfo(BasicInfoPage& page, const KeyText& text);
 
 }  // namespace trainradio

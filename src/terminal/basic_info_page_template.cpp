@@ -44,13 +44,6 @@ ControlTemplate NumberEdit(int id, Rect rect, int limit = 0) {
   return c;
 }
 
-const basic_info::CodeTable& Table(int id) {
-  for (const auto& t : basic_info::kCodeTables) {
-    if (t.controlId == id) return t;
-  }
-  return basic_info::kCodeTables.front();
-}
-
 }  // namespace
 
 // Layout in dialog units: parameters in the left box, channel rows in the right.
@@ -83,16 +76,16 @@ ui::DialogTemplate BasicInfoPageTemplate() {
 
   c.push_back(Make(ui::kIdStatic, ControlKind::kGroupBox, "数传参数", Rect{10, 130, 184, 52}));
   c.push_back(Label("校验方式:", Rect{16, 148, 40, 8}, st::kRight));
-  c.push_back(DropDown(Table(kIdParity), Rect{58, 146, 42, 12}));
+  c.push_back(DropDown(basic_info::CodeTableOf<kIdParity>(), Rect{58, 146, 42, 12}));
   c.push_back(Label("串口速率:", Rect{102, 148, 40, 8}, st::kRight));
-  c.push_back(DropDown(Table(kIdSerialRate), Rect{144, 146, 44, 12}));
+  c.push_back(DropDown(basic_info::CodeTableOf<kIdSerialRate>(), Rect{144, 146, 44, 12}));
   c.push_back(Label("数据位:", Rect{16, 166, 40, 8}, st::kRight));
-  c.push_back(DropDown(Table(kIdDataBits), Rect{58, 164, 42, 12}));
+  c.push_back(DropDown(basic_info::CodeTableOf<kIdDataBits>(), Rect{58, 164, 42, 12}));
   c.push_back(Label("停止位:", Rect{102, 166, 40, 8}, st::kRight));
-  c.push_back(DropDown(Table(kIdStopBits), Rect{144, 164, 44, 12}));
+  c.push_back(DropDown(basic_info::CodeTableOf<kIdStopBits>(), Rect{144, 164, 44, 12}));
   // Never shown; its selection still travels to the radio and the file.
   c.push_back(Label("空中速率:", Rect{16, 264, 40, 8}, st::kRight | st::kHidden));
-  c.push_back(DropDown(Table(kIdAirSpeed), Rect{58, 262, 42, 12}, st::kHidden | st::kDisabled));
+  c.push_back(DropDown(basic_info::CodeTableOf<kIdAirSpeed>(), Rect{58, 262, 42, 12}, st::kHidden | st::kDisabled));
 
   c.push_back(Label("PTT 时限:", Rect{16, 198, 42, 8}, st::kRight));
   c.push_back(NumberEdit(kIdPttLimit, Rect{60, 196, 36, 12}));

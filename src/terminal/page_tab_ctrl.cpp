@@ -99,25 +99,15 @@ void PageTabCtrl::RemoveAllTabs() {
 
 void PageTabCtrl::SetPageOrigin(int x, int y) { origin_ = {x, y}; }
 
-void PageTabCtrl::SetSelectedColor(std::uint32_t color) {
-  colors_.selected = color;
+void PageTabCtrl::SetColor(std::optional<std::uint32_t> ui::TabColors::*which, std::uint32_t color) {
+  colors_.*which = color;
   owner_.SetTabColors(tabId_, colors_);
 }
 
-void PageTabCtrl::SetDisabledColor(std::uint32_t color) {
-  colors_.disabled = color;
-  owner_.SetTabColors(tabId_, colors_);
-}
-
-void PageTabCtrl::SetNormalColor(std::uint32_t color) {
-  colors_.normal = color;
-  owner_.SetTabColors(tabId_, colors_);
-}
-
-void PageTabCtrl::SetHotColor(std::uint32_t color) {
-  colors_.hot = color;
-  owner_.SetTabColors(tabId_, colors_);
-}
+void PageTabCtrl::SetSelectedColor(std::uint32_t color) { SetColor(&ui::TabColors::selected, color); }
+void PageTabCtrl::SetDisabledColor(std::uint32_t color) { SetColor(&ui::TabColors::disabled, color); }
+void PageTabCtrl::SetNormalColor(std::uint32_t color) { SetColor(&ui::TabColors::normal, color); }
+void PageTabCtrl::SetHotColor(std::uint32_t color) { SetColor(&ui::TabColors::hot, color); }
 
 void PageTabCtrl::OnSelChanging() { previousSelection_ = CurSel(); }
 

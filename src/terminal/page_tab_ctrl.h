@@ -5,6 +5,7 @@
 // a tab control of its owner window through the window's control state.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,6 +65,7 @@ class PageTabCtrl {
   void OnSelChange();
   bool Valid(int index) const { return index >= 0 && index < TabCount(); }
   void ShowPage(int index, bool visible);
+  void SetColor(std::optional<std::uint32_t> ui::TabColors::*which, std::uint32_t color);
 
   ui::Window& owner_;
   int tabId_;

@@ -2,17 +2,27 @@
 
 namespace trainradio {
 
-void RouteTerminalFrame(CommandExchange& exchange, ProgramState& state, const ui::Message& message,
-                        TerminalResponseDecoder& basic, TerminalResponseDecoder& user) {
+void RouteTerminalFrame(CommandExchange& receiver, ProgramState& state, const ui::Message& message,
+                        CommandExchange& basic, CommandExchange& user) {
+  CommandExchange* taking = nullptr;
   try {
-    const std::optional<CheckedFrame> frame = exchange.Receive(message);
+    const std::optional<CheckedFrame> frame = receiver.Receive(message);
     if (!frame) return;
-    TerminalResponseDecoder& page = state.ActiveTerminalPage == TerminalPage::kBasic ? basic : user;
-    page.DecodeResponse(*frame);
+    const bool basicFirst = state.ActiveTerminalPage == TerminalPage::kBasic;
+    for (CommandExchange* page : {basicFirst ? &basic : &user, basicFirst ? &user : &basic}) {
+      if (page->Awaits(frame->code())) {
+        taking = page;
+        page->Take(*frame);
+        return;
+      }
+    }
+    receiver.LogIgnored(basic.IsLate(frame->code()) || user.IsLate(frame->code()));
   } catch (...) {
-    // Only this handler reports a failure it caught; the frame is lost.
+    // Only this handler reports a failure it caught; the frame is lost, and
+    // the chain it was meant for ends rather than waiting for nothing.
     try {
       state.AppendLog(0, kReceiveFailedText);
+      if (taking != nullptr) taking->Fail(kReceiveFailedStatus);
     } catch (...) {
     }
   }

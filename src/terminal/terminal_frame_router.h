@@ -1,6 +1,6 @@
 #pragma once
-// Hands each received frame of the terminal settings to the page that sent the
-// last command.
+// Hands each received frame of the terminal settings to the page that asked
+// for it.
 
 #include "exchange/command_exchange.h"
 #include "exchange/program_state.h"
@@ -8,21 +8,17 @@
 
 namespace trainradio {
 
-// The response decoder of a terminal-settings page.
-class TerminalResponseDecoder {
- public:
-  virtual ~TerminalResponseDecoder() = default;
-  // Called with a frame that passed its check and begins 0x96 or 0xEA.
-  virtual void DecodeResponse(const CheckedFrame& frame) = 0;
-};
-
 inline constexpr const char* kReceiveFailedText = "\r\n接收数据处理失败!\r\n";
+inline constexpr const char* kReceiveFailedStatus = "接收数据处理失败!";
 
-// Checks and logs the frame of a frame-received message through `exchange` and
-// gives it to `basic` or `user` by state.ActiveTerminalPage. A failure inside
-// (an exception of the check, the log or a decoder) is logged with protocol 0
-// as kReceiveFailedText and the frame is dropped; nothing escapes.
-void RouteTerminalFrame(CommandExchange& exchange, ProgramState& state, const ui::Message& message,
-                        TerminalResponseDecoder& basic, TerminalResponseDecoder& user);
+// Checks and logs the frame of a frame-received message through `receiver`,
+// then gives it to the page whose exchange awaits its code, the active page
+// (state.ActiveTerminalPage) first. A frame neither page awaits is marked once:
+// late when either page timed out waiting for that code, else unexpected. A
+// failure inside (an exception of the check, the log or a page) is logged with
+// protocol 0 as kReceiveFailedText and the frame is dropped; the chain that
+// was taking it ends with kReceiveFailedStatus. Nothing escapes.
+void RouteTerminalFrame(CommandExchange& receiver, ProgramState& state, const ui::Message& message,
+                        CommandExchange& basic, CommandExchange& user);
 
 }  // namespace trainradio

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "core/ini_profile.h"
+#include "terminal/terminal_file.h"
 #include "terminal/terminal_frame_router.h"
 
 namespace trainradio {
@@ -16,7 +18,7 @@ TerminalSettingsDialog::TerminalSettingsDialog(ProgramState& state)
   OnCommand(kIdOpenFileButton, [this] { ChooseFile(false); });
   OnCommand(kIdSaveFileButton, [this] { ChooseFile(true); });
   OnMessage(ui::kWmFrameReceived, [this](const ui::Message& m) -> std::int64_t {
-    RouteTerminalFrame(exchange_, state_, m, basicPage_, userPage_);
+    RouteTerminalFrame(exchange_, state_, m, basicPage_.exchange(), userPage_.exchange());
     return 0;
   });
 }
@@ -28,7 +30,6 @@ void TerminalSettingsDialog::OnInitDialog() {
   tabCtrl_.AddTab(userPage_, kUserTabCaption, -1);
   tabCtrl_.SelectTab(1);
   tabCtrl_.SelectTab(0);
-  basicPage_.SetUserPageWindow(userPage_.handle());
 }
 
 void TerminalSettingsDialog::ChooseFile(bool save) {
@@ -40,11 +41,35 @@ void TerminalSettingsDialog::ChooseFile(bool save) {
   request.overwritePrompt = save;
   const std::optional<std::string> path = state_.host.FileDialog(this, request);
   if (!path) return;
-  ui::Message message;
-  message.id = ui::kWmParameterFile;
-  message.wParam = save ? 1 : 0;
-  message.payload = *path;
-  state_.host.Post(basicPage_.handle(), std::move(message));
+  if (save) {
+    SaveFile(*path);
+  } else {
+    OpenFile(*path);
+  }
+}
+
+void TerminalSettingsDialog::SaveFile(const std::string& path) {
+  // A field the framework refuses stops the save before the file is touched.
+  if (!basicPage_.Collect()) return;
+  IniProfile file(path);
+  const ProfileResult result = SaveTerminalFile(file, basicPage_, userPage_);
+  if (!result.ok()) {
+    MessageBox(std::string(kFileSaveFailedText) + "\n" + result.message, kNoticeCaption,
+               ui::mb::kOk | ui::mb::kIconWarning);
+    return;
+  }
+  MessageBox(kFileSavedText, kNoticeCaption, ui::mb::kOk | ui::mb::kIconInformation);
+}
+
+void TerminalSettingsDialog::OpenFile(const std::string& path) {
+  const ProfileResult result = LoadTerminalFile(IniProfile(path), basicPage_, userPage_);
+  if (!result.ok()) {
+    // The pages keep their values: a file that is not there loads nothing.
+    MessageBox(std::string(kFileOpenFailedText) + "\n" + result.message, kNoticeCaption,
+               ui::mb::kOk | ui::mb::kIconWarning);
+    return;
+  }
+  MessageBox(kFileOpenedText, kNoticeCaption, ui::mb::kOk | ui::mb::kIconInformation);
 }
 
 }  // namespace trainradio

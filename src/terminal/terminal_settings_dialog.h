@@ -1,17 +1,13 @@
 #pragma once
 // The terminal-settings mode page: a tab control with the basic and the user
-// page, the routing of received frames to the page that sent the last
-// command, and the parameter file that both pages fill in turn.
+// page, the routing of received frames to the page that asked for them, and
+// the parameter file that holds both pages' values.
 
-#include <cstdint>
+#include <string>
 
-#include "exchange/command_exchange.h"
-#include "exchange/program_state.h"
 #include "terminal/basic_info_page.h"
 #include "terminal/page_tab_ctrl.h"
 #include "terminal/user_info_page.h"
-#include "ui/dialog_template.h"
-#include "ui/window.h"
 
 namespace trainradio {
 
@@ -45,6 +41,9 @@ class TerminalSettingsDialog : public ui::Window {
 
  private:
   void ChooseFile(bool save);
+  // The parameter file as a whole: both pages' keys, one read or one replace.
+  void SaveFile(const std::string& path);
+  void OpenFile(const std::string& path);
 
   ProgramState& state_;
   CommandExchange exchange_;

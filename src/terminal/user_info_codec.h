@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,44 +14,30 @@
 
 namespace trainradio::user_info {
 
-// Request codes; every response is the request code plus one.
-inline constexpr std::uint8_t kReadVersion = 0x99;
-inline constexpr std::uint8_t kVersionResponse = 0x9A;
-inline constexpr std::uint8_t kReadCommon = 0x22;
-inline constexpr std::uint8_t kCommonResponse = 0x23;
-inline constexpr std::uint8_t kWriteCommon = 0x20;
-inline constexpr std::uint8_t kWriteCommonResponse = 0x21;
-inline constexpr std::uint8_t kReadIdentity = 0x52;
-inline constexpr std::uint8_t kIdentityResponse = 0x53;
-inline constexpr std::uint8_t kWriteIdentity = 0x50;
-inline constexpr std::uint8_t kWriteIdentityResponse = 0x51;
-inline constexpr std::uint8_t kReadDispatch = 0x72;
-inline constexpr std::uint8_t kDispatchResponse = 0x73;
-inline constexpr std::uint8_t kWriteDispatch = 0x70;
-inline constexpr std::uint8_t kWriteDispatchResponse = 0x71;
-inline constexpr std::uint8_t kReadKeys = 0x76;
-inline constexpr std::uint8_t kKeysResponse = 0x77;
-inline constexpr std::uint8_t kWriteKeys = 0x74;
-inline constexpr std::uint8_t kWriteKeysResponse = 0x75;
+// Requests and their answers (the request code plus one). The version and
+// common-parameter requests are those of the basic information.
+inline constexpr std::uint8_t kReadIdentity = 0x52, kIdentityResponse = 0x53;
+inline constexpr std::uint8_t kWriteIdentity = 0x50, kWriteIdentityResponse = 0x51;
+inline constexpr std::uint8_t kReadDispatch = 0x72, kDispatchResponse = 0x73;
+inline constexpr std::uint8_t kWriteDispatch = 0x70, kWriteDispatchResponse = 0x71;
+inline constexpr std::uint8_t kReadKeys = 0x76, kKeysResponse = 0x77;
+inline constexpr std::uint8_t kWriteKeys = 0x74, kWriteKeysResponse = 0x75;
 
-// Byte positions, counted from the start byte of a frame.
-inline constexpr std::size_t kOffsetHead = 4;             // two fixed bytes
-inline constexpr std::size_t kOffsetCommonFirst = 6;      // common block carried over: 6..15
-inline constexpr std::size_t kOffsetCommonLast = 15;
-inline constexpr std::size_t kOffsetCommonFlags = 8;
-inline constexpr std::size_t kOffsetIdentityCode = 6;     // 3 bytes, MSB first
-inline constexpr std::size_t kOffsetOwnerName = 9;
-inline constexpr std::size_t kOffsetOwnerInfo = 28;
+// Byte positions, counted from the start byte of a frame. Every request
+// begins with two fixed bytes at kOffsetHead.
+inline constexpr std::size_t kOffsetHead = 4;
+// 0x20 / 0x23: the common block carried over, bytes 6..15, flags at 8.
+inline constexpr std::size_t kOffsetCommonFirst = 6, kOffsetCommonLast = 15, kOffsetCommonFlags = 8;
+// 0x50 / 0x53: identity code (3 bytes, MSB first), owner name, owner information.
+inline constexpr std::size_t kOffsetIdentityCode = 6, kOffsetOwnerName = 9, kOffsetOwnerInfo = 28;
+// 0x72: the channel asked for.
 inline constexpr std::size_t kOffsetReadDispatchChannel = 6;
-inline constexpr std::size_t kOffsetDispatchNumber = 6;
-inline constexpr std::size_t kOffsetStaffNumber = 7;
-inline constexpr std::size_t kOffsetRadioType = 8;
-inline constexpr std::size_t kOffsetDispatchChannel = 9;
-inline constexpr std::size_t kOffsetLongPress = 6;        // 16 bits, MSB first
-inline constexpr std::size_t kOffsetCombination = 8;
-inline constexpr std::size_t kOffsetTestInterval = 10;
-inline constexpr std::size_t kOffsetKeys = 12;
-inline constexpr std::size_t kOffsetVersionText = 10;
+// 0x70 / 0x73: dispatch number, staff number, radio type, channel - 1.
+inline constexpr std::size_t kOffsetDispatchNumber = 6, kOffsetStaffNumber = 7, kOffsetRadioType = 8,
+                             kOffsetDispatchChannel = 9;
+// 0x74 / 0x77: three 16-bit times (MSB first), then one byte per key.
+inline constexpr std::size_t kOffsetLongPress = 6, kOffsetCombination = 8, kOffsetTestInterval = 10,
+                             kOffsetKeys = 12;
 
 inline constexpr std::uint8_t kAuthenticationBit = 0x80;  // in the common flags byte
 inline constexpr std::uint8_t kKeyBoxBit = 0x80;          // "按键" column
@@ -60,7 +47,7 @@ inline constexpr std::size_t kOwnerNameBytes = 19;
 inline constexpr std::size_t kOwnerInfoBytes = 63;
 inline constexpr std::size_t kKeyCount = 21;
 inline constexpr std::size_t kStoredCommonSize = 512;
-inline constexpr std::uint32_t kIdentityCodeMask = 0xFFFFFF;
+inline constexpr std::uint32_t kIdentityCodeMax = 0xFFFFFF;
 
 enum class RadioType : std::uint8_t {
   kHandheld = 0,
@@ -89,41 +76,37 @@ struct KeySettings {
   std::array<bool, kKeyCount> testBox{};
 };
 
-// Owner texts as UTF-8.
-struct IdentityTexts {
+// The radio's identity; owner texts as UTF-8.
+struct Identity {
+  std::uint32_t code = 0;  // 24 bits
   std::string ownerName;
   std::string ownerInfo;
 };
 
-// Request payloads: the bytes from offset 4 up to, not including, the check byte.
-Bytes ReadVersionPayload();
+// Request payloads: the bytes from offset 4 up to, not including, the check
+// byte. Nothing is cut to fit: a value that does not fit its field gives
+// nullopt.
 Bytes ReadKeysPayload();
-// `channel` is 1-based; its low 8 bits after the minus one are sent.
-Bytes ReadDispatchPayload(int channel);
-Bytes WriteDispatchPayload(const DispatchParameters& parameters);
+// `channel` is 1-based: 1 to 256.
+std::optional<Bytes> ReadDispatchPayload(int channel);
+std::optional<Bytes> WriteDispatchPayload(const DispatchParameters& parameters);
 Bytes WriteKeysPayload(const KeySettings& keys);
 // Bytes 6..15 of the stored 0x23 response (missing bytes read as zero) with
 // only the authentication-enable bit replaced.
 Bytes WriteCommonPayload(ByteView storedResponse, bool authenticationEnabled);
-// The low 24 bits of the code; texts are GBK bytes, cut to their fields.
-Bytes WriteIdentityPayload(std::uint32_t identityCode, std::string_view ownerNameGbk,
-                           std::string_view ownerInfoGbk);
+// The code in 24 bits; texts are GBK bytes of at most 19 and 63 bytes.
+std::optional<Bytes> WriteIdentityPayload(const Identity& identityGbk);
 
 // Response decoders. `frame` starts at byte 0; positions beyond its end read
 // as zero, so a short frame never reads out of bounds.
-// Version text (UTF-8): (length byte - 8) bytes from offset 10, at most 99,
-// up to the first zero; empty when the length byte is below 9.
-std::string DecodeVersionText(ByteView frame);
 bool DecodeAuthenticationFlag(ByteView frame);
-IdentityTexts DecodeIdentity(ByteView frame);
+// The identity code from bytes 6-8, laid out as in the write request.
+Identity DecodeIdentity(ByteView frame);
 DispatchParameters DecodeDispatch(ByteView frame);
 KeySettings DecodeKeys(ByteView frame);
 
 // Number formed by the leading decimal digits of `text` (0 when there are
 // none), saturated at UINT32_MAX so that over-long input stays well defined.
 std::uint32_t LeadingNumber(std::string_view text);
-// Low 24 bits of the number that the leading decimal digits of `text` form,
-// exact for any number of digits.
-std::uint32_t LeadingNumberLow24(std::string_view text);
 
 }  // namespace trainradio::user_info

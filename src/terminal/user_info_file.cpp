@@ -1,5 +1,7 @@
 #include "terminal/user_info_file.h"
 
+#include <cstdint>
+
 namespace trainradio {
 
 namespace {
@@ -11,19 +13,24 @@ constexpr const char* kKeyAuthentication = "JQ";
 constexpr const char* kKeyDispatchNumber = "DH";
 constexpr const char* kKeyStaffNumber = "PH";
 constexpr const char* kKeyType = "Type";
-constexpr std::size_t kReadBufferSize = 255;
-
-// Keeps the first real failure of a series of reads; a missing file is the
-// documented way to get the defaults, not a failure.
-void Note(ProfileResult* first, const ProfileResult& r) {
-  if (first == nullptr || !first->ok()) return;
-  if (!r.ok() && r.error != ProfileError::kNotFound) *first = r;
-}
 
 }  // namespace
 
-ProfileResult SaveUserInfo(IniProfile& file, const UserInfoFileValues& v) {
-  const std::pair<const char*, std::string> entries[] = {
+std::vector<FileKey> UserInfoFileKeys() {
+  // The identity code is formed anew from "DH" and "PH" when the file is loaded.
+  return {
+      {kKeyUserCode, KeyRule::Any()},
+      {kKeyUserName, KeyRule::Text(user_info::kOwnerNameBytes)},
+      {kKeyUserInfo, KeyRule::Text(user_info::kOwnerInfoBytes)},
+      {kKeyAuthentication, KeyRule::Flag()},
+      {kKeyDispatchNumber, KeyRule::Number(1, 255)},
+      {kKeyStaffNumber, KeyRule::Number(1, 15)},
+      {kKeyType, KeyRule::Flag()},
+  };
+}
+
+std::vector<IniProfile::KeyValue> UserInfoKeyValues(const UserInfoFileValues& v) {
+  return {
       {kKeyUserCode, v.userCode},
       {kKeyUserName, v.userName},
       {kKeyUserInfo, v.userInfo},
@@ -32,22 +39,10 @@ ProfileResult SaveUserInfo(IniProfile& file, const UserInfoFileValues& v) {
       {kKeyStaffNumber, v.staffNumber},
       {kKeyType, v.type == user_info::RadioType::kHandheld ? "0" : "1"},
   };
-  std::vector<IniProfile::KeyValue> values;
-  for (const auto& [key, value] : entries) values.emplace_back(key, value);
-  return file.WriteStrings(kTelSetSection, values);
 }
 
-UserInfoFileValues LoadUserInfo(const IniProfile& file, ProfileResult* result) {
-  if (result != nullptr) *result = ProfileResult{};
-  const IniSnapshot snapshot = file.Snapshot();
-  auto text = [&](const char* key) {
-    ProfileResult r;
-    std::string value = snapshot.ReadString(kTelSetSection, key, "", kReadBufferSize, &r);
-    Note(result, r);
-    return value;
-  };
-  // Only leading digits count: a sign makes the text non-numeric, so "-1" is 0.
-  auto number = [&](const char* key) { return user_info::LeadingNumber(text(key)); };
+UserInfoFileValues UserInfoFromTexts(const KeyText& text) {
+  const auto number = [&](const char* key) { return user_info::LeadingNumber(text(key)); };
   UserInfoFileValues v;
   v.userCode = text(kKeyUserCode);
   v.userName = text(kKeyUserName);

@@ -2,13 +2,13 @@
 // The user-information keys of the terminal-settings parameter file.
 
 #include <string>
+#include <vector>
 
 #include "core/ini_profile.h"
+#include "terminal/terminal_file.h"
 #include "terminal/user_info_codec.h"
 
 namespace trainradio {
-
-inline constexpr const char* kTelSetSection = "TelSet";
 
 // The page's values as the file keeps them: texts unchanged, the radio type
 // only as handheld or not.
@@ -22,14 +22,16 @@ struct UserInfoFileValues {
   user_info::RadioType type = user_info::RadioType::kHandheld;  // "Type"
 };
 
-// Writes the seven keys in their fixed order. Stops at the first write that
-// fails and returns its result (the message names the file and the reason).
-ProfileResult SaveUserInfo(IniProfile& file, const UserInfoFileValues& values);
+// The seven keys in their fixed order, each with what it must hold for its
+// value to reach a radio unchanged.
+std::vector<FileKey> UserInfoFileKeys();
 
-// Reads the seven keys. A missing file, section or key gives the empty text,
-// an unchecked box and a handheld radio; any other type number than 0 gives a
-// section-chief radio. `result` gets the first read failure other than a
-// missing file (kNone when all reads worked).
-UserInfoFileValues LoadUserInfo(const IniProfile& file, ProfileResult* result = nullptr);
+// The seven keys and their texts, in their order.
+std::vector<IniProfile::KeyValue> UserInfoKeyValues(const UserInfoFileValues& values);
+
+// The values of the seven keys; "" is a missing key's text. Only a number's
+// leading digits count ("-1" is 0): "JQ" checks for any other number than 0,
+// "Type" gives a section-chief radio for any other number than 0.
+UserInfoFileValues UserInfoFromTexts(const KeyText& text);
 
 }  // namespace trainradio

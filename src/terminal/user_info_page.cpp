@@ -1,11 +1,11 @@
 #include "terminal/user_info_page.h"
 
 #include <algorithm>
-#include <any>
+#include <tuple>
 
 #include "core/gbk.h"
-#include "core/ini_profile.h"
-#include "terminal/user_info_file.h"
+#include "terminal/basic_info_codec.h"
+#include "terminal/terminal_steps.h"
 
 namespace trainradio {
 
@@ -26,8 +26,6 @@ constexpr const char* kStartLongPress = "1000";
 constexpr const char* kStartCombination = "500";
 constexpr const char* kStartTestInterval = "6000";
 
-constexpr std::uint64_t kFileSave = 1;
-
 // Radio buttons in the order that decides the type code of a write: the first
 // checked of locomotive, section chief, conventional; handheld otherwise.
 constexpr std::array<std::pair<int, RadioType>, 4> kRadioButtons = {{
@@ -37,22 +35,10 @@ constexpr std::array<std::pair<int, RadioType>, 4> kRadioButtons = {{
     {kIdHandheldRadio, RadioType::kHandheld},
 }};
 
+constexpr std::array<int, 4> kChainButtons = {kIdUserReadButton, kIdUserWriteButton, kIdReadDispatchButton,
+                                              kIdWriteDispatchButton};
+constexpr std::array<int, 2> kKeyButtons = {kIdReadKeysButton, kIdWriteKeysButton};
 constexpr std::array<int, 3> kTimeEdits = {kIdLongPressEdit, kIdCombinationEdit, kIdTestIntervalEdit};
-
-constexpr const char* kFileSavedText = "文件保存成功!";
-constexpr const char* kFileOpenedText = "文件打开成功!";
-constexpr const char* kSaveFailedHeading = "文件保存失败!";
-constexpr const char* kOpenFailedHeading = "文件打开失败!";
-
-constexpr const char* kLogVersionRead = "读取版本信息成功!";
-constexpr const char* kLogCommonRead = "公共参数读取成功!";
-constexpr const char* kLogCommonSet = "公共参数设置成功!";
-constexpr const char* kLogIdentityRead = "身份信息读取成功!";
-constexpr const char* kLogIdentitySet = "身份信息设置成功!";
-constexpr const char* kLogDispatchRead = "列调参数读取成功!";
-constexpr const char* kLogDispatchSet = "列调参数设置成功!";
-constexpr const char* kLogKeysRead = "按键设置读取成功!";
-constexpr const char* kLogKeysSet = "按键设置成功!";
 
 int RadioButtonOf(RadioType type) {
   for (const auto& [id, t] : kRadioButtons) {
@@ -62,10 +48,6 @@ int RadioButtonOf(RadioType type) {
 }
 
 }  // namespace
-
-std::string ChannelRangeText(int maximum) {
-  return "信道号设置不正确,请设置为1-" + std::to_string(maximum) + "!";
-}
 
 UserInfoPage::UserInfoPage(ProgramState& state)
     : ui::Window(state.host, UserInfoPageTemplate()), state_(state), exchange_(*this, state) {
@@ -88,12 +70,7 @@ UserInfoPage::UserInfoPage(ProgramState& state)
   OnNotify(kIdStaffNumberSpin, ui::Notify::kSpinDelta,
            [this](ui::NotifyArgs& args) { StepWithWrap(kIdStaffNumberEdit, args.delta, kStaffNumberMax); });
 
-  OnTimer(kResponseTimerId, [this] { exchange_.ReportTimeout(); });
-  OnMessage(ui::kWmFrameReceived, [this](const ui::Message& message) -> std::int64_t {
-    if (auto frame = exchange_.Receive(message)) DecodeResponse(*frame);
-    return 0;
-  });
-  OnMessage(ui::kWmParameterFile, [this](const ui::Message& message) { return OnParameterFile(message); });
+  OnTimer(kResponseTimerId, [this] { exchange_.OnTimeout(); });
 }
 
 void UserInfoPage::OnInitDialog() {
@@ -101,7 +78,6 @@ void UserInfoPage::OnInitDialog() {
   SetText(kIdCombinationEdit, kStartCombination);
   SetText(kIdTestIntervalEdit, kStartTestInterval);
   SetCheck(kIdAuthenticationCheck, true);
-  chainDirection_ = UserChainDirection::kRead;
   storedCommon_.fill(0);
   SetText(kIdChannelEdit, "1");
   SetText(kIdDispatchNumberEdit, "1");
@@ -113,156 +89,168 @@ void UserInfoPage::OnInitDialog() {
 // --- buttons -----------------------------------------------------------------
 
 void UserInfoPage::OnReadData() {
-  state_.ActiveTerminalPage = TerminalPage::kUser;
+  if (!Ready()) return;
   SetText(kIdIdentityCodeEdit, "");
   SetText(kIdOwnerNameEdit, "");
   SetText(kIdOwnerInfoEdit, "");
   SetCheck(kIdAuthenticationCheck, true);
-  chainDirection_ = UserChainDirection::kRead;
-  exchange_.Send(user_info::kReadVersion, user_info::ReadVersionPayload());
+  Chain chain;
+  chain.steps = {
+      VersionStep(state_),
+      CommonReadStep([this](const CheckedFrame& f) {
+        StoreCommon(f);
+        SetCheck(kIdAuthenticationCheck, user_info::DecodeAuthenticationFlag(FrameBytes(f)));
+      }),
+      {.request = user_info::kReadIdentity,
+       .response = user_info::kIdentityResponse,
+       .onAnswer = [this](const CheckedFrame& f) { ShowIdentity(f); },
+       .successText = "身份信息读取成功!"},
+  };
+  Start(std::move(chain));
 }
 
 void UserInfoPage::OnWriteData() {
-  state_.ActiveTerminalPage = TerminalPage::kUser;
-  chainDirection_ = UserChainDirection::kWrite;
-  exchange_.Send(user_info::kReadCommon);
+  if (!Ready([this](ui::FieldProblems& problems) { CheckIdentity(problems); })) return;
+  user_info::Identity identity;
+  identity.code = EditNumber(kIdIdentityCodeEdit);
+  identity.ownerName = Utf8ToGbk(GetText(kIdOwnerNameEdit));
+  identity.ownerInfo = Utf8ToGbk(GetText(kIdOwnerInfoEdit));
+  const std::optional<Bytes> identityPayload = user_info::WriteIdentityPayload(identity);
+  if (!identityPayload) return;  // the checks let no such value through
+  Chain chain;
+  chain.steps = {
+      CommonReadStep([this](const CheckedFrame& f) { StoreCommon(f); }),
+      {.request = basic_info::kWriteCommon,
+       .payload = [this] { return user_info::WriteCommonPayload(storedCommon_, IsChecked(kIdAuthenticationCheck)); },
+       .response = basic_info::kCommonWritten,
+       .successText = "公共参数设置成功!"},
+      FixedStep(user_info::kWriteIdentity, *identityPayload, "身份信息设置成功!"),
+  };
+  Start(std::move(chain));
 }
 
 void UserInfoPage::OnReadDispatch() {
-  state_.ActiveTerminalPage = TerminalPage::kUser;
-  const int channel = CheckedChannel();
-  if (channel == 0) return;
+  if (!Ready([this](ui::FieldProblems& problems) { CheckChannel(problems); })) return;
+  const std::optional<Bytes> payload = user_info::ReadDispatchPayload(static_cast<int>(EditNumber(kIdChannelEdit)));
+  if (!payload) return;
   SetText(kIdDispatchNumberEdit, "1");
   SetText(kIdStaffNumberEdit, "1");
   SelectRadioType(RadioType::kHandheld);
   EnableKeySettings(true);
-  exchange_.Send(user_info::kReadDispatch, user_info::ReadDispatchPayload(channel));
+  StartOne(user_info::kReadDispatch, *payload, "列调参数读取成功!", [this](const CheckedFrame& f) { ShowDispatch(f); });
 }
 
 void UserInfoPage::OnWriteDispatch() {
-  state_.ActiveTerminalPage = TerminalPage::kUser;
-  const int channel = CheckedChannel();
-  if (channel == 0) return;
-  std::uint32_t dispatchNumber = 0;
-  std::uint32_t staffNumber = 0;
-  if (!CheckRange(kIdDispatchNumberEdit, 1, kDispatchNumberMax, kDispatchNumberRangeText, dispatchNumber)) return;
-  if (!CheckRange(kIdStaffNumberEdit, 1, kStaffNumberMax, kStaffNumberRangeText, staffNumber)) return;
+  const bool ready = Ready([this](ui::FieldProblems& problems) {
+    CheckChannel(problems);
+    problems.CheckRange(*this, kIdDispatchNumberEdit, "调号", 1, kDispatchNumberMax);
+    problems.CheckRange(*this, kIdStaffNumberEdit, "编号", 1, kStaffNumberMax);
+  });
+  if (!ready) return;
   user_info::DispatchParameters p;
-  p.dispatchNumber = static_cast<std::uint8_t>(dispatchNumber);
-  p.staffNumber = static_cast<std::uint8_t>(staffNumber);
+  p.dispatchNumber = static_cast<std::uint8_t>(EditNumber(kIdDispatchNumberEdit));
+  p.staffNumber = static_cast<std::uint8_t>(EditNumber(kIdStaffNumberEdit));
   p.type = CheckedRadioType();
-  p.channel = channel;
-  exchange_.Send(user_info::kWriteDispatch, user_info::WriteDispatchPayload(p));
+  p.channel = static_cast<int>(EditNumber(kIdChannelEdit));
+  const std::optional<Bytes> payload = user_info::WriteDispatchPayload(p);
+  if (!payload) return;
+  StartOne(user_info::kWriteDispatch, *payload, "列调参数设置成功!");
 }
 
 void UserInfoPage::OnReadKeys() {
-  state_.ActiveTerminalPage = TerminalPage::kUser;
+  if (!Ready()) return;
   for (const int id : kTimeEdits) SetText(id, "");
   for (std::size_t k = 0; k < user_info::kKeyCount; ++k) {
     SetCheck(KeyBoxId(k), false);
     SetCheck(TestBoxId(k), false);
   }
-  exchange_.Send(user_info::kReadKeys, user_info::ReadKeysPayload());
+  StartOne(user_info::kReadKeys, user_info::ReadKeysPayload(), "按键设置读取成功!",
+           [this](const CheckedFrame& f) { ShowKeys(f); });
 }
 
 void UserInfoPage::OnWriteKeys() {
-  state_.ActiveTerminalPage = TerminalPage::kUser;
-  std::uint32_t longPress = 0;
-  std::uint32_t combination = 0;
-  std::uint32_t testInterval = 0;
-  if (!CheckRange(kIdLongPressEdit, kLongPressMin, kLongPressMax, kLongPressRangeText, longPress)) return;
-  if (!CheckRange(kIdCombinationEdit, kCombinationMin, kCombinationMax, kCombinationRangeText, combination)) {
-    return;
-  }
-  if (!CheckRange(kIdTestIntervalEdit, kTestIntervalMin, kTestIntervalMax, kTestIntervalRangeText,
-                  testInterval)) {
-    return;
-  }
+  const bool ready = Ready([this](ui::FieldProblems& problems) {
+    problems.CheckRange(*this, kIdLongPressEdit, "长按键时限", kLongPressMin, kLongPressMax);
+    problems.CheckRange(*this, kIdCombinationEdit, "组合键时限", kCombinationMin, kCombinationMax);
+    problems.CheckRange(*this, kIdTestIntervalEdit, "测机间隔", kTestIntervalMin, kTestIntervalMax);
+  });
+  if (!ready) return;
   user_info::KeySettings keys;
-  keys.longPressMs = static_cast<std::uint16_t>(longPress);
-  keys.combinationMs = static_cast<std::uint16_t>(combination);
-  keys.testIntervalMs = static_cast<std::uint16_t>(testInterval);
+  keys.longPressMs = static_cast<std::uint16_t>(EditNumber(kIdLongPressEdit));
+  keys.combinationMs = static_cast<std::uint16_t>(EditNumber(kIdCombinationEdit));
+  keys.testIntervalMs = static_cast<std::uint16_t>(EditNumber(kIdTestIntervalEdit));
   for (std::size_t k = 0; k < user_info::kKeyCount; ++k) {
     keys.keyBox[k] = IsChecked(KeyBoxId(k));
     keys.testBox[k] = IsChecked(TestBoxId(k));
   }
-  exchange_.Send(user_info::kWriteKeys, user_info::WriteKeysPayload(keys));
+  StartOne(user_info::kWriteKeys, user_info::WriteKeysPayload(keys), "按键设置成功!");
 }
 
 void UserInfoPage::OnRadioType() { EnableKeySettings(IsChecked(kIdHandheldRadio)); }
 
-// --- responses ---------------------------------------------------------------
+bool UserInfoPage::Ready(const std::function<void(ui::FieldProblems&)>& check) {
+  // Every button but the radio buttons makes this the active page first.
+  state_.ActiveTerminalPage = TerminalPage::kUser;
+  if (!exchange_.PortReady()) return false;
+  ui::FieldProblems problems;
+  if (check) check(problems);
+  return problems.Report(*this);
+}
 
-void UserInfoPage::DecodeResponse(const CheckedFrame& frame) {
-  switch (frame.code()) {
-    case user_info::kVersionResponse: OnVersion(frame); break;
-    case user_info::kCommonResponse: OnCommonParameters(frame); break;
-    case user_info::kWriteCommonResponse: OnCommonWritten(); break;
-    case user_info::kIdentityResponse: OnIdentity(frame); break;
-    case user_info::kWriteIdentityResponse: exchange_.ReportSuccess(frame.code(), kLogIdentitySet); break;
-    case user_info::kDispatchResponse: OnDispatch(frame); break;
-    case user_info::kWriteDispatchResponse: exchange_.ReportSuccess(frame.code(), kLogDispatchSet); break;
-    case user_info::kKeysResponse: OnKeys(frame); break;
-    case user_info::kWriteKeysResponse: exchange_.ReportSuccess(frame.code(), kLogKeysSet); break;
-    default: break;
+void UserInfoPage::CheckChannel(ui::FieldProblems& problems) const {
+  problems.CheckRange(*this, kIdChannelEdit, "信道", 1,
+                      static_cast<std::uint64_t>(user_info::ChannelMaximum(CheckedRadioType())));
+}
+
+void UserInfoPage::CheckIdentity(ui::FieldProblems& problems) const {
+  problems.CheckRange(*this, kIdIdentityCodeEdit, "身份码", 0, user_info::kIdentityCodeMax);
+  for (const auto& [id, label, bytes] : {std::tuple{kIdOwnerNameEdit, "机主姓名", user_info::kOwnerNameBytes},
+                                          std::tuple{kIdOwnerInfoEdit, "机主身份信息", user_info::kOwnerInfoBytes}}) {
+    if (auto problem = KeyRule::Text(bytes).Problem(GetText(id))) problems.Add(id, label, *problem);
   }
 }
 
-void UserInfoPage::OnVersion(const CheckedFrame& frame) {
-  state_.SetStatusText(kStatusVersion, user_info::DecodeVersionText(frame.ComRece));
-  exchange_.ReportSuccess(frame.code(), kLogVersionRead);
-  exchange_.Send(user_info::kReadCommon);
+// --- chains -------------------------------------------------------------------
+
+void UserInfoPage::Start(Chain chain) {
+  chain.onDone = chain.onFailed = [this] {
+    busy_ = false;
+    EnableButtons();
+  };
+  busy_ = true;
+  EnableButtons();
+  if (exchange_.Run(std::move(chain))) return;
+  busy_ = false;
+  EnableButtons();
 }
 
-void UserInfoPage::OnCommonParameters(const CheckedFrame& frame) {
+void UserInfoPage::StartOne(std::uint8_t request, Bytes payload, const char* successText, AnswerHandler onAnswer) {
+  Chain chain;
+  chain.steps = {FixedStep(request, std::move(payload), successText, std::move(onAnswer))};
+  Start(std::move(chain));
+}
+
+void UserInfoPage::StoreCommon(const CheckedFrame& frame) {
   std::copy_n(frame.ComRece.begin(), storedCommon_.size(), storedCommon_.begin());
-  if (chainDirection_ == UserChainDirection::kWrite) {
-    chainDirection_ = UserChainDirection::kRead;
-    exchange_.ReportSuccess(frame.code(), kLogCommonRead, std::nullopt);  // no status text
-    exchange_.Send(user_info::kWriteCommon,
-                   user_info::WriteCommonPayload(storedCommon_, IsChecked(kIdAuthenticationCheck)));
-    return;
-  }
-  SetCheck(kIdAuthenticationCheck, user_info::DecodeAuthenticationFlag(frame.ComRece));
-  exchange_.ReportSuccess(frame.code(), kLogCommonRead, std::nullopt);  // no status text
-  exchange_.Send(user_info::kReadIdentity);
 }
 
-void UserInfoPage::OnCommonWritten() {
-  exchange_.ReportSuccess(user_info::kWriteCommonResponse, kLogCommonSet);
-  const std::string name = GetText(kIdOwnerNameEdit);
-  const std::string info = GetText(kIdOwnerInfoEdit);
-  if (GbkLength(name) > user_info::kOwnerNameBytes) {
-    Refuse(kOwnerNameTooLongText, ui::mb::kOk);
-    return;
-  }
-  if (GbkLength(info) > user_info::kOwnerInfoBytes) {
-    Refuse(kOwnerInfoTooLongText, ui::mb::kOk);
-    return;
-  }
-  const std::uint32_t code = user_info::LeadingNumberLow24(GetText(kIdIdentityCodeEdit));
-  exchange_.Send(user_info::kWriteIdentity,
-                 user_info::WriteIdentityPayload(code, Utf8ToGbk(name), Utf8ToGbk(info)));
+void UserInfoPage::ShowIdentity(const CheckedFrame& frame) {
+  const user_info::Identity identity = user_info::DecodeIdentity(FrameBytes(frame));
+  SetText(kIdIdentityCodeEdit, std::to_string(identity.code));
+  SetText(kIdOwnerNameEdit, identity.ownerName);
+  SetText(kIdOwnerInfoEdit, identity.ownerInfo);
 }
 
-void UserInfoPage::OnIdentity(const CheckedFrame& frame) {
-  const user_info::IdentityTexts texts = user_info::DecodeIdentity(frame.ComRece);
-  SetText(kIdOwnerNameEdit, texts.ownerName);
-  SetText(kIdOwnerInfoEdit, texts.ownerInfo);
-  exchange_.ReportSuccess(frame.code(), kLogIdentityRead);
-}
-
-void UserInfoPage::OnDispatch(const CheckedFrame& frame) {
-  const user_info::DispatchParameters p = user_info::DecodeDispatch(frame.ComRece);
+void UserInfoPage::ShowDispatch(const CheckedFrame& frame) {
+  const user_info::DispatchParameters p = user_info::DecodeDispatch(FrameBytes(frame));
   SetText(kIdDispatchNumberEdit, std::to_string(p.dispatchNumber));
   SetText(kIdStaffNumberEdit, std::to_string(p.staffNumber));
   SelectRadioType(p.type);
   EnableKeySettings(p.type == RadioType::kHandheld);
-  exchange_.ReportSuccess(frame.code(), kLogDispatchRead);
 }
 
-void UserInfoPage::OnKeys(const CheckedFrame& frame) {
-  const user_info::KeySettings keys = user_info::DecodeKeys(frame.ComRece);
+void UserInfoPage::ShowKeys(const CheckedFrame& frame) {
+  const user_info::KeySettings keys = user_info::DecodeKeys(FrameBytes(frame));
   SetText(kIdLongPressEdit, std::to_string(keys.longPressMs));
   SetText(kIdCombinationEdit, std::to_string(keys.combinationMs));
   SetText(kIdTestIntervalEdit, std::to_string(keys.testIntervalMs));
@@ -270,23 +258,11 @@ void UserInfoPage::OnKeys(const CheckedFrame& frame) {
     SetCheck(KeyBoxId(k), keys.keyBox[k]);
     SetCheck(TestBoxId(k), keys.testBox[k]);
   }
-  exchange_.ReportSuccess(frame.code(), kLogKeysRead);
 }
 
 // --- parameter file ----------------------------------------------------------
 
-std::int64_t UserInfoPage::OnParameterFile(const ui::Message& message) {
-  const auto* path = std::any_cast<std::string>(&message.payload);
-  if (path == nullptr) return 0;
-  if (message.wParam == kFileSave) {
-    SaveFile(*path);
-  } else {
-    LoadFile(*path);
-  }
-  return 0;
-}
-
-void UserInfoPage::SaveFile(const std::string& path) {
+UserInfoFileValues UserInfoPage::FileValues() const {
   UserInfoFileValues v;
   v.userCode = GetText(kIdIdentityCodeEdit);
   v.userName = GetText(kIdOwnerNameEdit);
@@ -295,36 +271,18 @@ void UserInfoPage::SaveFile(const std::string& path) {
   v.dispatchNumber = GetText(kIdDispatchNumberEdit);
   v.staffNumber = GetText(kIdStaffNumberEdit);
   v.type = IsChecked(kIdHandheldRadio) ? RadioType::kHandheld : RadioType::kSectionChief;
-  IniProfile file(path);
-  const ProfileResult r = SaveUserInfo(file, v);
-  if (!r.ok()) {
-    MessageBox(std::string(kSaveFailedHeading) + "\n" + r.message, kNoticeCaption,
-               ui::mb::kOk | ui::mb::kIconWarning);
-    return;
-  }
-  MessageBox(kFileSavedText, kNoticeCaption, ui::mb::kOk | ui::mb::kIconInformation);
+  return v;
 }
 
-void UserInfoPage::LoadFile(const std::string& path) {
-  const IniProfile file(path);
-  ProfileResult r;
-  const UserInfoFileValues v = LoadUserInfo(file, &r);
-  if (!r.ok()) {
-    // An unreadable file would otherwise load as all defaults and be confirmed
-    // as opened; the page keeps its values instead.
-    MessageBox(std::string(kOpenFailedHeading) + "\n" + r.message, kNoticeCaption,
-               ui::mb::kOk | ui::mb::kIconWarning);
-    return;
-  }
+void UserInfoPage::LoadFileValues(const UserInfoFileValues& v) {
   SetText(kIdIdentityCodeEdit, v.userCode);
   SetText(kIdOwnerNameEdit, v.userName);
   SetText(kIdOwnerInfoEdit, v.userInfo);
   SetCheck(kIdAuthenticationCheck, v.authentication);
+  // These form the identity code anew, whatever the file said of it.
   SetText(kIdDispatchNumberEdit, v.dispatchNumber);
   SetText(kIdStaffNumberEdit, v.staffNumber);
-  // The key settings stay as they were: only a click or a 0x73 changes them.
   SelectRadioType(v.type);
-  MessageBox(kFileOpenedText, kNoticeCaption, ui::mb::kOk | ui::mb::kIconInformation);
 }
 
 // --- helpers -----------------------------------------------------------------
@@ -346,13 +304,18 @@ void UserInfoPage::StepWithWrap(int editId, int delta, std::int64_t maximum) {
 }
 
 void UserInfoPage::EnableKeySettings(bool enabled) {
-  Enable(kIdReadKeysButton, enabled);
-  Enable(kIdWriteKeysButton, enabled);
+  keySettingsEnabled_ = enabled;
   for (const int id : kTimeEdits) Enable(id, enabled);
   for (std::size_t k = 0; k < user_info::kKeyCount; ++k) {
     Enable(KeyBoxId(k), enabled);
     Enable(TestBoxId(k), enabled);
   }
+  EnableButtons();
+}
+
+void UserInfoPage::EnableButtons() {
+  for (const int id : kChainButtons) Enable(id, !busy_);
+  for (const int id : kKeyButtons) Enable(id, !busy_ && keySettingsEnabled_);
 }
 
 void UserInfoPage::SelectRadioType(RadioType type) {
@@ -365,28 +328,6 @@ RadioType UserInfoPage::CheckedRadioType() const {
   }
   return RadioType::kHandheld;
 }
-
-int UserInfoPage::CheckedChannel() {
-  const int maximum = user_info::ChannelMaximum(CheckedRadioType());
-  const std::uint32_t channel = EditNumber(kIdChannelEdit);
-  if (channel < 1 || channel > static_cast<std::uint32_t>(maximum)) {
-    Refuse(ChannelRangeText(maximum), ui::mb::kOk | ui::mb::kIconInformation);
-    return 0;
-  }
-  return static_cast<int>(channel);
-}
-
-bool UserInfoPage::CheckRange(int editId, std::uint32_t low, std::uint32_t high, const char* refusal,
-                              std::uint32_t& value) {
-  value = EditNumber(editId);
-  if (value < low || value > high) {
-    Refuse(refusal, ui::mb::kOk | ui::mb::kIconInformation);
-    return false;
-  }
-  return true;
-}
-
-void UserInfoPage::Refuse(const std::string& text, unsigned flags) { MessageBox(text, kNoticeCaption, flags); }
 
 std::uint32_t UserInfoPage::EditNumber(int editId) const { return user_info::LeadingNumber(GetText(editId)); }
 

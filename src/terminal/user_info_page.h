@@ -5,14 +5,13 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
-#include "exchange/command_exchange.h"
-#include "exchange/program_state.h"
-#include "terminal/terminal_frame_router.h"
+#include "terminal/terminal_steps.h"
 #include "terminal/user_info_codec.h"
-#include "ui/dialog_template.h"
-#include "ui/window.h"
+#include "terminal/user_info_file.h"
+#include "ui/field_problems.h"
 
 namespace trainradio {
 
@@ -63,32 +62,22 @@ inline constexpr std::array<int, user_info::kKeyCount> kIdKeyNameLabels = {
 inline constexpr int KeyBoxId(std::size_t key) { return kIdFirstKeyBox + 2 * static_cast<int>(key); }
 inline constexpr int TestBoxId(std::size_t key) { return KeyBoxId(key) + 1; }
 
-// Refusals of the page's checks.
-inline constexpr const char* kDispatchNumberRangeText = "调号设置不正确,请设置为1-255!";
-inline constexpr const char* kStaffNumberRangeText = "人员编号设置不正确,请设置为1-15!";
-inline constexpr const char* kLongPressRangeText = "长按键时限输入不正确,请设置为800~3000!";
-inline constexpr const char* kCombinationRangeText = "组合键时限输入不正确,请设置为300~600!";
-inline constexpr const char* kTestIntervalRangeText = "测机间隔输入不正确,请设置为2000~10000!";
-inline constexpr const char* kOwnerNameTooLongText = "机主姓名设置错误,请设为0-19位!";
-inline constexpr const char* kOwnerInfoTooLongText = "机主身份信息设置错误,请设为0-63位!";
-
-// "信道号设置不正确,请设置为1-<maximum>!".
-std::string ChannelRangeText(int maximum);
-
 ui::DialogTemplate UserInfoPageTemplate();
 
-enum class UserChainDirection { kRead = 0, kWrite = 1 };
-
-class UserInfoPage : public ui::Window, public TerminalResponseDecoder {
+class UserInfoPage : public ui::Window {
  public:
   explicit UserInfoPage(ProgramState& state);
 
-  // Response decoder: a checked frame handed over by the container (or taken
-  // from a frame message while the page itself is the notify window).
-  // Unknown codes change nothing.
-  void DecodeResponse(const CheckedFrame& frame) override;
+  // Frames reach the page through its exchange, which takes only the answer
+  // its running chain waits for.
+  CommandExchange& exchange() { return exchange_; }
 
-  UserChainDirection chainDirection() const { return chainDirection_; }
+  // The page's values as the parameter file keeps them, and back. Loading a
+  // radio type leaves the key settings as they were: only a click or a 0x73
+  // enables or disables them.
+  UserInfoFileValues FileValues() const;
+  void LoadFileValues(const UserInfoFileValues& values);
+
   const std::array<std::uint8_t, user_info::kStoredCommonSize>& storedCommonResponse() const {
     return storedCommon_;
   }
@@ -109,39 +98,37 @@ class UserInfoPage : public ui::Window, public TerminalResponseDecoder {
   void OnWriteKeys();
   void OnRadioType();
 
-  // Responses.
-  void OnVersion(const CheckedFrame& frame);
-  void OnCommonParameters(const CheckedFrame& frame);
-  void OnCommonWritten();
-  void OnIdentity(const CheckedFrame& frame);
-  void OnDispatch(const CheckedFrame& frame);
-  void OnKeys(const CheckedFrame& frame);
+  // Makes this the active page; true when the port is open and every field
+  // `check` looks at can be sent, else false after one notice.
+  bool Ready(const std::function<void(ui::FieldProblems&)>& check = {});
+  // Runs a chain with the sending buttons locked until it ends.
+  void Start(Chain chain);
+  // A one-step chain.
+  void StartOne(std::uint8_t request, Bytes payload, const char* successText, AnswerHandler onAnswer = {});
+  void StoreCommon(const CheckedFrame& frame);
+  void ShowIdentity(const CheckedFrame& frame);
+  void ShowDispatch(const CheckedFrame& frame);
+  void ShowKeys(const CheckedFrame& frame);
 
-  // The file message after the basic page: wParam 1 saves, 0 loads; the path
-  // travels as a std::string in the payload.
-  std::int64_t OnParameterFile(const ui::Message& message);
-  void SaveFile(const std::string& path);
-  void LoadFile(const std::string& path);
+  // Checks of the values a button sends; every refused field is named.
+  void CheckChannel(ui::FieldProblems& problems) const;
+  void CheckIdentity(ui::FieldProblems& problems) const;
 
   void FormIdentityCode();
   // Steps an edit by the spin's delta, wrapping into 1..maximum.
   void StepWithWrap(int editId, int delta, std::int64_t maximum);
   void EnableKeySettings(bool enabled);
+  // The sending buttons as the running chain and the radio type allow.
+  void EnableButtons();
   void SelectRadioType(user_info::RadioType type);
   user_info::RadioType CheckedRadioType() const;
-  // Channel of the edit when it lies in the range of the checked type; else
-  // shows the range message and returns 0.
-  int CheckedChannel();
-  // Number of an edit when it lies in [low, high]; else shows `refusal`.
-  bool CheckRange(int editId, std::uint32_t low, std::uint32_t high, const char* refusal,
-                  std::uint32_t& value);
-  void Refuse(const std::string& text, unsigned flags);
   std::uint32_t EditNumber(int editId) const;
 
   ProgramState& state_;
   CommandExchange exchange_;
-  UserChainDirection chainDirection_ = UserChainDirection::kRead;
   std::array<std::uint8_t, user_info::kStoredCommonSize> storedCommon_{};
+  bool busy_ = false;
+  bool keySettingsEnabled_ = true;
 };
 
 }  // namespace trainradio

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -125,6 +128,102 @@ TEST_F(CliTest, TerminalWriteThenReadRoundTrips) {
   EXPECT_EQ(source.StateSnapshot().basic.channels[4], target.StateSnapshot().basic.channels[4]);
 }
 
+// Replaces the line that starts with `key=` by `line` ("" removes it).
+std::string WithLine(const std::string& file, const std::string& key, const std::string& line) {
+  const std::size_t at = file.find("\r\n" + key + "=");
+  if (at == std::string::npos) return file;
+  const std::size_t end = file.find("\r\n", at + 2);
+  return file.substr(0, at) + (line.empty() ? "" : "\r\n" + line) + file.substr(end);
+}
+
+TEST_F(CliTest, TerminalWriteChecksTheWholeFileAndSendsNothingWhenItIsBad) {
+  sim::PtyRadio source;
+  Started(source);
+  ASSERT_EQ(Cli(source, {"terminal", "read", "--out", Path("good.ini")}).status, 0);
+  const std::string good = ReadFile(Path("good.ini"));
+  std::string random(600, '\0');
+  for (std::size_t i = 0; i < random.size(); ++i) random[i] = static_cast<char>((i * 7919 + 13) % 251);
+  ASSERT_EQ(::mkfifo(Path("fifo.ini").c_str(), 0600), 0);
+
+  struct Case {
+    const char* name;
+    std::string path;
+    std::string content;  // written to `path` unless empty
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"missing file", Path("missing.ini"), "", {Path("missing.ini") + ": "}},
+      {"random bytes", Path("random.ini"), random, {"不是终端参数文件：没有 [TelSet] 段"}},
+      {"a device", "/dev/zero", "", {"/dev/zero: ", "不是普通文件"}},
+      {"a FIFO", Path("fifo.ini"), "", {"不是普通文件"}},
+      {"another kind of file", Path("protest.ini"), "[ProTest]\r\nPTT Hold=1\r\n", {"没有 [TelSet] 段"}},
+      {"missing keys", Path("short.ini"), WithLine(WithLine(good, "PTT Hold", ""), "DH", ""),
+       {Path("short.ini") + ": PTT Hold: 缺少此项", Path("short.ini") + ": DH: 缺少此项"}},
+      {"values out of range", Path("range.ini"),
+       WithLine(WithLine(WithLine(good, "PTT Hold", "PTT Hold=99999"), "SendFrequency03", "SendFrequency03=4576100"),
+                "DH", "DH=0"),
+       {Path("range.ini") + ":5: PTT Hold: 99999 超出范围，应为 0~255",
+        Path("range.ini") + ":19: SendFrequency03: 4576100 不在12.5kHz频点上，可用 4576000 或 4576125",
+        Path("range.ini") + ":67: DH: 0 超出范围，应为 1~255"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.content.empty()) std::ofstream(c.path, std::ios::binary) << c.content;
+    std::atomic<int> requests{0};
+    sim::PtyRadio target;
+    target.SetTrafficLog([&requests](const sim::TrafficEvent& e) {
+      if (e.kind == sim::TrafficEvent::Kind::kRequest) ++requests;
+    });
+    Started(target);
+    const Run run = Cli(target, {"--yes", "terminal", "write", "--in", c.path});
+    EXPECT_EQ(run.status, 2);
+    for (const std::string& line : c.lines) EXPECT_NE(run.err.find(line), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("nothing was sent to the radio"), std::string::npos) << run.err;
+    EXPECT_EQ(requests.load(), 0);
+    EXPECT_EQ(target.StateSnapshot(), sim::RadioModel{}.State());
+  }
+}
+
+TEST_F(CliTest, TerminalReadNamesEachStepAndSavesTheFileOnce) {
+  sim::PtyRadio radio;
+  Started(radio);
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, dir_.c_str(), IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE), 0);
+  const Run run = Cli(radio, {"terminal", "read", "--out", Path("once.ini")});
+  ASSERT_EQ(run.status, 0) << run.err;
+
+  for (const char* step : {"读取版本信息成功", "公共参数读取成功", "信道频率读取成功", "信道功能读取成功",
+                           "人工功率读取成功", "身份信息读取成功", "列调参数读取成功"}) {
+    EXPECT_NE(run.out.find(std::string(step) + "\n"), std::string::npos) << step << "\n" << run.out;
+  }
+  const auto count = [&run](const std::string& line) {
+    std::size_t n = 0;
+    for (std::size_t at = run.out.find(line); at != std::string::npos; at = run.out.find(line, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("数据读取成功\n"), 1u) << run.out;
+  EXPECT_EQ(count("身份信息读取成功\n"), 1u) << run.out;
+
+  // The file appears under its name once: one replace, never a write in place.
+  int appearances = 0;
+  int writesInPlace = 0;
+  alignas(inotify_event) char buffer[8192];
+  for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;) {
+    for (char* at = buffer; at < buffer + n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(at);
+      if (event->len > 0 && std::string(event->name) == "once.ini") {
+        if (event->mask & (IN_CREATE | IN_MOVED_TO)) ++appearances;
+        if (event->mask & IN_CLOSE_WRITE) ++writesInPlace;
+      }
+      at += sizeof(inotify_event) + event->len;
+    }
+  }
+  ::close(watch);
+  EXPECT_EQ(appearances, 1);
+  EXPECT_EQ(writesInPlace, 0);
+}
+
 TEST_F(CliTest, ProtestReadAllThenWriteAllCopiesTheCalibration) {
   sim::PtyRadio source(ChangedRadio()), target;
   Started(source);
@@ -155,15 +254,34 @@ TEST_F(CliTest, WrongPasswordIsRefusedBeforeAnythingIsSent) {
   EXPECT_FALSE(fs::exists(Path("p.ini")));
 }
 
-TEST_F(CliTest, DroppedResponseGivesStatusOneWithTheTimeoutText) {
-  sim::PtyOptions options;
-  options.faults.dropNext = 1;
-  sim::PtyRadio radio(sim::RadioModel{}, options);
-  Started(radio);
-  const Run run = Cli(radio, {"terminal", "read", "--out", Path("t.ini")});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("操作失败！请检查设备连接是否正常？"), std::string::npos);
-  EXPECT_FALSE(fs::exists(Path("t.ini")));
+TEST_F(CliTest, LineFailuresGiveStatusOneWithTheirOwnText) {
+  struct Case {
+    const char* name;
+    sim::FaultPlan faults;
+    const char* text;
+    const char* notText;
+  };
+  sim::FaultPlan dropped;
+  dropped.dropNext = 1;
+  sim::FaultPlan lost;  // the radio hangs up at the third request
+  lost.hangUpAfter = 2;
+  const Case cases[] = {
+      {"dropped response", dropped, "操作失败！请检查设备连接是否正常？", "串口已关闭"},
+      // A lost port ends the chain at once, without waiting for a time-out.
+      {"lost port", lost, "串口已关闭，操作未完成！", "操作失败！请检查设备连接是否正常？"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::PtyOptions options;
+    options.faults = c.faults;
+    sim::PtyRadio radio(sim::RadioModel{}, options);
+    Started(radio);
+    const Run run = Cli(radio, {"terminal", "read", "--out", Path("t.ini")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(c.text), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(c.notText), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(Path("t.ini")));
+  }
 }
 
 TEST_F(CliTest, SendPrintsTheAnswerInMonitorForm) {

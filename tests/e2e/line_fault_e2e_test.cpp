@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "exchange/command_exchange.h"
 #include "support/e2e_rig.h"
@@ -82,13 +83,20 @@ TEST_F(LineFaultTest, LongFrameAnswersAreDecodedLikeShortOnes) {
   EXPECT_TRUE(Logged("接收信息("));
 }
 
-TEST_F(LineFaultTest, LateResponseIsStillDecodedAfterTheTimeoutReport) {
+TEST_F(LineFaultTest, LateResponseIsMarkedAndChangesNothing) {
   sim::FaultPlan plan;
   plan.delayNext = 1;
   plan.delay = std::chrono::milliseconds(2300);
   Start(plan);
   EXPECT_TRUE(rig_->WaitForMessageBox(kOperationFailedText));
-  EXPECT_TRUE(WaitForLog("读取版本信息成功!"));
+  EXPECT_TRUE(WaitForLog(std::string(kLateMark).substr(2)));
+  EXPECT_FALSE(Logged("读取版本信息成功!"));
+  EXPECT_EQ(std::count_if(rig_->log.begin(), rig_->log.end(),
+                          [](const std::string& entry) { return entry.find("发送信息(") != std::string::npos; }),
+            1);
+  EXPECT_EQ(rig_->status[kStatusVersion], "");
+  EXPECT_EQ(rig_->status[kStatusOperation], kOperationFailedStatus);
+  EXPECT_EQ(rig_->host.messageBoxes().size(), 1u);
 }
 
 TEST_F(LineFaultTest, HangUpIsSurvivedAndReported) {
@@ -97,11 +105,13 @@ TEST_F(LineFaultTest, HangUpIsSurvivedAndReported) {
   Start(plan);
   EXPECT_TRUE(rig_->WaitFor([&] { return !rig_->link.IsOpen(); }));
   EXPECT_TRUE(rig_->WaitForMessageBox(kOperationFailedText));
-  // The page keeps working on a closed port: the next request times out too.
+  // The next read is refused at once, with nothing sent.
   rig_->host.ClearMessageBoxes();
-  rig_->WaitFor([&] { return dialog_->basicPage().IsEnabled(kIdReadButton); }, 5000);
+  rig_->log.clear();
+  ASSERT_TRUE(rig_->WaitFor([&] { return dialog_->basicPage().IsEnabled(kIdReadButton); }, 5000));
   dialog_->basicPage().Click(kIdReadButton);
-  EXPECT_TRUE(rig_->WaitForMessageBox(kOperationFailedText));
+  EXPECT_EQ(rig_->host.MessageBoxTexts(), std::vector<std::string>{kPortNotOpenText});
+  EXPECT_TRUE(rig_->log.empty());
 }
 
 }  // namespace

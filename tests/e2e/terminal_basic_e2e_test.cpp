@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/frequency.h"
+#include "exchange/command_exchange.h"
 #include "exchange/program_state.h"
 #include "link/serial_link.h"
 #include "sim/pty_endpoint.h"
@@ -109,9 +110,8 @@ class TerminalBasicEndToEnd : public ::testing::Test {
   std::filesystem::path dir_;
 };
 
-std::string ShownFrequency(std::uint32_t code) {
-  return FrequencyText(code == 0xFFFFFF ? 0 : code);
-}
+// An unprogrammed channel shows an empty edit.
+std::string ShownFrequency(std::uint32_t code) { return code == 0xFFFFFF ? std::string() : FrequencyText(code); }
 
 TEST_F(TerminalBasicEndToEnd, ReadChainFillsThePage) {
   ASSERT_TRUE(RunChain(kIdReadButton, kReadDone)) << ::testing::PrintToString(host.MessageBoxTexts());
@@ -157,6 +157,31 @@ TEST_F(TerminalBasicEndToEnd, WrittenEditsComeBackOnTheNextRead) {
   EXPECT_EQ(page().GetPos(kIdManualPower), 200);
 }
 
+TEST_F(TerminalBasicEndToEnd, ReadThenWriteChangesNothing) {
+  const sim::RadioState before = radio.StateSnapshot();
+  ASSERT_TRUE(RunChain(kIdReadButton, kReadDone)) << ::testing::PrintToString(host.MessageBoxTexts());
+  ASSERT_TRUE(RunChain(kIdWriteButton, kWriteDone)) << ::testing::PrintToString(host.MessageBoxTexts());
+  const sim::RadioState after = radio.StateSnapshot();
+  for (std::size_t c = 0; c < after.basic.channels.size(); ++c) {
+    EXPECT_EQ(after.basic.channels[c], before.basic.channels[c]) << "channel " << c + 1;
+  }
+  EXPECT_EQ(after.basic.common, before.basic.common);
+  EXPECT_EQ(after.basic.manualPower, before.basic.manualPower);
+  EXPECT_TRUE(after == before);
+}
+
+TEST_F(TerminalBasicEndToEnd, ClosingThePortMidChainEndsItWithOneReport) {
+  ASSERT_TRUE(page().Click(kIdReadButton));
+  ASSERT_TRUE(host.RunUntil([this] { return Logged("\r\n读取版本信息成功!"); }, kChainTimeoutMs));
+  state.ClosePort();
+  EXPECT_EQ(host.MessageBoxTexts(), std::vector<std::string>{kPortClosedDuringText});
+  EXPECT_EQ(operation, "操作失败");
+  EXPECT_TRUE(page().IsEnabled(kIdReadButton));
+  host.RunUntil([] { return false; }, 2500);
+  EXPECT_EQ(host.messageBoxes().size(), 1u);
+  EXPECT_FALSE(Logged(kReadDone));
+}
+
 TEST_F(TerminalBasicEndToEnd, DroppedResponseGivesTheTimeoutReport) {
   sim::FaultPlan plan;
   plan.dropNext = 1;
@@ -166,7 +191,7 @@ TEST_F(TerminalBasicEndToEnd, DroppedResponseGivesTheTimeoutReport) {
   ASSERT_TRUE(host.RunUntil([this] { return !host.messageBoxes().empty(); }, kChainTimeoutMs));
   EXPECT_EQ(host.MessageBoxTexts(), std::vector<std::string>{"操作失败！请检查设备连接是否正常？"});
   EXPECT_EQ(operation, "操作失败");
-  EXPECT_TRUE(page().IsEnabled(kIdReadButton));  // unlocked after 1500 ms
+  EXPECT_TRUE(page().IsEnabled(kIdReadButton));  // unlocked as the chain ended
 }
 
 TEST_F(TerminalBasicEndToEnd, SaveThenLoadReproducesThePage) {

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "core/gbk.h"
+#include "sim/radio_state.h"
 #include "support/e2e_rig.h"
+#include "terminal/terminal_settings_dialog.h"
 #include "terminal/user_info_page.h"
 
 namespace trainradio {
@@ -14,14 +16,15 @@ namespace {
 
 class TerminalUserE2eTest : public ::testing::Test {
  protected:
-  TerminalUserE2eTest() : page(rig.state) {
-    page.Create(nullptr);
-    page.Show(true);
-    rig.Attach(page);
+  TerminalUserE2eTest() : dialog(rig.state), page(dialog.userPage()) {
+    dialog.Create(nullptr);
+    dialog.Show(true);
+    rig.Attach(dialog);
   }
 
   testing::E2eRig rig;
-  UserInfoPage page;
+  TerminalSettingsDialog dialog;
+  UserInfoPage& page;
 };
 
 TEST_F(TerminalUserE2eTest, IdentityWithChineseOwnerNameComesBackIdentical) {
@@ -78,6 +81,41 @@ TEST_F(TerminalUserE2eTest, DispatchParametersAreKeptPerChannel) {
   const sim::RadioState state = rig.radio.StateSnapshot();
   EXPECT_EQ(page.GetText(kIdDispatchNumberEdit), std::to_string(state.user.dispatch[20].dispatchNumber));
   EXPECT_NE(page.GetText(kIdDispatchNumberEdit), "200");
+}
+
+// Runs the chain of `button` to its end, which puts `done` into the status bar.
+bool RunChain(testing::E2eRig& rig, ui::Window& page, int button, const std::string& done) {
+  rig.status[kStatusOperation].clear();
+  return page.Click(button) && rig.WaitForStatus(done);
+}
+
+TEST(TerminalUserReadWriteTest, ReadThenWriteChangesNothing) {
+  sim::RadioModel radio{sim::DefaultRadioState()};
+  // An identity code that the dispatch parameters of channel 1 do not give.
+  radio.MutableState().user.identityCode = 0x123456;
+  testing::E2eRig rig(sim::PtyOptions{}, std::move(radio));
+  TerminalSettingsDialog dialog(rig.state);
+  dialog.Create(nullptr);
+  rig.Attach(dialog);
+  UserInfoPage& page = dialog.userPage();
+  const sim::RadioState before = rig.radio.StateSnapshot();
+
+  ASSERT_TRUE(RunChain(rig, page, kIdReadDispatchButton, "列调参数读取成功"));
+  ASSERT_TRUE(RunChain(rig, page, kIdReadKeysButton, "按键设置读取成功"));
+  ASSERT_TRUE(RunChain(rig, page, kIdUserReadButton, "身份信息读取成功"));
+  EXPECT_EQ(page.GetText(kIdIdentityCodeEdit), std::to_string(0x123456));
+  ASSERT_TRUE(RunChain(rig, page, kIdUserWriteButton, "身份信息设置成功")) << rig.status[kStatusOperation];
+  ASSERT_TRUE(RunChain(rig, page, kIdWriteDispatchButton, "列调参数设置成功"));
+  ASSERT_TRUE(RunChain(rig, page, kIdWriteKeysButton, "按键设置成功"));
+
+  const sim::RadioState after = rig.radio.StateSnapshot();
+  EXPECT_EQ(after.user.identityCode, before.user.identityCode);
+  EXPECT_EQ(after.user.ownerName, before.user.ownerName);
+  EXPECT_EQ(after.user.ownerInfo, before.user.ownerInfo);
+  EXPECT_EQ(after.user.keys, before.user.keys);
+  EXPECT_EQ(after.basic.common, before.basic.common);
+  EXPECT_TRUE(after == before);
+  EXPECT_TRUE(rig.host.messageBoxes().empty());
 }
 
 TEST_F(TerminalUserE2eTest, KeySettingsComeBackIdentical) {

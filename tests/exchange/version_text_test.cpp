@@ -61,5 +61,28 @@ TEST(VersionTextTest, LongFramesCarryTheWholeText) {
   EXPECT_EQ(VersionText(longFrame(0x55, false)), text);
 }
 
+TEST(VersionTextTest, LengthComesFromTheLengthByte) {
+  struct Case {
+    const char* name;
+    std::uint8_t lengthByte;
+    std::string expected;
+  };
+  Bytes frame(400, 'v');
+  frame[0] = 0x96;
+  frame[2] = 0x80;
+  frame[3] = 0x9A;
+  const Case cases[] = {
+      {"below 9: empty", 0x08, ""},
+      {"9: only the check byte follows the head", 0x09, ""},
+      {"10: one byte of text before the check byte", 0x0A, "v"},
+      {"long: at most 99 bytes", 0xFF, std::string(99, 'v')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    frame[1] = c.lengthByte;
+    EXPECT_EQ(VersionText(frame), c.expected);
+  }
+}
+
 }  // namespace
 }  // namespace trainradio

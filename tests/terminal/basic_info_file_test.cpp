@@ -13,44 +13,13 @@
 
 #include "core/gbk.h"
 #include "terminal/basic_info_layout.h"
+#include "terminal/user_info_file.h"
 #include "terminal/terminal_test_support.h"
 
 namespace trainradio {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Stands in for the user page: records the file messages passed on to it.
-class FileMessageSink : public ui::Window {
- public:
-  explicit FileMessageSink(ui::Host& host) : ui::Window(host, Template()) {
-    OnMessage(ui::kWmParameterFile, [this](const ui::Message& m) -> std::int64_t {
-      received.push_back(m);
-      return 0;
-    });
-  }
-  std::vector<ui::Message> received;
-
- private:
-  static ui::DialogTemplate Template() {
-    ui::DialogTemplate t;
-    t.id = 185;
-    t.kind = ui::DialogKind::kChild;
-    return t;
-  }
-};
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteAll(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
 
 std::vector<std::string> StartFileLines() {
   std::vector<std::string> lines{"[TelSet]",      "ChannelGroup=1", "VoiceStatus=0", "SendPower=0",
@@ -86,53 +55,34 @@ std::vector<std::string> SplitCrLf(const std::string& text) {
   return lines;
 }
 
-class BasicFileTest : public ::testing::Test, public testing::BasicPageFixture {
+class BasicFileTest : public ::testing::Test, public testing::ContainerFixture {
  protected:
-  BasicFileTest() : sink(host) {
-    sink.Create(nullptr);
-    page().SetUserPageWindow(sink.handle());
-    char pattern[] = "/tmp/basic_file_test_XXXXXX";
-    dir = mkdtemp(pattern);
-    file = dir / "Train.ini";
-  }
-  ~BasicFileTest() override {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
+  BasicFileTest() : page(basic()), file(dir / "Train.ini") {}
 
-  void Post(bool save, const fs::path& path) {
-    ui::Message m;
-    m.id = ui::kWmParameterFile;
-    m.wParam = save ? 1 : 0;
-    m.payload = path.string();
-    host.Post(page().handle(), m);
-    host.Pump();
-  }
-  void Save() { Post(true, file); }
-  void Load() { Post(false, file); }
+  void Save() { ContainerFixture::Save(file); }
+  void Load() { Open(file); }
   void LoadText(const std::string& text) {
-    WriteAll(file, text);
+    WriteBytes(file, text);
     Load();
   }
 
   // Every control the file keeps, as the user sees it.
   std::vector<std::string> Snapshot() {
     std::vector<std::string> s;
-    for (int id : {kIdChannelGroup, kIdPttLimit, kIdSleepDelay}) s.push_back(page().GetText(id));
+    for (int id : {kIdChannelGroup, kIdPttLimit, kIdSleepDelay}) s.push_back(page.GetText(id));
     for (int id : {kIdVoiceOn, kIdVoiceOff, kIdPowerLow, kIdPowerHigh, kIdPowerManual, kIdToneOnPowerOn,
                    kIdToneOnPttRelease, kIdToneOnChannelSwitch}) {
-      s.push_back(std::to_string(page().IsChecked(id)));
+      s.push_back(std::to_string(page.IsChecked(id)));
     }
-    for (const auto& t : basic_info::kCodeTables) s.push_back(std::to_string(page().CurSel(t.controlId)));
+    for (const auto& t : basic_info::kCodeTables) s.push_back(std::to_string(page.CurSel(t.controlId)));
     for (const auto& row : kChannelRowIds) {
-      s.push_back(page().GetText(row.send) + "/" + page().GetText(row.receive) + "/" +
-                  std::to_string(page().IsChecked(row.digital)));
+      s.push_back(page.GetText(row.send) + "/" + page.GetText(row.receive) + "/" +
+                  std::to_string(page.IsChecked(row.digital)));
     }
     return s;
   }
 
-  FileMessageSink sink;
-  fs::path dir;
+  BasicInfoPage& page;
   fs::path file;
 };
 
@@ -148,46 +98,44 @@ TEST_F(BasicFileTest, KeysInTheirOrder) {
   EXPECT_EQ(names[60], "Digital16");
 }
 
-TEST_F(BasicFileTest, SaveRightAfterStartWritesTheStartValuesAndPassesTheMessageOn) {
+TEST_F(BasicFileTest, SaveRightAfterStartWritesTheStartValuesThenTheUserKeys) {
   Save();
-  std::vector<std::string> lines = SplitCrLf(ReadAll(file));
-  EXPECT_EQ(lines, StartFileLines());
-  ASSERT_EQ(sink.received.size(), 1u);
-  EXPECT_EQ(sink.received[0].wParam, 1u);
-  EXPECT_EQ(std::any_cast<std::string>(sink.received[0].payload), file.string());
-  EXPECT_TRUE(host.messageBoxes().empty());
+  std::vector<std::string> expected = StartFileLines();
+  for (const char* line : {"UserCode=257", "UserName=", "UserInfo=", "JQ=1", "DH=1", "PH=1", "Type=0"}) {
+    expected.push_back(line);
+  }
+  EXPECT_EQ(SplitCrLf(ReadBytes(file)), expected);
+  EXPECT_EQ(host.MessageBoxTexts(), (std::vector<std::string>{"文件保存成功!"}));
 }
 
 TEST_F(BasicFileTest, SaveThenLoadRestoresThePage) {
-  page().Type(kIdChannelGroup, "5");
-  page().Type(kIdPttLimit, "60");
-  page().Type(kIdSleepDelay, "30");
-  page().Click(kIdVoiceOff);
-  page().Click(kIdPowerManual);
-  page().Click(kIdToneOnPttRelease);
-  page().SelectItem(kIdStopBits, 1);
-  page().SelectItem(kIdParity, 2);
-  page().SelectItem(kIdSerialRate, 9);
-  page().SetCurSel(kIdAirSpeed, 3);
-  page().Type(kChannelRowIds[2].send, "4505250");
-  page().Type(kChannelRowIds[15].receive, "4400000");
-  page().Click(kChannelRowIds[6].digital);
+  page.Type(kIdChannelGroup, "5");
+  page.Type(kIdPttLimit, "60");
+  page.Type(kIdSleepDelay, "30");
+  page.Click(kIdVoiceOff);
+  page.Click(kIdPowerManual);
+  page.Click(kIdToneOnPttRelease);
+  page.SelectItem(kIdStopBits, 1);
+  page.SelectItem(kIdParity, 2);
+  page.SelectItem(kIdSerialRate, 9);
+  page.SetCurSel(kIdAirSpeed, 3);
+  page.Type(kChannelRowIds[2].send, "4505250");
+  page.Type(kChannelRowIds[15].receive, "4400000");
+  page.Click(kChannelRowIds[6].digital);
   const std::vector<std::string> saved = Snapshot();
   Save();
-  const std::string text = ReadAll(file);
+  const std::string text = ReadBytes(file);
   for (const char* line : {"Sleep Wait=30\r\n", "PTT Hold=60\r\n", "Stop Bit=1\r\n", "VoiceStatus=1\r\n",
                            "SendPower=2\r\n", "SendFrequency03=4505250\r\n", "Digital07=0\r\n"}) {
     EXPECT_NE(text.find(line), std::string::npos) << line;
   }
 
-  page().Click(kIdReadButton);  // resets most of the page
-  page().Type(kIdChannelGroup, "2");
-  page().SelectItem(kIdParity, 0);
+  page.Click(kIdReadButton);  // resets most of the page
+  page.Type(kIdChannelGroup, "2");
+  page.SelectItem(kIdParity, 0);
   Load();
   EXPECT_EQ(Snapshot(), saved);
-  EXPECT_EQ(page().GetText(kChannelRowIds[0].label), "65");
-  ASSERT_EQ(sink.received.size(), 2u);
-  EXPECT_EQ(sink.received[1].wParam, 0u);
+  EXPECT_EQ(page.GetText(kChannelRowIds[0].label), "65");
 }
 
 TEST_F(BasicFileTest, LoadRules) {
@@ -218,104 +166,89 @@ TEST_F(BasicFileTest, LoadRules) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     LoadText("[TelSet]\r\n" + c.keys);
-    for (const auto& [id, text] : c.texts) EXPECT_EQ(page().GetText(id), text) << id;
-    for (const auto& [id, checked] : c.checks) EXPECT_EQ(page().IsChecked(id), checked) << id;
-    for (const auto& [id, sel] : c.selections) EXPECT_EQ(page().CurSel(id), sel) << id;
+    for (const auto& [id, text] : c.texts) EXPECT_EQ(page.GetText(id), text) << id;
+    for (const auto& [id, checked] : c.checks) EXPECT_EQ(page.IsChecked(id), checked) << id;
+    for (const auto& [id, sel] : c.selections) EXPECT_EQ(page.CurSel(id), sel) << id;
+    EXPECT_EQ(host.MessageBoxTexts().back(), "文件打开成功!");
   }
-  EXPECT_TRUE(host.messageBoxes().empty());
 }
 
 TEST_F(BasicFileTest, FileWithoutTheSectionLoadsDefaultsSilently) {
   LoadText("[Other]\r\nChannelGroup=3\r\n");
-  EXPECT_EQ(page().GetText(kIdChannelGroup), "0");
-  EXPECT_EQ(page().GetText(kIdPttLimit), "0");
-  EXPECT_EQ(page().CurSel(kIdSerialRate), 0);
-  EXPECT_TRUE(host.messageBoxes().empty());
-  EXPECT_EQ(sink.received.size(), 1u);
+  EXPECT_EQ(page.GetText(kIdChannelGroup), "0");
+  EXPECT_EQ(page.GetText(kIdPttLimit), "0");
+  EXPECT_EQ(page.CurSel(kIdSerialRate), 0);
+  EXPECT_EQ(host.MessageBoxTexts(), (std::vector<std::string>{"文件打开成功!"}));
 }
 
 TEST_F(BasicFileTest, MissingChannelGroupKeepsTheRowLabels) {
-  page().Type(kIdChannelGroup, "3");
+  page.Type(kIdChannelGroup, "3");
   LoadText("[TelSet]\r\nPTT Hold=5\r\n");
-  EXPECT_EQ(page().GetText(kIdChannelGroup), "0");
-  EXPECT_EQ(page().GetText(kChannelRowIds[0].label), "33");
+  EXPECT_EQ(page.GetText(kIdChannelGroup), "0");
+  EXPECT_EQ(page.GetText(kChannelRowIds[0].label), "33");
 }
 
-TEST_F(BasicFileTest, OverlongLoadedTextIsRefusedAtTheNextCollect) {
-  LoadText("[TelSet]\r\nChannelGroup=1\r\nReceiveFrequency16=12345678\r\n");
-  EXPECT_EQ(page().GetText(kChannelRowIds[15].receive), "12345678");
-  EXPECT_TRUE(host.messageBoxes().empty());
-  page().Click(kIdWriteButton);
-  Respond(0x23, testing::CommonBlock(0, 0, 0, 0, 0, 0, 0, 0, 0));
-  EXPECT_EQ(host.MessageBoxTexts().back(), "请输入不多于 7 个的字符。");
+TEST_F(BasicFileTest, LoadedTextsMeetTheChecksOfTheWriteButton) {
+  LoadText("[TelSet]\r\nChannelGroup=1\r\nPTT Hold=60\r\nSendFrequency03=4505300\r\n"
+           "ReceiveFrequency16=12345678\r\n");
+  EXPECT_EQ(page.GetText(kChannelRowIds[15].receive), "12345678");
+  EXPECT_EQ(page.GetText(kChannelRowIds[2].send), "4505300");
+  host.ClearMessageBoxes();
+  page.Click(kIdWriteButton);
+  EXPECT_TRUE(link.writes.empty());
+  ASSERT_EQ(host.messageBoxes().size(), 1u);
+  const std::string& text = host.messageBoxes()[0].text;
+  EXPECT_NE(text.find("信道3 发射频率：4505300 不在12.5kHz频点上"), std::string::npos) << text;
+  EXPECT_NE(text.find("信道16 接收频率：“12345678” 不是频率"), std::string::npos) << text;
 }
 
 TEST_F(BasicFileTest, UnselectedListSendsZeroAndKeepsItsKey) {
-  LoadText("[TelSet]\r\nSpeed=12\r\n");
-  page().Click(kIdWriteButton);
+  LoadText("[TelSet]\r\nChannelGroup=1\r\nSpeed=12\r\n");
+  page.Click(kIdWriteButton);
   Respond(0x23, testing::CommonBlock(0, 0, 0, 0, 0, 0, 0, 0, 0));
   ASSERT_EQ(WrittenCodes().back(), 0x20);
   EXPECT_EQ(link.LastWrite()[basic_info::kOffsetSerialRate], 0x00);
   Save();
-  EXPECT_NE(ReadAll(file).find("Speed=12\r\n"), std::string::npos);
+  EXPECT_NE(ReadBytes(file).find("Speed=12\r\n"), std::string::npos);
 }
 
 TEST_F(BasicFileTest, ChoicesOutsideTheButtonsSaveAsOffAndNoPower) {
   LoadText("[TelSet]\r\nVoiceStatus=5\r\nSendPower=7\r\n");
   Save();
-  const std::string text = ReadAll(file);
+  const std::string text = ReadBytes(file);
   EXPECT_NE(text.find("VoiceStatus=1\r\n"), std::string::npos);
   EXPECT_NE(text.find("SendPower=7\r\n"), std::string::npos);  // not written
 }
 
-TEST_F(BasicFileTest, LoadedOffRasterFrequencyStopsTheWriteChain) {
-  LoadText("[TelSet]\r\nChannelGroup=1\r\nSendFrequency03=4505300\r\n");
-  page().Click(kIdWriteButton);
-  Respond(0x23, testing::CommonBlock(0, 0, 0, 0, 0, 0, 0, 0, 0));
-  Respond(0x21);
-  EXPECT_EQ(WrittenCodes().back(), 0x20);
-  EXPECT_EQ(host.MessageBoxTexts().back(), "3信道频率设置不正确!");
-}
-
 TEST_F(BasicFileTest, UnreadableFileIsReportedAndChangesNothing) {
-  page().Type(kIdPttLimit, "77");
+  page.Type(kIdPttLimit, "77");
   const std::vector<std::string> before = Snapshot();
-  for (const fs::path& path : {dir / "missing.ini", dir}) {
+  fs::create_directory(dir / "folder.ini");
+  for (const fs::path& path : {dir / "missing.ini", dir / "folder.ini"}) {
     SCOPED_TRACE(path.string());
     host.ClearMessageBoxes();
-    Post(false, path);
+    Open(path);
     ASSERT_EQ(host.messageBoxes().size(), 1u);
     const std::string& text = host.messageBoxes()[0].text;
     EXPECT_EQ(text.rfind("文件打开失败!\n", 0), 0u) << text;
     EXPECT_NE(text.find(path.string()), std::string::npos) << text;
     EXPECT_EQ(Snapshot(), before);
-    EXPECT_TRUE(sink.received.empty());
   }
 }
 
-TEST_F(BasicFileTest, FailedWriteIsReportedAndNotPassedOn) {
-  for (const fs::path& path : {dir / "no" / "such" / "folder.ini", dir}) {
+TEST_F(BasicFileTest, FailedWriteIsReportedInsteadOfTheConfirmation) {
+  fs::create_directory(dir / "folder.ini");
+  for (const fs::path& path : {dir / "no" / "such" / "folder.ini", dir / "folder.ini"}) {
     SCOPED_TRACE(path.string());
     host.ClearMessageBoxes();
-    Post(true, path);
+    ContainerFixture::Save(path);
     ASSERT_EQ(host.messageBoxes().size(), 1u);
     const std::string& text = host.messageBoxes()[0].text;
     EXPECT_EQ(text.rfind("文件保存失败!\n", 0), 0u) << text;
     EXPECT_NE(text.find(path.string()), std::string::npos) << text;
     EXPECT_EQ(host.messageBoxes()[0].caption, "提示");
-    EXPECT_TRUE(sink.received.empty());
   }
   EXPECT_FALSE(fs::exists(dir / "no"));
-}
-
-TEST_F(BasicFileTest, MessageWithoutPathIsIgnored) {
-  ui::Message m;
-  m.id = ui::kWmParameterFile;
-  m.wParam = 1;
-  host.Post(page().handle(), m);
-  host.Pump();
-  EXPECT_TRUE(host.messageBoxes().empty());
-  EXPECT_TRUE(sink.received.empty());
 }
 
 // Runs python3 on a script; returns its standard output.
@@ -331,13 +264,13 @@ std::string RunPython(const fs::path& script, const fs::path& arg) {
 }
 
 TEST_F(BasicFileTest, OurFileReadsAlikeInPythonsConfigParser) {
-  page().Type(kIdSleepDelay, "30");
-  page().Type(kChannelRowIds[0].send, "4505250");
-  page().Click(kChannelRowIds[3].digital);
-  page().SelectItem(kIdDataBits, 0);
+  page.Type(kIdSleepDelay, "30");
+  page.Type(kChannelRowIds[0].send, "4505250");
+  page.Click(kChannelRowIds[3].digital);
+  page.SelectItem(kIdDataBits, 0);
   Save();
   const fs::path script = dir / "read.py";
-  WriteAll(script,
+  WriteBytes(script,
            "import configparser, sys\n"
            "p = configparser.ConfigParser(interpolation=None)\n"
            "p.optionxform = str\n"
@@ -351,7 +284,8 @@ TEST_F(BasicFileTest, OurFileReadsAlikeInPythonsConfigParser) {
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   ASSERT_FALSE(lines.empty()) << "python3 gave no output";
   EXPECT_EQ(lines[0], "TelSet");
-  const std::vector<std::string> names = BasicInfoKeyNames();
+  std::vector<std::string> names = BasicInfoKeyNames();
+  for (const FileKey& key : UserInfoFileKeys()) names.push_back(key.name);
   ASSERT_EQ(lines.size(), names.size() + 1);
   const IniProfile profile(file.string());
   for (std::size_t i = 0; i < names.size(); ++i) {
@@ -382,22 +316,23 @@ TEST_F(BasicFileTest, OpensAFileAsTheWindowsProfileFunctionsWriteIt) {
       "ChannelGroup=7\r\n");
   ASSERT_NE(gbk.find('\xd5'), std::string::npos);  // really GBK on disk
   LoadText(gbk);
-  EXPECT_TRUE(host.messageBoxes().empty());
-  EXPECT_EQ(page().GetText(kIdChannelGroup), "4");
-  EXPECT_EQ(page().GetText(kChannelRowIds[0].label), "49");
-  EXPECT_TRUE(page().IsChecked(kIdVoiceOff));
-  EXPECT_TRUE(page().IsChecked(kIdPowerHigh));
-  EXPECT_EQ(page().GetText(kIdPttLimit), "30");
-  EXPECT_EQ(page().GetText(kIdSleepDelay), "12");
-  EXPECT_FALSE(page().IsChecked(kIdToneOnPowerOn));
-  EXPECT_EQ(page().GetText(kIdSerialRate), "19200");
-  EXPECT_EQ(page().GetText(kChannelRowIds[0].send), "4505250");
-  EXPECT_EQ(page().GetText(kChannelRowIds[0].receive), "4400000");
-  EXPECT_FALSE(page().IsChecked(kChannelRowIds[0].digital));
+  EXPECT_EQ(host.MessageBoxTexts(), (std::vector<std::string>{"文件打开成功!"}));
+  EXPECT_EQ(dialog.userPage().GetText(kIdOwnerNameEdit), "张三");
+  EXPECT_EQ(page.GetText(kIdChannelGroup), "4");
+  EXPECT_EQ(page.GetText(kChannelRowIds[0].label), "49");
+  EXPECT_TRUE(page.IsChecked(kIdVoiceOff));
+  EXPECT_TRUE(page.IsChecked(kIdPowerHigh));
+  EXPECT_EQ(page.GetText(kIdPttLimit), "30");
+  EXPECT_EQ(page.GetText(kIdSleepDelay), "12");
+  EXPECT_FALSE(page.IsChecked(kIdToneOnPowerOn));
+  EXPECT_EQ(page.GetText(kIdSerialRate), "19200");
+  EXPECT_EQ(page.GetText(kChannelRowIds[0].send), "4505250");
+  EXPECT_EQ(page.GetText(kChannelRowIds[0].receive), "4400000");
+  EXPECT_FALSE(page.IsChecked(kChannelRowIds[0].digital));
 
   // Saving into it keeps the foreign lines and the line ends.
   Save();
-  const std::string after = ReadAll(file);
+  const std::string after = ReadBytes(file);
   EXPECT_EQ(after.rfind(Utf8ToGbk("; 列调电台参数\r\n[TelSet]\r\nchannelgroup=4\r\n"), 0), 0u);
   EXPECT_NE(after.find(Utf8ToGbk("UserName=张三\r\n")), std::string::npos);
   EXPECT_NE(after.find(Utf8ToGbk("[其他]\r\nChannelGroup=7\r\n")), std::string::npos);

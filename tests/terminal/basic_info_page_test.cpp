@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "core/frequency.h"
 #include "terminal/basic_info_layout.h"
 #include "terminal/terminal_test_support.h"
+#include "ui/field_problems.h"
 
 namespace trainradio {
 namespace {
@@ -43,7 +46,7 @@ class BasicPageTest : public ::testing::Test, public BasicPageFixture {
  protected:
   // Read chain up to and including the response `last` (in chain order).
   void ReadUntil(std::uint8_t last, std::uint8_t group = 1) {
-    page().Click(kIdReadButton);
+    page.Click(kIdReadButton);
     const std::vector<std::pair<std::uint8_t, Bytes>> chain{
         {0x9A, Hex({0, 0, 0, 0, 0, 0, 'V', '1', 0})},
         {0x23, kStartBlock},
@@ -58,7 +61,7 @@ class BasicPageTest : public ::testing::Test, public BasicPageFixture {
   }
   // Write chain (confirmed) up to and including the response `last`.
   void WriteUntil(std::uint8_t last, std::uint8_t radioFlags = 0x00) {
-    page().Click(kIdWriteButton);
+    page.Click(kIdWriteButton);
     const std::vector<std::pair<std::uint8_t, Bytes>> chain{
         {0x23, CommonBlock(1, 2, radioFlags, 0x11, 0x03, 0x3C, 0x00, 0x01, 0x44)},
         {0x21, {}},
@@ -86,7 +89,7 @@ TEST_F(BasicPageTest, ReadChainRequestsAreByteExact) {
 }
 
 TEST_F(BasicPageTest, FrequencyReadCarriesTheTypedGroup) {
-  page().Type(kIdChannelGroup, "2");
+  page.Type(kIdChannelGroup, "2");
   ReadUntil(0x23);
   EXPECT_EQ(link.LastWrite(), Hex({0x96, 0x05, 0x80, 0x16, 0x00, 0x02, 0x07}));
 }
@@ -100,17 +103,17 @@ TEST_F(BasicPageTest, CommonWriteWithStartValues) {
 }
 
 TEST_F(BasicPageTest, CommonWriteEncodesEveryControl) {
-  page().Click(kIdVoiceOff);
-  page().Click(kIdPowerHigh);
-  page().Click(kIdToneOnPowerOn);  // unchecks
-  page().Click(kIdSingleFrequency);
-  page().Type(kIdPttLimit, "300");  // low 8 bits: 0x2C
-  page().Type(kIdSleepDelay, "7");
-  page().SelectItem(kIdSerialRate, 9);
-  page().SelectItem(kIdParity, 2);
-  page().SelectItem(kIdDataBits, 4);
-  page().SelectItem(kIdStopBits, 1);
-  page().SetCurSel(kIdAirSpeed, 3);
+  page.Click(kIdVoiceOff);
+  page.Click(kIdPowerHigh);
+  page.Click(kIdToneOnPowerOn);  // unchecks
+  page.Click(kIdSingleFrequency);
+  page.Type(kIdPttLimit, "44");
+  page.Type(kIdSleepDelay, "7");
+  page.SelectItem(kIdSerialRate, 9);
+  page.SelectItem(kIdParity, 2);
+  page.SelectItem(kIdDataBits, 4);
+  page.SelectItem(kIdStopBits, 1);
+  page.SetCurSel(kIdAirSpeed, 3);
   WriteUntil(0x23);
   const Bytes w = link.LastWrite();
   ASSERT_EQ(w.size(), 17u);
@@ -122,8 +125,8 @@ TEST_F(BasicPageTest, CommonWriteEncodesEveryControl) {
 }
 
 TEST_F(BasicPageTest, CommonWriteWithoutSelectionsSendsZeros) {
-  for (int id : {kIdPowerLow, kIdPowerHigh, kIdPowerManual}) page().SetCheck(id, false);
-  for (const auto& table : basic_info::kCodeTables) page().SetCurSel(table.controlId, -1);
+  for (int id : {kIdPowerLow, kIdPowerHigh, kIdPowerManual}) page.SetCheck(id, false);
+  for (const auto& table : basic_info::kCodeTables) page.SetCurSel(table.controlId, -1);
   WriteUntil(0x23);
   const Bytes w = link.LastWrite();
   EXPECT_EQ(w[9], 0x00);
@@ -137,10 +140,11 @@ TEST_F(BasicPageTest, ManualPowerWriteIsTheInverseOfThePosition) {
   };
   for (const auto& [pos, frame] : cases) {
     SCOPED_TRACE(pos);
-    page().Slide(kIdManualPower, pos);
-    WriteUntil(0x1D);
+    link.writes.clear();
+    page.Slide(kIdManualPower, pos);
+    WriteUntil(0x79);
+    ASSERT_EQ(WrittenCodes().back(), 0x78);
     EXPECT_EQ(link.LastWrite(), frame);
-    host.Advance(3000);  // buttons unlock
   }
 }
 
@@ -151,8 +155,8 @@ TEST_F(BasicPageTest, FunctionWriteAllDigitalAndNone) {
   all.push_back(0x3E);
   EXPECT_EQ(link.LastWrite(), all);
 
-  host.Advance(3000);
-  for (const auto& row : kChannelRowIds) page().Click(row.digital);
+  host.Advance(2000);  // the chain times out and ends
+  for (const auto& row : kChannelRowIds) page.Click(row.digital);
   WriteUntil(0x15);
   Bytes none = Hex({0x96, 0x35, 0x80, 0x1C, 0x00, 0x01});
   none.insert(none.end(), 48, 0x00);
@@ -161,8 +165,8 @@ TEST_F(BasicPageTest, FunctionWriteAllDigitalAndNone) {
 }
 
 TEST_F(BasicPageTest, FrequencyWriteWithRowOneSet) {
-  page().Type(kChannelRowIds[0].send, "4505250");
-  page().Type(kChannelRowIds[0].receive, "4400000");
+  page.Type(kChannelRowIds[0].send, "4505250");
+  page.Type(kChannelRowIds[0].receive, "4400000");
   WriteUntil(0x21);
   Bytes expected = Hex({0x96, 0x65, 0x80, 0x14, 0x00, 0x01, 0x01, 0x19, 0x94, 0x01, 0x13, 0x00});
   expected.insert(expected.end(), 90, 0x00);
@@ -172,8 +176,8 @@ TEST_F(BasicPageTest, FrequencyWriteWithRowOneSet) {
 }
 
 TEST_F(BasicPageTest, FrequencyWritePutsRowSixteenLast) {
-  page().Type(kChannelRowIds[15].send, "125");   // code 2
-  page().Type(kChannelRowIds[15].receive, "250"); // code 4
+  page.Type(kChannelRowIds[15].send, "125");   // code 2
+  page.Type(kChannelRowIds[15].receive, "250"); // code 4
   WriteUntil(0x21);
   const Bytes w = link.LastWrite();
   ASSERT_EQ(w.size(), 103u);
@@ -183,18 +187,16 @@ TEST_F(BasicPageTest, FrequencyWritePutsRowSixteenLast) {
 // --- decoding --------------------------------------------------------------------
 
 TEST_F(BasicPageTest, VersionTextGoesToStatusPartOne) {
-  page().Click(kIdReadButton);
+  page.Click(kIdReadButton);
   Respond(0x9A, Hex({1, 2, 3, 4, 5, 6, 'V', '2', '.', '1', 0}));
   EXPECT_EQ(status[kStatusVersion], "V2.1");
-  // Shown, then emptied by the next request of the chain.
-  const std::vector<std::pair<int, std::string>> tail(statusHistory.end() - 2, statusHistory.end());
-  EXPECT_EQ(tail, (std::vector<std::pair<int, std::string>>{{kStatusOperation, "数据读取成功"},
-                                                           {kStatusOperation, ""}}));
   EXPECT_TRUE(Logged("\r\n读取版本信息成功!"));
+  // The success text waits for the end of the chain.
+  EXPECT_FALSE(StatusShown("数据读取成功"));
 }
 
 TEST_F(BasicPageTest, ShortVersionResponseGivesAnEmptyText) {
-  page().Click(kIdReadButton);
+  page.Click(kIdReadButton);
   status[kStatusVersion] = "old";
   Respond(0x9A, Hex({1, 2, 3, 4, 5}));  // length byte 8
   EXPECT_EQ(status[kStatusVersion], "");
@@ -215,18 +217,18 @@ TEST_F(BasicPageTest, CommonParametersFlagsAndPower) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.flags));
-    page().Click(kIdReadButton);
+    page.Click(kIdReadButton);
     Respond(0x9A, Hex({0, 0, 0, 0, 0, 0, 0}));
     Respond(0x23, CommonBlock(12, 34, c.flags, c.power, 0x44, 0xCC, 0x03, 0x00, 0x22));
-    EXPECT_EQ(page().IsChecked(kIdVoiceOn), c.voiceOn);
-    EXPECT_EQ(page().IsChecked(kIdVoiceOff), !c.voiceOn);
-    EXPECT_EQ(page().IsChecked(kIdToneOnPowerOn), c.powerOnTone);
-    EXPECT_EQ(page().IsChecked(kIdToneOnPttRelease), c.releaseTone);
-    EXPECT_EQ(page().IsChecked(kIdToneOnChannelSwitch), c.switchTone);
-    EXPECT_EQ(page().IsChecked(kIdSingleFrequency), c.single);
-    EXPECT_EQ(page().CheckedRadio(kIdPowerLow, kIdPowerManual), c.powerButton);
-    EXPECT_EQ(page().GetText(kIdPttLimit), "12");
-    EXPECT_EQ(page().GetText(kIdSleepDelay), "34");
+    EXPECT_EQ(page.IsChecked(kIdVoiceOn), c.voiceOn);
+    EXPECT_EQ(page.IsChecked(kIdVoiceOff), !c.voiceOn);
+    EXPECT_EQ(page.IsChecked(kIdToneOnPowerOn), c.powerOnTone);
+    EXPECT_EQ(page.IsChecked(kIdToneOnPttRelease), c.releaseTone);
+    EXPECT_EQ(page.IsChecked(kIdToneOnChannelSwitch), c.switchTone);
+    EXPECT_EQ(page.IsChecked(kIdSingleFrequency), c.single);
+    EXPECT_EQ(page.CheckedRadio(kIdPowerLow, kIdPowerManual), c.powerButton);
+    EXPECT_EQ(page.GetText(kIdPttLimit), "12");
+    EXPECT_EQ(page.GetText(kIdSleepDelay), "34");
     host.Advance(2000);
   }
 }
@@ -247,31 +249,33 @@ TEST_F(BasicPageTest, ValueTablesWithTheirFallBacks) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.id) + " code " + std::to_string(c.code));
-    const basic_info::CodeTable* table = nullptr;
-    for (const auto& t : basic_info::kCodeTables) {
-      if (t.controlId == c.id) table = &t;
-    }
+    const basic_info::CodeTable* table = basic_info::FindCodeTable(c.id);
     ASSERT_NE(table, nullptr);
+    const std::map<int, std::size_t> offsets{{kIdSerialRate, basic_info::kOffsetSerialRate},
+                                             {kIdParity, basic_info::kOffsetParity},
+                                             {kIdDataBits, basic_info::kOffsetDataBits},
+                                             {kIdStopBits, basic_info::kOffsetStopBits},
+                                             {kIdAirSpeed, basic_info::kOffsetAirSpeed}};
     Bytes block = kStartBlock;
-    block[table->offset - 4] = c.code;
-    page().Click(kIdReadButton);
+    block[offsets.at(c.id) - 4] = c.code;
+    page.Click(kIdReadButton);
     Respond(0x9A, Hex({0, 0, 0, 0, 0, 0, 0}));
     // The reset has put the start item in place; a code outside a table
     // without a fall-back must leave it there.
     Respond(0x23, block);
-    EXPECT_EQ(page().CurSel(c.id), c.expected >= 0 ? c.expected : table->startIndex);
+    EXPECT_EQ(page.CurSel(c.id), c.expected >= 0 ? c.expected : table->startIndex);
     host.Advance(2000);
   }
 }
 
 TEST_F(BasicPageTest, StopBitsOutsideTheTableKeepAnEarlierSelection) {
-  page().Click(kIdReadButton);
-  page().SelectItem(kIdStopBits, 1);  // chosen after the reset
+  page.Click(kIdReadButton);
+  page.SelectItem(kIdStopBits, 1);  // chosen after the reset
   Respond(0x9A, Hex({0, 0, 0, 0, 0, 0, 0}));
   Bytes block = kStartBlock;
   block[basic_info::kOffsetStopBits - 4] = 0x02;
   Respond(0x23, block);
-  EXPECT_EQ(page().CurSel(kIdStopBits), 1);
+  EXPECT_EQ(page.CurSel(kIdStopBits), 1);
 }
 
 TEST_F(BasicPageTest, FrequenciesAndGroupFromTheRadio) {
@@ -279,15 +283,15 @@ TEST_F(BasicPageTest, FrequenciesAndGroupFromTheRadio) {
   Respond(0x17, FrequencyPayload(3, {{1, Hex({0x01, 0x19, 0x94, 0x01, 0x13, 0x00})},
                                      {2, Hex({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE})},
                                      {16, Hex({0x00, 0x00, 0x02, 0x00, 0x00, 0x04})}}));
-  EXPECT_EQ(page().GetText(kIdChannelGroup), "3");
-  EXPECT_EQ(page().GetText(kChannelRowIds[0].label), "33");
-  EXPECT_EQ(page().GetText(kChannelRowIds[15].label), "48");
-  EXPECT_EQ(page().GetText(kChannelRowIds[0].send), "4505250");
-  EXPECT_EQ(page().GetText(kChannelRowIds[0].receive), "4400000");
-  EXPECT_EQ(page().GetText(kChannelRowIds[1].send), "0");  // unprogrammed
-  EXPECT_EQ(page().GetText(kChannelRowIds[1].receive), FrequencyText(0xFFFFFE));
-  EXPECT_EQ(page().GetText(kChannelRowIds[15].send), "125");
-  EXPECT_EQ(page().GetText(kChannelRowIds[15].receive), "250");
+  EXPECT_EQ(page.GetText(kIdChannelGroup), "3");
+  EXPECT_EQ(page.GetText(kChannelRowIds[0].label), "33");
+  EXPECT_EQ(page.GetText(kChannelRowIds[15].label), "48");
+  EXPECT_EQ(page.GetText(kChannelRowIds[0].send), "4505250");
+  EXPECT_EQ(page.GetText(kChannelRowIds[0].receive), "4400000");
+  EXPECT_EQ(page.GetText(kChannelRowIds[1].send), "");  // unprogrammed
+  EXPECT_EQ(page.GetText(kChannelRowIds[1].receive), FrequencyText(0xFFFFFE));
+  EXPECT_EQ(page.GetText(kChannelRowIds[15].send), "125");
+  EXPECT_EQ(page.GetText(kChannelRowIds[15].receive), "250");
   // The next request asks for the group now shown.
   EXPECT_EQ(link.LastWrite(), Hex({0x96, 0x05, 0x80, 0x1E, 0x00, 0x03, 0x0E}));
 }
@@ -300,7 +304,7 @@ TEST_F(BasicPageTest, DigitalFlagsUseBitSevenOnly) {
   Respond(0x1F, p);
   for (int r = 0; r < 16; ++r) {
     SCOPED_TRACE(r + 1);
-    EXPECT_EQ(page().IsChecked(kChannelRowIds[static_cast<std::size_t>(r)].digital), r == 4 || r == 15);
+    EXPECT_EQ(page.IsChecked(kChannelRowIds[static_cast<std::size_t>(r)].digital), r == 4 || r == 15);
   }
 }
 
@@ -309,15 +313,16 @@ TEST_F(BasicPageTest, ManualPowerIsTheInverseOfTheWireValue) {
     SCOPED_TRACE(wire);
     ReadUntil(0x1F);
     Respond(0x7B, Hex({0, 0, wire}));
-    EXPECT_EQ(page().GetPos(kIdManualPower), pos);
+    EXPECT_EQ(page.GetPos(kIdManualPower), pos);
     host.Advance(2000);
   }
 }
 
 TEST_F(BasicPageTest, UnknownResponseChangesNothingAndTimesOut) {
-  page().Click(kIdReadButton);
+  page.Click(kIdReadButton);
   Respond(0x55, Hex({1, 2, 3}));
   EXPECT_EQ(link.writes.size(), 1u);
+  EXPECT_EQ(log.back().text, kUnexpectedMark);
   host.Advance(2000);
   EXPECT_EQ(status[kStatusOperation], "操作失败");
 }
@@ -334,7 +339,7 @@ TEST_F(BasicPageTest, ReadChainOrderStatusAndLog) {
   EXPECT_EQ(successes, (std::vector<std::string>{"读取版本信息成功!", "公共参数读取成功!", "信道频率读取成功!",
                                                   "信道功能读取成功!", "人工功率读取成功!"}));
   EXPECT_EQ(status[kStatusOperation], "数据读取成功");
-  EXPECT_FALSE(page().IsTimerRunning(kResponseTimer));
+  EXPECT_FALSE(page.IsTimerRunning(kResponseTimerId));
   host.Advance(5000);
   EXPECT_TRUE(host.messageBoxes().empty());
 }
@@ -363,40 +368,40 @@ TEST_F(BasicPageTest, WriteChainOrderAndStatus) {
   EXPECT_EQ(status[kStatusOperation], "数据设置成功");
   // The common read of the write chain leaves the status alone.
   for (const auto& [part, text] : statusHistory) EXPECT_NE(text, "公共参数读取成功");
-  EXPECT_EQ(page().chainDirection(), BasicChainDirection::kRead);
 }
 
 TEST_F(BasicPageTest, WriteChainCarriesTheRadiosBitSevenOnly) {
   WriteUntil(0x23, 0x80);
   EXPECT_EQ(link.LastWrite()[8], 0xCF);
   // The write chain's read shows nothing: the radio's values stay off the page.
-  EXPECT_TRUE(page().IsChecked(kIdToneOnPowerOn));
-  EXPECT_EQ(page().GetText(kIdPttLimit), "60");
-  EXPECT_TRUE(page().IsChecked(kIdPowerLow));
+  EXPECT_TRUE(page.IsChecked(kIdToneOnPowerOn));
+  EXPECT_EQ(page.GetText(kIdPttLimit), "60");
+  EXPECT_TRUE(page.IsChecked(kIdPowerLow));
 
   host.Advance(3000);
   WriteUntil(0x23, 0x7F);
   EXPECT_EQ(link.LastWrite()[8], 0x4F);
 }
 
-TEST_F(BasicPageTest, CommonResponseInReadDirectionIsShown) {
-  // The write chain's read turns the direction back, so a second 0x23 decodes.
+TEST_F(BasicPageTest, ASecondCommonResponseInTheWriteChainIsIgnored) {
   WriteUntil(0x23);
   Respond(0x23, CommonBlock(9, 0, 0x00, 0x22, 0x44, 0xCC, 0x03, 0x00, 0x22));
-  EXPECT_EQ(page().GetText(kIdPttLimit), "9");
-  EXPECT_EQ(WrittenCodes().back(), 0x16);
+  EXPECT_EQ(page.GetText(kIdPttLimit), "60");
+  EXPECT_EQ(WrittenCodes(), (std::vector<std::uint8_t>{0x22, 0x20}));
+  EXPECT_EQ(log.back().text, kUnexpectedMark);
 }
 
-TEST_F(BasicPageTest, GroupOutsideOneToEightStopsTheReadChain) {
-  page().Type(kIdChannelGroup, "9");
-  ReadUntil(0x23);
-  EXPECT_EQ(WrittenCodes(), (std::vector<std::uint8_t>{0x99, 0x22}));
+TEST_F(BasicPageTest, ReadRefusesAGroupOutsideOneToEightBeforeAnythingIsSent) {
+  page.Type(kIdChannelGroup, "9");
+  page.Type(kChannelRowIds[0].send, "125");
+  page.Click(kIdReadButton);
+  EXPECT_TRUE(link.writes.empty());
+  EXPECT_EQ(page.GetText(kChannelRowIds[0].send), "125");  // nothing reset
   ASSERT_EQ(host.messageBoxes().size(), 1u);
-  EXPECT_EQ(host.messageBoxes()[0].text, "信道组号设置错误,请设为1-8!");
+  EXPECT_NE(host.messageBoxes()[0].text.find("信道组号：9 超出范围，应为 1~8"), std::string::npos);
   EXPECT_EQ(host.messageBoxes()[0].caption, "提示");
-  EXPECT_EQ(host.messageBoxes()[0].flags, ui::mb::kOk | ui::mb::kIconInformation);
-  host.Advance(3000);
-  EXPECT_EQ(host.messageBoxes().size(), 1u);  // no timeout report follows
+  EXPECT_EQ(host.focusControl(), kIdChannelGroup);
+  EXPECT_TRUE(page.IsEnabled(kIdReadButton));
 }
 
 TEST_F(BasicPageTest, GroupFromTheRadioOutsideRangeStopsTheFunctionRead) {
@@ -404,99 +409,196 @@ TEST_F(BasicPageTest, GroupFromTheRadioOutsideRangeStopsTheFunctionRead) {
   Respond(0x17, FrequencyPayload(0));
   EXPECT_EQ(WrittenCodes().back(), 0x16);
   EXPECT_EQ(host.MessageBoxTexts(), (std::vector<std::string>{kGroupErrorText}));
+  EXPECT_TRUE(page.IsEnabled(kIdReadButton));
+  host.Advance(3000);
+  EXPECT_EQ(host.messageBoxes().size(), 1u);  // no timeout report follows
 }
 
-TEST_F(BasicPageTest, StepCheckNamesTheFirstFailingRow) {
-  struct Case {
-    std::vector<std::pair<int, std::string>> edits;  // control id, text
-    std::string message;
-  };
-  const std::vector<Case> cases{
-      {{{kChannelRowIds[10].receive, "4505300"}}, "11信道频率设置不正确!"},
-      {{{kChannelRowIds[2].send, "4505300"}}, "3信道频率设置不正确!"},
-      // Every transmit text is checked before the first receive text.
-      {{{kChannelRowIds[1].receive, "1"}, {kChannelRowIds[11].send, "2"}}, "12信道频率设置不正确!"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.message);
-    for (const auto& row : kChannelRowIds) {
-      page().Type(row.send, "0");
-      page().Type(row.receive, "0");
-    }
-    for (const auto& [id, text] : c.edits) page().Type(id, text);
+struct WriteCheckCase {
+  const char* name;
+  std::vector<std::pair<int, std::string>> edits;  // control id, text
+  std::vector<std::string> problems;               // label and text, in page order
+  int focus;
+};
+
+void PrintTo(const WriteCheckCase& c, std::ostream* os) {
+  *os << c.name << ":";
+  for (const auto& [id, text] : c.edits) *os << " " << id << "=\"" << text << "\"";
+}
+
+class BasicWriteCheckTest : public ::testing::TestWithParam<WriteCheckCase>, public BasicPageFixture {};
+
+TEST_P(BasicWriteCheckTest, EveryBadFieldIsNamedAndNothingIsSent) {
+  const WriteCheckCase& c = GetParam();
+  for (const auto& [id, text] : c.edits) page.SetText(id, text);
+  page.Click(kIdWriteButton);
+  EXPECT_TRUE(link.writes.empty());
+  ASSERT_EQ(host.messageBoxes().size(), 1u);  // no confirmation is asked
+  const auto& box = host.messageBoxes()[0];
+  EXPECT_EQ(box.caption, "提示");
+  std::string expected = ui::kFieldProblemsHeading;
+  for (const std::string& problem : c.problems) expected += "\n" + problem;
+  EXPECT_EQ(box.text, expected);
+  EXPECT_EQ(host.focusControl(), c.focus);
+  EXPECT_TRUE(page.IsEnabled(kIdWriteButton));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BasicWriteCheckTest,
+    ::testing::Values(
+        WriteCheckCase{"PttLimitAboveAByte", {{kIdPttLimit, "99999"}}, {"PTT 时限：99999 超出范围，应为 0~255"},
+                       kIdPttLimit},
+        WriteCheckCase{"EmptySleepDelay", {{kIdSleepDelay, ""}}, {"休眠时延：未填写，应为 0~255"}, kIdSleepDelay},
+        WriteCheckCase{"GroupZero", {{kIdChannelGroup, "0"}}, {"信道组号：0 超出范围，应为 1~8"}, kIdChannelGroup},
+        WriteCheckCase{"OffRasterNamesTheChannelAndTheSteps",
+                       {{kIdChannelGroup, "2"}, {kChannelRowIds[5].receive, "4576100"}},
+                       {"信道22 接收频率：4576100 不在12.5kHz频点上，可用 4576000 或 4576125"},
+                       kChannelRowIds[5].receive},
+        WriteCheckCase{"EightDigits",
+                       {{kChannelRowIds[0].send, "45052500"}},
+                       {"信道1 发射频率：“45052500” 不是频率，应为不超过 7 位的数字（单位 100Hz，12.5kHz 频点）"},
+                       kChannelRowIds[0].send},
+        WriteCheckCase{"AllAtOnceInPageOrder",
+                       {{kChannelRowIds[10].receive, "4505300"},
+                        {kChannelRowIds[2].send, "4505300"},
+                        {kIdSleepDelay, "256"},
+                        {kIdPttLimit, "300"}},
+                       {"PTT 时限：300 超出范围，应为 0~255", "休眠时延：256 超出范围，应为 0~255",
+                        "信道3 发射频率：4505300 不在12.5kHz频点上，可用 4505250 或 4505375",
+                        "信道11 接收频率：4505300 不在12.5kHz频点上，可用 4505250 或 4505375"},
+                       kIdPttLimit}),
+    [](const ::testing::TestParamInfo<WriteCheckCase>& p) { return std::string(p.param.name); });
+
+TEST_F(BasicPageTest, AnEmptyFrequencyIsAnUnprogrammedChannel) {
+  page.Type(kChannelRowIds[2].send, "");
+  WriteUntil(0x21);
+  const Bytes w = link.LastWrite();
+  ASSERT_EQ(w[3], 0x14);
+  EXPECT_EQ((Bytes{w.begin() + 18, w.begin() + 21}), Hex({0xFF, 0xFF, 0xFF}));
+  EXPECT_EQ((Bytes{w.begin() + 21, w.begin() + 24}), Hex({0x00, 0x00, 0x00}));
+}
+
+TEST_F(BasicPageTest, WhatIsTypedWhileTheWriteChainRunsIsNotSent) {
+  page.Click(kIdWriteButton);
+  page.Type(kIdPttLimit, "300");
+  page.Type(kChannelRowIds[0].send, "4505300");
+  Respond(0x23, kStartBlock);
+  Respond(0x21);
+  ASSERT_EQ(WrittenCodes(), (std::vector<std::uint8_t>{0x22, 0x20, 0x14}));
+  EXPECT_EQ(link.writes[1][6], 60);
+  EXPECT_EQ((Bytes{link.writes[2].begin() + 6, link.writes[2].begin() + 9}), Hex({0, 0, 0}));
+}
+
+TEST_F(BasicPageTest, ClosedPortRefusesAtOnceAndChangesNothing) {
+  for (int button : {kIdReadButton, kIdWriteButton}) {
+    SCOPED_TRACE(button);
+    link.Close();
     host.ClearMessageBoxes();
-    link.writes.clear();
-    WriteUntil(0x21);
-    EXPECT_EQ(WrittenCodes(), (std::vector<std::uint8_t>{0x22, 0x20}));
-    ASSERT_EQ(host.messageBoxes().size(), 2u);  // the confirmation, then the refusal
-    EXPECT_EQ(host.messageBoxes()[1].text, c.message);
-    EXPECT_EQ(host.messageBoxes()[1].caption, "提示");
-    host.Advance(3000);
-    EXPECT_EQ(host.messageBoxes().size(), 2u);
+    log.clear();
+    page.Type(kChannelRowIds[3].send, "125");
+    page.Click(button);
+    EXPECT_EQ(page.GetText(kChannelRowIds[3].send), "125");
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(host.MessageBoxTexts(), (std::vector<std::string>{kPortNotOpenText}));
+    EXPECT_FALSE(page.IsTimerRunning(kResponseTimerId));
+    EXPECT_TRUE(page.IsEnabled(kIdReadButton));
+    host.Advance(5000);
+    EXPECT_EQ(host.messageBoxes().size(), 1u);
   }
 }
 
-TEST_F(BasicPageTest, CollectRefusalShowsTheMessageAndTheRequestGoesOut) {
-  page().Type(kIdPttLimit, "");
-  WriteUntil(0x23);
-  EXPECT_EQ(host.MessageBoxTexts().back(), "请输入一个整数。");
-  EXPECT_EQ(WrittenCodes().back(), 0x20);
-  EXPECT_EQ(link.LastWrite()[6], 60);  // the value collected before
+TEST_F(BasicPageTest, ClosingThePortMidChainEndsItWithOneReport) {
+  ReadUntil(0x9A);
+  state.ClosePort();
+  EXPECT_EQ(host.MessageBoxTexts(), (std::vector<std::string>{kPortClosedDuringText}));
+  EXPECT_EQ(status[kStatusOperation], "操作失败");
+  EXPECT_TRUE(page.IsEnabled(kIdReadButton));
+  EXPECT_TRUE(page.IsEnabled(kIdWriteButton));
+  host.Advance(5000);
+  EXPECT_EQ(host.messageBoxes().size(), 1u);
+}
+
+TEST_F(BasicPageTest, ALateAnswerIsMarkedAndChangesNothing) {
+  struct Case {
+    int button;
+    std::vector<std::pair<std::uint8_t, Bytes>> answered;
+    std::uint8_t late;
+  };
+  const Case cases[] = {
+      {kIdReadButton, {{0x9A, Hex({0, 0, 0, 0, 0, 0, 0})}}, 0x23},
+      {kIdWriteButton, {{0x23, kStartBlock}}, 0x21},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    link.writes.clear();
+    page.Click(c.button);
+    for (const auto& [code, payload] : c.answered) Respond(code, payload);
+    host.Advance(2000);
+    const std::size_t written = link.writes.size();
+    Respond(c.late, CommonBlock(9, 9, 0, 0x11, 0x44, 0xCC, 0x03, 0x00, 0x22));
+    EXPECT_EQ(link.writes.size(), written);
+    EXPECT_EQ(log.back().text, kLateMark);
+    EXPECT_EQ(page.GetText(kIdPttLimit), "60");
+    EXPECT_EQ(status[kStatusOperation], "操作失败");
+    EXPECT_EQ(host.MessageBoxTexts().back(), kOperationFailedText);
+  }
 }
 
 TEST_F(BasicPageTest, ResponseTimeoutReport) {
-  page().Click(kIdReadButton);
-  host.Advance(1500);
-  EXPECT_TRUE(page().IsEnabled(kIdReadButton));
-  host.Advance(499);
+  page.Click(kIdReadButton);
+  host.Advance(1999);
   EXPECT_TRUE(host.messageBoxes().empty());
+  EXPECT_FALSE(page.IsEnabled(kIdReadButton));
   host.Advance(1);
   ASSERT_EQ(host.messageBoxes().size(), 1u);
   EXPECT_EQ(host.messageBoxes()[0].text, "操作失败！请检查设备连接是否正常？");
   EXPECT_EQ(host.messageBoxes()[0].caption, "提示");
   EXPECT_EQ(host.messageBoxes()[0].ownerTemplateId, kBasicInfoPageId);
   EXPECT_EQ(status[kStatusOperation], "操作失败");
+  EXPECT_TRUE(page.IsEnabled(kIdReadButton));
   host.Advance(10000);
   EXPECT_EQ(host.messageBoxes().size(), 1u);
 }
 
-TEST_F(BasicPageTest, ButtonLock) {
+TEST_F(BasicPageTest, ButtonsStayLockedUntilTheChainEnds) {
   struct Case {
     int button;
-    int lockMs;
+    std::uint8_t last;
   };
-  for (const auto& c : {Case{kIdReadButton, 1500}, Case{kIdWriteButton, 3000}}) {
-    SCOPED_TRACE(c.lockMs);
-    page().Click(c.button);
-    EXPECT_FALSE(page().IsEnabled(kIdReadButton));
-    EXPECT_FALSE(page().IsEnabled(kIdWriteButton));
-    EXPECT_FALSE(page().Click(kIdReadButton));
-    host.Advance(c.lockMs - 1);
-    EXPECT_FALSE(page().IsEnabled(kIdWriteButton));
-    host.Advance(1);
-    EXPECT_TRUE(page().IsEnabled(kIdReadButton));
-    EXPECT_TRUE(page().IsEnabled(kIdWriteButton));
-    EXPECT_FALSE(page().IsTimerRunning(kButtonLockTimer));
-    host.Advance(3000);
+  for (const auto& c : {Case{kIdReadButton, 0x7B}, Case{kIdWriteButton, 0x79}}) {
+    SCOPED_TRACE(c.button);
+    const std::uint8_t beforeLast = c.button == kIdReadButton ? 0x1F : 0x1D;
+    if (c.button == kIdReadButton) {
+      ReadUntil(beforeLast);
+    } else {
+      WriteUntil(beforeLast);
+    }
+    host.Advance(1999);  // long after any fixed lock
+    EXPECT_FALSE(page.IsEnabled(kIdReadButton));
+    EXPECT_FALSE(page.IsEnabled(kIdWriteButton));
+    EXPECT_FALSE(page.Click(kIdReadButton));
+    Respond(c.last, Hex({0, 0, 0x80}));
+    EXPECT_TRUE(page.IsEnabled(kIdReadButton));
+    EXPECT_TRUE(page.IsEnabled(kIdWriteButton));
   }
 }
 
 TEST_F(BasicPageTest, WriteNeedsConfirmation) {
   host.AnswerMessageBox(ui::kIdCancel);
-  page().Click(kIdWriteButton);
+  page.Click(kIdWriteButton);
   ASSERT_EQ(host.messageBoxes().size(), 1u);
   EXPECT_EQ(host.messageBoxes()[0].text, "确认写录数据?");
   EXPECT_EQ(host.messageBoxes()[0].caption, "提问");
   EXPECT_EQ(host.messageBoxes()[0].flags, ui::mb::kOkCancel | ui::mb::kIconQuestion);
   EXPECT_TRUE(link.writes.empty());
-  EXPECT_TRUE(page().IsEnabled(kIdReadButton));
-  EXPECT_TRUE(page().IsEnabled(kIdWriteButton));
+  EXPECT_TRUE(page.IsEnabled(kIdReadButton));
+  EXPECT_TRUE(page.IsEnabled(kIdWriteButton));
 }
 
 TEST_F(BasicPageTest, ChainsMakeTheBasicPageActive) {
   for (int button : {kIdReadButton, kIdWriteButton}) {
     state.ActiveTerminalPage = TerminalPage::kUser;
-    page().Click(button);
+    page.Click(button);
     EXPECT_EQ(state.ActiveTerminalPage, TerminalPage::kBasic);
     host.Advance(3000);
   }
@@ -505,63 +607,63 @@ TEST_F(BasicPageTest, ChainsMakeTheBasicPageActive) {
 // --- controls ----------------------------------------------------------------------
 
 TEST_F(BasicPageTest, StartValues) {
-  EXPECT_EQ(page().GetText(kIdChannelGroup), "1");
+  EXPECT_EQ(page.GetText(kIdChannelGroup), "1");
   for (int r = 0; r < 16; ++r) {
     const auto& row = kChannelRowIds[static_cast<std::size_t>(r)];
-    EXPECT_EQ(page().GetText(row.label), std::to_string(r + 1));
-    EXPECT_EQ(page().GetText(row.send), "0");
-    EXPECT_EQ(page().GetText(row.receive), "0");
-    EXPECT_TRUE(page().IsChecked(row.digital));
-    EXPECT_EQ(page().control(row.send).limit, 7);
+    EXPECT_EQ(page.GetText(row.label), std::to_string(r + 1));
+    EXPECT_EQ(page.GetText(row.send), "0");
+    EXPECT_EQ(page.GetText(row.receive), "0");
+    EXPECT_TRUE(page.IsChecked(row.digital));
+    EXPECT_EQ(page.control(row.send).limit, 7);
   }
-  EXPECT_TRUE(page().IsChecked(kIdVoiceOn));
-  EXPECT_FALSE(page().IsChecked(kIdVoiceOff));
-  EXPECT_EQ(page().CheckedRadio(kIdPowerLow, kIdPowerManual), kIdPowerLow);
-  EXPECT_EQ(page().GetText(kIdPttLimit), "60");
-  EXPECT_EQ(page().GetText(kIdSleepDelay), "0");
-  EXPECT_TRUE(page().IsChecked(kIdToneOnPowerOn));
-  EXPECT_TRUE(page().IsChecked(kIdToneOnPttRelease));
-  EXPECT_TRUE(page().IsChecked(kIdToneOnChannelSwitch));
-  EXPECT_FALSE(page().IsChecked(kIdSingleFrequency));
-  EXPECT_EQ(page().GetText(kIdParity), "无校验");
-  EXPECT_EQ(page().GetText(kIdSerialRate), "9600");
-  EXPECT_EQ(page().GetText(kIdDataBits), "8");
-  EXPECT_EQ(page().GetText(kIdStopBits), "1");
-  EXPECT_EQ(page().GetText(kIdAirSpeed), "9600");
-  EXPECT_FALSE(page().IsControlVisible(kIdAirSpeed));
-  EXPECT_EQ(page().GetPos(kIdManualPower), 0);
-  EXPECT_EQ(page().control(kIdManualPower).rangeMax, 255);
+  EXPECT_TRUE(page.IsChecked(kIdVoiceOn));
+  EXPECT_FALSE(page.IsChecked(kIdVoiceOff));
+  EXPECT_EQ(page.CheckedRadio(kIdPowerLow, kIdPowerManual), kIdPowerLow);
+  EXPECT_EQ(page.GetText(kIdPttLimit), "60");
+  EXPECT_EQ(page.GetText(kIdSleepDelay), "0");
+  EXPECT_TRUE(page.IsChecked(kIdToneOnPowerOn));
+  EXPECT_TRUE(page.IsChecked(kIdToneOnPttRelease));
+  EXPECT_TRUE(page.IsChecked(kIdToneOnChannelSwitch));
+  EXPECT_FALSE(page.IsChecked(kIdSingleFrequency));
+  EXPECT_EQ(page.GetText(kIdParity), "无校验");
+  EXPECT_EQ(page.GetText(kIdSerialRate), "9600");
+  EXPECT_EQ(page.GetText(kIdDataBits), "8");
+  EXPECT_EQ(page.GetText(kIdStopBits), "1");
+  EXPECT_EQ(page.GetText(kIdAirSpeed), "9600");
+  EXPECT_FALSE(page.IsControlVisible(kIdAirSpeed));
+  EXPECT_EQ(page.GetPos(kIdManualPower), 0);
+  EXPECT_EQ(page.control(kIdManualPower).rangeMax, 255);
 }
 
 TEST_F(BasicPageTest, ReadButtonResetsThePageButKeepsGroupAndTrackbar) {
-  page().Type(kIdChannelGroup, "3");
-  page().Slide(kIdManualPower, 100);
-  page().Click(kIdVoiceOff);
-  page().Click(kIdPowerManual);
-  page().Click(kIdSingleFrequency);
-  page().Type(kIdPttLimit, "20");
-  page().Type(kIdSleepDelay, "9");
-  page().Type(kChannelRowIds[4].send, "4505250");
-  page().SelectItem(kIdSerialRate, 0);
-  page().SelectItem(kIdStopBits, 1);
-  page().Click(kIdReadButton);
+  page.Type(kIdChannelGroup, "3");
+  page.Slide(kIdManualPower, 100);
+  page.Click(kIdVoiceOff);
+  page.Click(kIdPowerManual);
+  page.Click(kIdSingleFrequency);
+  page.Type(kIdPttLimit, "20");
+  page.Type(kIdSleepDelay, "9");
+  page.Type(kChannelRowIds[4].send, "4505250");
+  page.SelectItem(kIdSerialRate, 0);
+  page.SelectItem(kIdStopBits, 1);
+  page.Click(kIdReadButton);
   ASSERT_EQ(link.writes.size(), 1u);
-  EXPECT_EQ(page().GetText(kIdChannelGroup), "3");
-  EXPECT_EQ(page().GetText(kChannelRowIds[0].label), "33");
-  EXPECT_EQ(page().GetPos(kIdManualPower), 100);
-  EXPECT_TRUE(page().IsChecked(kIdVoiceOn));
-  EXPECT_TRUE(page().IsChecked(kIdPowerLow));
-  EXPECT_FALSE(page().IsChecked(kIdPowerManual));
-  EXPECT_FALSE(page().IsChecked(kIdSingleFrequency));
-  EXPECT_EQ(page().GetText(kIdPttLimit), "60");
-  EXPECT_EQ(page().GetText(kIdSleepDelay), "0");
-  EXPECT_EQ(page().GetText(kChannelRowIds[4].send), "0");
-  for (const auto& row : kChannelRowIds) EXPECT_FALSE(page().IsChecked(row.digital));
+  EXPECT_EQ(page.GetText(kIdChannelGroup), "3");
+  EXPECT_EQ(page.GetText(kChannelRowIds[0].label), "33");
+  EXPECT_EQ(page.GetPos(kIdManualPower), 100);
+  EXPECT_TRUE(page.IsChecked(kIdVoiceOn));
+  EXPECT_TRUE(page.IsChecked(kIdPowerLow));
+  EXPECT_FALSE(page.IsChecked(kIdPowerManual));
+  EXPECT_FALSE(page.IsChecked(kIdSingleFrequency));
+  EXPECT_EQ(page.GetText(kIdPttLimit), "60");
+  EXPECT_EQ(page.GetText(kIdSleepDelay), "0");
+  EXPECT_EQ(page.GetText(kChannelRowIds[4].send), "0");
+  for (const auto& row : kChannelRowIds) EXPECT_FALSE(page.IsChecked(row.digital));
   for (int id : {kIdToneOnPowerOn, kIdToneOnPttRelease, kIdToneOnChannelSwitch}) {
-    EXPECT_FALSE(page().IsChecked(id));
+    EXPECT_FALSE(page.IsChecked(id));
   }
-  EXPECT_EQ(page().GetText(kIdSerialRate), "9600");
-  EXPECT_EQ(page().GetText(kIdStopBits), "1");
+  EXPECT_EQ(page.GetText(kIdSerialRate), "9600");
+  EXPECT_EQ(page.GetText(kIdStopBits), "1");
 }
 
 TEST_F(BasicPageTest, SpinButtonsWrap) {
@@ -588,31 +690,31 @@ TEST_F(BasicPageTest, SpinButtonsWrap) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.spin) + " " + c.before + " " + std::to_string(c.delta));
-    page().Type(c.edit, c.before);
-    ASSERT_TRUE(page().PressSpin(c.spin, c.delta));
-    EXPECT_EQ(page().GetText(c.edit), c.after);
+    page.Type(c.edit, c.before);
+    ASSERT_TRUE(page.PressSpin(c.spin, c.delta));
+    EXPECT_EQ(page.GetText(c.edit), c.after);
   }
 }
 
 TEST_F(BasicPageTest, RowLabelsFollowTheGroup) {
-  page().Type(kIdChannelGroup, "3");
-  EXPECT_EQ(page().GetText(kChannelRowIds[0].label), "33");
-  EXPECT_EQ(page().GetText(kChannelRowIds[15].label), "48");
-  page().Type(kIdChannelGroup, "9");
-  EXPECT_EQ(page().GetText(kChannelRowIds[0].label), "33");
-  page().Type(kIdChannelGroup, "8");
-  EXPECT_EQ(page().GetText(kChannelRowIds[0].label), "113");
-  EXPECT_EQ(page().GetText(kChannelRowIds[15].label), "128");
-  page().PressSpin(kIdChannelGroupSpin, +1);
-  EXPECT_EQ(page().GetText(kChannelRowIds[15].label), "16");
+  page.Type(kIdChannelGroup, "3");
+  EXPECT_EQ(page.GetText(kChannelRowIds[0].label), "33");
+  EXPECT_EQ(page.GetText(kChannelRowIds[15].label), "48");
+  page.Type(kIdChannelGroup, "9");
+  EXPECT_EQ(page.GetText(kChannelRowIds[0].label), "33");
+  page.Type(kIdChannelGroup, "8");
+  EXPECT_EQ(page.GetText(kChannelRowIds[0].label), "113");
+  EXPECT_EQ(page.GetText(kChannelRowIds[15].label), "128");
+  page.PressSpin(kIdChannelGroupSpin, +1);
+  EXPECT_EQ(page.GetText(kChannelRowIds[15].label), "16");
 }
 
 TEST_F(BasicPageTest, EnterAndEscapeKeepThePageOpen) {
-  page().Type(kChannelRowIds[0].send, "125");
-  page().PressEnter();
-  page().PressEscape();
-  EXPECT_TRUE(page().IsVisible());
-  EXPECT_EQ(page().GetText(kChannelRowIds[0].send), "125");
+  page.Type(kChannelRowIds[0].send, "125");
+  page.PressEnter();
+  page.PressEscape();
+  EXPECT_TRUE(page.IsVisible());
+  EXPECT_EQ(page.GetText(kChannelRowIds[0].send), "125");
   EXPECT_TRUE(link.writes.empty());
 }
 

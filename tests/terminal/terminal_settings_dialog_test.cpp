@@ -1,7 +1,11 @@
 #include "terminal/terminal_settings_dialog.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 
 #include <filesystem>
 #include <fstream>
@@ -9,8 +13,23 @@
 #include <string>
 #include <vector>
 
+#include "core/gbk.h"
 #include "terminal/basic_info_file.h"
 #include "terminal/terminal_test_support.h"
+
+// Replacing the file is the last step of a save; a test may make it fail for
+// one path. Every other rename of this program goes through as usual.
+namespace {
+std::string failRenameTo;
+}  // namespace
+
+extern "C" int rename(const char* from, const char* to) noexcept {
+  if (!failRenameTo.empty() && failRenameTo == to) {
+    errno = EIO;
+    return -1;
+  }
+  return ::renameat(AT_FDCWD, from, AT_FDCWD, to);
+}
 
 namespace trainradio {
 namespace {
@@ -75,17 +94,14 @@ TEST_F(ContainerTest, ClickingATabSwapsThePagesButNotTheActivePage) {
   EXPECT_FALSE(dialog.userPage().IsVisible());
 }
 
-TEST_F(ContainerTest, FramesGoToThePageThatSentTheLastCommand) {
-  // 0x7B moves the basic page's trackbar; the user page does not know it.
-  const Bytes manualPower = testing::FakeLink::Response(0x7B, {0x00, 0x00, 0x00});
-  state.ActiveTerminalPage = TerminalPage::kUser;
-  DeliverRaw(manualPower);
-  EXPECT_EQ(basic().GetPos(kIdManualPower), 0);
-  state.ActiveTerminalPage = TerminalPage::kBasic;
-  dialog.SelectItem(kIdPageTab, 1);  // the tab shown does not matter
-  DeliverRaw(manualPower);
-  EXPECT_EQ(basic().GetPos(kIdManualPower), 255);
-  EXPECT_TRUE(Logged("\r\n人工功率读取成功!"));
+TEST_F(ContainerTest, ARefusedFieldStopsTheSaveBeforeTheFileIsTouched) {
+  const fs::path file = dir / "Train.ini";
+  std::ofstream(file, std::ios::binary) << "[TelSet]\r\nPTT Hold=30\r\n";
+  basic().Type(kIdPttLimit, "");
+  host.AnswerFileDialog(file.string());
+  dialog.Click(kIdSaveFileButton);
+  EXPECT_EQ(host.MessageBoxTexts(), (std::vector<std::string>{"请输入一个整数。"}));
+  EXPECT_EQ(ReadAll(file), "[TelSet]\r\nPTT Hold=30\r\n");
 }
 
 TEST_F(ContainerTest, BadCheckIsLoggedAndNotDecoded) {
@@ -98,7 +114,13 @@ TEST_F(ContainerTest, BadCheckIsLoggedAndNotDecoded) {
   EXPECT_EQ(log[0].text.substr(log[0].text.size() - suffix.size()), suffix);
 }
 
-TEST_F(ContainerTest, ReadChainThroughTheContainer) {
+TEST_F(ContainerTest, ReadChainThroughTheContainerTakesOnlyItsOwnAnswers) {
+  // 0x7B moves the basic page's trackbar, but only as the answer it awaits.
+  const Bytes manualPower = testing::FakeLink::Response(0x7B, {0x00, 0x00, 0x00});
+  DeliverRaw(manualPower);
+  EXPECT_EQ(basic().GetPos(kIdManualPower), 0);
+  EXPECT_EQ(log.back().text, kUnexpectedMark);
+
   basic().Click(kIdReadButton);
   Respond(0x9A, {0, 0, 0, 0, 0, 0, 'X', 0});
   Respond(0x23, testing::CommonBlock(60, 0, 0x4F, 0x22, 0x44, 0xCC, 0x03, 0x00, 0x22));
@@ -107,6 +129,12 @@ TEST_F(ContainerTest, ReadChainThroughTheContainer) {
   Respond(0x17, frequencies);
   EXPECT_EQ(WrittenCodes(), (std::vector<std::uint8_t>{0x99, 0x22, 0x16, 0x1E}));
   EXPECT_EQ(basic().GetText(kIdChannelGroup), "2");  // the radio's group
+  Respond(0x1F, Bytes(frequencies.begin(), frequencies.begin() + 50));
+  state.ActiveTerminalPage = TerminalPage::kUser;
+  dialog.SelectItem(kIdPageTab, 1);  // neither the active page nor the tab shown matters
+  DeliverRaw(manualPower);
+  EXPECT_EQ(basic().GetPos(kIdManualPower), 255);
+  EXPECT_TRUE(Logged("\r\n人工功率读取成功!"));
 }
 
 TEST_F(ContainerTest, FileButtonsAskForAFileAndCancelDoesNothing) {
@@ -172,6 +200,31 @@ TEST_F(ContainerTest, FailuresAreReportedInsteadOfTheConfirmation) {
     EXPECT_EQ(host.messageBoxes()[0].text.rfind(c.prefix, 0), 0u);
     EXPECT_NE(host.messageBoxes()[0].text.find(c.path.string()), std::string::npos);
   }
+}
+
+TEST_F(ContainerTest, ASaveThatFailsAtItsReplaceLeavesTheOldFileWhole) {
+  const fs::path file = dir / "Train.ini";
+  host.AnswerFileDialog(file.string());
+  dialog.Click(kIdSaveFileButton);
+  const std::string old = ReadAll(file);
+
+  basic().Type(kIdPttLimit, "45");
+  dialog.userPage().Type(kIdOwnerNameEdit, "王五");
+  host.ClearMessageBoxes();
+  failRenameTo = file.string();
+  host.AnswerFileDialog(file.string());
+  dialog.Click(kIdSaveFileButton);
+  failRenameTo.clear();
+  ASSERT_EQ(host.messageBoxes().size(), 1u);
+  EXPECT_EQ(host.messageBoxes()[0].text.rfind("文件保存失败!\n", 0), 0u) << host.messageBoxes()[0].text;
+  EXPECT_EQ(ReadAll(file), old);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);  // nothing left behind
+
+  host.AnswerFileDialog(file.string());
+  dialog.Click(kIdSaveFileButton);
+  const std::string now = GbkToUtf8(ReadAll(file));
+  EXPECT_NE(now.find("PTT Hold=45\r\n"), std::string::npos);
+  EXPECT_NE(now.find("UserName=王五\r\n"), std::string::npos);
 }
 
 TEST_F(ContainerTest, EnterAndEscapeKeepTheContainerShown) {

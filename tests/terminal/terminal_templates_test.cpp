@@ -76,5 +76,21 @@ TEST(BasicInfoTemplate, ChannelRowsAndSpinsAsTheRadioPageNeedsThem) {
   EXPECT_EQ(t.kind, ui::DialogKind::kChild);
 }
 
+TEST(BasicInfoTemplate, EveryDropDownListsTheItemsOfItsOwnCodeTable) {
+  int lists = 0;
+  for (const auto& c : BasicInfoPageTemplate().controls) {
+    if (c.kind != ControlKind::kDropDownList) continue;
+    SCOPED_TRACE(c.id);
+    ++lists;
+    const basic_info::CodeTable* table = basic_info::FindCodeTable(c.id);
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(c.items.size(), table->count);
+    for (std::size_t i = 0; i < table->count; ++i) EXPECT_EQ(c.items[i], table->items[i]);
+  }
+  EXPECT_EQ(lists, static_cast<int>(basic_info::kCodeTables.size()));
+  // A control without a table is no table's: no other list stands in for it.
+  EXPECT_EQ(basic_info::FindCodeTable(kIdPttLimit), nullptr);
+}
+
 }  // namespace
 }  // namespace trainradio

@@ -1,8 +1,15 @@
 #pragma once
-// The terminal-settings container on a headless host with a recording link.
+// The terminal-settings pages on a headless host with a recording link: a page
+// alone, with frames routed to it as the container routes them, or the whole
+// container with a folder for its parameter files.
+
+#include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +18,8 @@
 #include "support/fake_link.h"
 #include "terminal/basic_info_page.h"
 #include "terminal/terminal_frame_router.h"
+#include "terminal/terminal_settings_dialog.h"
+#include "terminal/user_info_page.h"
 #include "ui/headless_host.h"
 
 namespace trainradio::testing {
@@ -32,13 +41,6 @@ class TimedLink : public FakeLink {
 struct LogEntry {
   std::uint8_t protocol;
   std::string text;
-};
-
-// Records what reaches a page's decoder.
-class RecordingDecoder : public TerminalResponseDecoder {
- public:
-  void DecodeResponse(const CheckedFrame& frame) override { frames.push_back(frame); }
-  std::vector<CheckedFrame> frames;
 };
 
 // Link, state and the captured log and status texts of a page test.
@@ -74,6 +76,19 @@ class PageFixtureBase {
     }
     return false;
   }
+  bool Logged(std::uint8_t protocol, const std::string& text) const {
+    for (const auto& e : log) {
+      if (e.protocol == protocol && e.text == text) return true;
+    }
+    return false;
+  }
+  bool StatusShown(const std::string& text) const {
+    for (const auto& [part, t] : statusHistory) {
+      if (part == kStatusOperation && t == text) return true;
+    }
+    return false;
+  }
+  std::vector<std::string> BoxTexts() const { return host.MessageBoxTexts(); }
 
   ui::HeadlessHost host;
   TimedLink link;
@@ -83,24 +98,76 @@ class PageFixtureBase {
   std::vector<std::pair<int, std::string>> statusHistory;
 };
 
-// The basic page alone: frames reach it through the same check and routing as
-// in the container, with a recording stand-in for the user page.
-class BasicPageFixture : public PageFixtureBase {
+// One page alone: its frames are checked, logged and routed as in the
+// container, with this page as the only one that asks.
+template <typename Page>
+class OnePageFixture : public PageFixtureBase {
  public:
-  BasicPageFixture() : basicPage(state), receiver(basicPage, state) {
-    basicPage.OnMessage(ui::kWmFrameReceived, [this](const ui::Message& m) -> std::int64_t {
-      RouteTerminalFrame(receiver, state, m, basicPage, userStandIn);
+  OnePageFixture() : page(state), receiver(page, state) {
+    page.OnMessage(ui::kWmFrameReceived, [this](const ui::Message& m) -> std::int64_t {
+      RouteTerminalFrame(receiver, state, m, page.exchange(), page.exchange());
       return 0;
     });
-    basicPage.Create(nullptr);
-    basicPage.Show(true);
-    link.SetNotifyWindow(basicPage.handle());
+    page.Create(nullptr);
+    page.Show(true);
+    link.SetNotifyWindow(page.handle());
   }
-  BasicInfoPage& page() { return basicPage; }
 
-  BasicInfoPage basicPage;
+  Page page;
   CommandExchange receiver;
-  RecordingDecoder userStandIn;
+};
+
+using BasicPageFixture = OnePageFixture<BasicInfoPage>;
+
+using UserPageFixture = OnePageFixture<UserInfoPage>;
+
+// The container with both pages, and a folder for its files.
+class ContainerFixture : public PageFixtureBase {
+ public:
+  ContainerFixture() : dialog(state) {
+    dialog.Create(nullptr);
+    dialog.Show(true);
+    link.SetNotifyWindow(dialog.handle());
+    std::string pattern = (std::filesystem::temp_directory_path() / "terminal_test_XXXXXX").string();
+    dir = ::mkdtemp(pattern.data());
+  }
+  ~ContainerFixture() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+
+  BasicInfoPage& basic() { return dialog.basicPage(); }
+  UserInfoPage& user() { return dialog.userPage(); }
+
+  // The file buttons with `path` chosen in the file dialog.
+  void Save(const std::filesystem::path& path) {
+    host.AnswerFileDialog(path.string());
+    dialog.Click(kIdSaveFileButton);
+    host.Pump();
+  }
+  void Open(const std::filesystem::path& path) {
+    host.AnswerFileDialog(path.string());
+    dialog.Click(kIdOpenFileButton);
+    host.Pump();
+  }
+  // Writes `bytes` to `name` in the folder and opens it.
+  void OpenText(const std::string& name, const std::string& bytes) {
+    WriteBytes(dir / name, bytes);
+    Open(dir / name);
+  }
+
+  static std::string ReadBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  static void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  }
+
+  TerminalSettingsDialog dialog;
+  std::filesystem::path dir;
 };
 
 // A 0x23 payload (bytes 4 to 15) with the given fields.

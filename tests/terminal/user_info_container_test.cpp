@@ -71,16 +71,16 @@ TEST_F(UserInContainerTest, ResponseReachesTheUserPageWhileTheBasicTabIsShown) {
   EXPECT_EQ(log[2], (std::pair<std::uint8_t, std::string>{0x73, "\r\n列调参数读取成功!"}));
 }
 
-TEST_F(UserInContainerTest, AfterABasicCommandFramesGoToTheBasicPage) {
+TEST_F(UserInContainerTest, AnAnswerReachesThePageThatAskedEvenAfterTheOtherPageSentACommand) {
   user().Click(kIdReadKeysButton);
   basic().Click(kIdReadButton);
   EXPECT_EQ(state.ActiveTerminalPage, TerminalPage::kBasic);
-  // A key-settings response is not one of the basic page's codes: nothing happens.
   Bytes keys = {0x00, 0x01, 0x03, 0xE8, 0x01, 0xF4, 0x17, 0x70};
   keys.resize(8 + 21, 0xC0);
   Respond(0x77, keys);
-  EXPECT_EQ(user().GetText(kIdLongPressEdit), "");
-  EXPECT_FALSE(user().IsChecked(KeyBoxId(0)));
+  EXPECT_EQ(user().GetText(kIdLongPressEdit), "1000");
+  EXPECT_TRUE(user().IsChecked(KeyBoxId(0)));
+  EXPECT_TRUE(basic().exchange().Busy());  // still waiting for its version
 }
 
 TEST_F(UserInContainerTest, ReadChainRunsThroughTheContainer) {

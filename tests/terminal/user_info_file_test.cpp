@@ -11,24 +11,18 @@
 
 #include "terminal/user_info_page.h"
 #include "terminal/user_info_test_support.h"
+#include "terminal/terminal_file.h"
 
 namespace trainradio {
 namespace {
 
 namespace fs = std::filesystem;
 
-class UserInfoFileTest : public ::testing::Test, public testing::UserPageFixture {
+class UserInfoFileTest : public ::testing::Test, public testing::ContainerFixture {
  protected:
-  UserInfoFileTest() {
-    dir_ = fs::temp_directory_path() /
-           ("user_info_file_test_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  ~UserInfoFileTest() override { fs::remove_all(dir_); }
+  UserInfoFileTest() : page(user()) {}
 
-  std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
+  std::string PathOf(const std::string& name) const { return (dir / name).string(); }
 
   // Writes a file as the user might have it (GBK on disk).
   std::string WriteIni(const std::string& name, const std::string& utf8) const {
@@ -37,12 +31,7 @@ class UserInfoFileTest : public ::testing::Test, public testing::UserPageFixture
     return path;
   }
 
-  static std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return GbkToUtf8(s.str());
-  }
+  static std::string ReadAll(const std::string& path) { return GbkToUtf8(ReadBytes(path)); }
 
   int KeySettingsEnabledCount() const {
     int n = 0;
@@ -50,15 +39,16 @@ class UserInfoFileTest : public ::testing::Test, public testing::UserPageFixture
     return n + (page.IsEnabled(kIdReadKeysButton) ? 1 : 0) + (page.IsEnabled(kIdLongPressEdit) ? 1 : 0);
   }
 
-  fs::path dir_;
+  UserInfoPage& page;
 };
 
 TEST_F(UserInfoFileTest, SaveRightAfterStartWritesTheSevenKeysAfterTheBasicKeys) {
-  // The basic page has written its keys first.
-  const std::string path = WriteIni("Train.ini", "[TelSet]\r\nGroup=1\r\n");
-  FileMessage(true, path);
-  EXPECT_EQ(ReadAll(path),
-            "[TelSet]\r\nGroup=1\r\nUserCode=257\r\nUserName=\r\nUserInfo=\r\nJQ=1\r\nDH=1\r\nPH=1\r\nType=0\r\n");
+  const std::string path = PathOf("Train.ini");
+  Save(path);
+  const std::string text = ReadAll(path);
+  const std::string userKeys = "Digital16=1\r\nUserCode=257\r\nUserName=\r\nUserInfo=\r\nJQ=1\r\nDH=1\r\nPH=1\r\nType=0\r\n";
+  ASSERT_GE(text.size(), userKeys.size());
+  EXPECT_EQ(text.substr(text.size() - userKeys.size()), userKeys);
   ASSERT_EQ(host.messageBoxes().size(), 1u);
   EXPECT_EQ(host.messageBoxes()[0].text, "文件保存成功!");
   EXPECT_EQ(host.messageBoxes()[0].caption, "提示");
@@ -72,15 +62,15 @@ TEST_F(UserInfoFileTest, SaveAndLoadKeepTextsUnchanged) {
   page.Type(kIdOwnerInfoEdit, "北京局 K1 司机");
   page.SetText(kIdDispatchNumberEdit, "300");  // out of range is kept as it is
   page.SetText(kIdStaffNumberEdit, "");
-  FileMessage(true, path);
+  Save(path);
 
-  testing::UserPageFixture other;
-  other.FileMessage(false, path);
-  EXPECT_EQ(other.page.GetText(kIdOwnerNameEdit), "张三丰");
-  EXPECT_EQ(other.page.GetText(kIdOwnerInfoEdit), "北京局 K1 司机");
-  EXPECT_EQ(other.page.GetText(kIdDispatchNumberEdit), "300");
-  EXPECT_EQ(other.page.GetText(kIdStaffNumberEdit), "");
-  EXPECT_EQ(other.page.GetText(kIdIdentityCodeEdit), std::to_string(300 << 8));
+  testing::ContainerFixture other;
+  other.Open(path);
+  EXPECT_EQ(other.user().GetText(kIdOwnerNameEdit), "张三丰");
+  EXPECT_EQ(other.user().GetText(kIdOwnerInfoEdit), "北京局 K1 司机");
+  EXPECT_EQ(other.user().GetText(kIdDispatchNumberEdit), "300");
+  EXPECT_EQ(other.user().GetText(kIdStaffNumberEdit), "");
+  EXPECT_EQ(other.user().GetText(kIdIdentityCodeEdit), std::to_string(300 << 8));
   EXPECT_EQ(other.BoxTexts(), std::vector<std::string>{"文件打开成功!"});
 }
 
@@ -99,18 +89,18 @@ TEST_F(UserInfoFileTest, TypeKeepsOnlyHandheldOrNot) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.saved);
     const std::string path = PathOf("type" + std::to_string(c.saved) + ".ini");
-    testing::UserPageFixture writer;
-    writer.page.Click(c.saved);
-    writer.FileMessage(true, path);
-    EXPECT_EQ(IniProfile(path).ReadString(kTelSetSection, "Type", "?"), c.typeValue);
+    testing::ContainerFixture writer;
+    writer.user().Click(c.saved);
+    writer.Save(path);
+    EXPECT_EQ(IniProfile(path).ReadString(kTerminalSection, "Type", "?"), c.typeValue);
 
-    testing::UserPageFixture reader;
-    reader.page.Click(kIdConventionalRadio);
-    reader.FileMessage(false, path);
-    EXPECT_TRUE(reader.page.IsChecked(c.loaded));
+    testing::ContainerFixture reader;
+    reader.user().Click(kIdConventionalRadio);
+    reader.Open(path);
+    EXPECT_TRUE(reader.user().IsChecked(c.loaded));
     int checked = 0;
     for (const int id : {kIdHandheldRadio, kIdLocomotiveRadio, kIdSectionChiefRadio, kIdConventionalRadio}) {
-      checked += reader.page.IsChecked(id) ? 1 : 0;
+      checked += reader.user().IsChecked(id) ? 1 : 0;
     }
     EXPECT_EQ(checked, 1);
   }
@@ -118,7 +108,7 @@ TEST_F(UserInfoFileTest, TypeKeepsOnlyHandheldOrNot) {
 
 TEST_F(UserInfoFileTest, LoadFormsTheIdentityCodeFromDispatchAndStaffNumber) {
   const std::string path = WriteIni("dh.ini", "[TelSet]\r\nUserCode=999\r\nDH=2\r\nPH=3\r\n");
-  FileMessage(false, path);
+  Open(path);
   EXPECT_EQ(page.GetText(kIdIdentityCodeEdit), "515");
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{"文件打开成功!"});
 }
@@ -128,7 +118,7 @@ TEST_F(UserInfoFileTest, LoadWithoutUserKeysGivesTheDefaults) {
   page.Type(kIdOwnerInfoEdit, "信息");
   page.Click(kIdConventionalRadio);
   const std::string path = WriteIni("nouser.ini", "[TelSet]\r\nGroup=2\r\n");
-  FileMessage(false, path);
+  Open(path);
   EXPECT_EQ(page.GetText(kIdOwnerNameEdit), "");
   EXPECT_EQ(page.GetText(kIdOwnerInfoEdit), "");
   EXPECT_EQ(page.GetText(kIdDispatchNumberEdit), "");
@@ -140,11 +130,12 @@ TEST_F(UserInfoFileTest, LoadWithoutUserKeysGivesTheDefaults) {
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{"文件打开成功!"});
 }
 
-TEST_F(UserInfoFileTest, MissingFileLoadsTheDefaultsToo) {
-  FileMessage(false, PathOf("absent.ini"));
-  EXPECT_EQ(page.GetText(kIdIdentityCodeEdit), "0");
-  EXPECT_FALSE(page.IsChecked(kIdAuthenticationCheck));
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"文件打开成功!"});
+TEST_F(UserInfoFileTest, MissingFileIsReportedAndLoadsNothing) {
+  Open(PathOf("absent.ini"));
+  EXPECT_EQ(page.GetText(kIdIdentityCodeEdit), "257");
+  EXPECT_TRUE(page.IsChecked(kIdAuthenticationCheck));
+  ASSERT_EQ(BoxTexts().size(), 1u);
+  EXPECT_EQ(BoxTexts()[0].rfind("文件打开失败!\n", 0), 0u) << BoxTexts()[0];
 }
 
 TEST_F(UserInfoFileTest, AuthenticationKeyIsCheckedForAnyNonZeroNumber) {
@@ -157,11 +148,9 @@ TEST_F(UserInfoFileTest, AuthenticationKeyIsCheckedForAnyNonZeroNumber) {
                         {"00", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
-    testing::UserPageFixture f;
-    f.page.SetCheck(kIdAuthenticationCheck, !c.checked);
-    const std::string path = WriteIni("jq.ini", std::string("[TelSet]\r\nJQ=") + c.value + "\r\n");
-    f.FileMessage(false, path);
-    EXPECT_EQ(f.page.IsChecked(kIdAuthenticationCheck), c.checked);
+    page.SetCheck(kIdAuthenticationCheck, !c.checked);
+    Open(WriteIni("jq.ini", std::string("[TelSet]\r\nJQ=") + c.value + "\r\n"));
+    EXPECT_EQ(page.IsChecked(kIdAuthenticationCheck), c.checked);
   }
 }
 
@@ -176,13 +165,12 @@ TEST_F(UserInfoFileTest, TypeNumberZeroIsHandheldAnyOtherSectionChief) {
                         {"10x", kIdSectionChiefRadio}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
-    testing::UserPageFixture f;
-    f.page.Click(kIdConventionalRadio);
-    f.FileMessage(false, WriteIni("type.ini", std::string("[TelSet]\r\nType=") + c.value + "\r\n"));
-    EXPECT_TRUE(f.page.IsChecked(c.radio));
+    page.Click(kIdConventionalRadio);
+    Open(WriteIni("type.ini", std::string("[TelSet]\r\nType=") + c.value + "\r\n"));
+    EXPECT_TRUE(page.IsChecked(c.radio));
     int checked = 0;
     for (const int id : {kIdHandheldRadio, kIdLocomotiveRadio, kIdSectionChiefRadio, kIdConventionalRadio}) {
-      checked += f.page.IsChecked(id) ? 1 : 0;
+      checked += page.IsChecked(id) ? 1 : 0;
     }
     EXPECT_EQ(checked, 1);
   }
@@ -191,31 +179,29 @@ TEST_F(UserInfoFileTest, TypeNumberZeroIsHandheldAnyOtherSectionChief) {
 TEST_F(UserInfoFileTest, LoadingATypeLeavesTheKeySettingsAsTheyWere) {
   page.Click(kIdLocomotiveRadio);
   ASSERT_EQ(KeySettingsEnabledCount(), 0);
-  FileMessage(false, WriteIni("t0.ini", "[TelSet]\r\nType=0\r\n"));
+  Open(WriteIni("t0.ini", "[TelSet]\r\nType=0\r\n"));
   EXPECT_TRUE(page.IsChecked(kIdHandheldRadio));
   EXPECT_EQ(KeySettingsEnabledCount(), 0);
   page.Click(kIdHandheldRadio);
   EXPECT_EQ(KeySettingsEnabledCount(), static_cast<int>(user_info::kKeyCount) + 2);
 
-  FileMessage(false, WriteIni("t1.ini", "[TelSet]\r\nType=1\r\n"));
+  Open(WriteIni("t1.ini", "[TelSet]\r\nType=1\r\n"));
   EXPECT_TRUE(page.IsChecked(kIdSectionChiefRadio));
   EXPECT_EQ(KeySettingsEnabledCount(), static_cast<int>(user_info::kKeyCount) + 2);
 }
 
 TEST_F(UserInfoFileTest, LoadedTextsSkipTheTypingLimitsAndMeetTheChecksLater) {
   const std::string longName = "一二三四五六七八九十";  // 20 bytes
-  FileMessage(false, WriteIni("long.ini", "[TelSet]\r\nUserName=" + longName + "\r\nDH=1\r\nPH=1\r\n"));
+  Open(WriteIni("long.ini", "[TelSet]\r\nUserName=" + longName + "\r\nDH=1\r\nPH=1\r\n"));
   EXPECT_EQ(page.GetText(kIdOwnerNameEdit), longName);
   page.Click(kIdUserWriteButton);
-  Respond(0x23, {0x00, 0x01, 0x3C, 0x00, 0x4F, 0x22, 0x44, 0xCC, 0x03, 0x00, 0x22, 0x00});
-  Respond(0x21);
-  EXPECT_EQ(link.writes.size(), 2u);
-  EXPECT_EQ(BoxTexts().back(), kOwnerNameTooLongText);
+  EXPECT_TRUE(link.writes.empty());
+  EXPECT_NE(BoxTexts().back().find("机主姓名：共 20 字节，应不超过 19 字节"), std::string::npos) << BoxTexts().back();
 }
 
 TEST_F(UserInfoFileTest, SaveFailureNamesTheFileInsteadOfSuccess) {
   const std::string path = PathOf("no_such_folder/Train.ini");
-  FileMessage(true, path);
+  Save(path);
   ASSERT_EQ(host.messageBoxes().size(), 1u);
   const auto& box = host.messageBoxes()[0];
   EXPECT_EQ(box.text.rfind("文件保存失败!\n", 0), 0u) << box.text;
@@ -229,21 +215,12 @@ TEST_F(UserInfoFileTest, UnreadableFileIsReportedAndKeepsThePageValues) {
   page.Type(kIdOwnerNameEdit, "张三");
   const std::string path = PathOf("a_folder.ini");
   fs::create_directory(path);
-  FileMessage(false, path);
+  Open(path);
   EXPECT_EQ(page.GetText(kIdOwnerNameEdit), "张三");
   EXPECT_EQ(page.GetText(kIdIdentityCodeEdit), "257");
   ASSERT_EQ(host.messageBoxes().size(), 1u);
   EXPECT_EQ(host.messageBoxes()[0].text.rfind("文件打开失败!\n", 0), 0u) << host.messageBoxes()[0].text;
   EXPECT_NE(host.messageBoxes()[0].text.find(path), std::string::npos);
-}
-
-TEST_F(UserInfoFileTest, MessageWithoutAPathDoesNothing) {
-  ui::Message m;
-  m.id = ui::kWmParameterFile;
-  m.wParam = 1;
-  host.Post(page.handle(), std::move(m));
-  host.Pump();
-  EXPECT_TRUE(host.messageBoxes().empty());
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "terminal/user_info_test_support.h"
+#include "ui/field_problems.h"
 
 namespace trainradio {
 namespace {
@@ -66,7 +68,6 @@ TEST_F(UserInfoPageTest, StartValues) {
   EXPECT_TRUE(page.IsChecked(kIdAuthenticationCheck));
   EXPECT_FALSE(page.IsControlVisible(kIdAuthenticationCheck));
   EXPECT_FALSE(page.Click(kIdAuthenticationCheck));  // the user cannot change it
-  EXPECT_EQ(page.chainDirection(), UserChainDirection::kRead);
   EXPECT_TRUE(link.writes.empty());
 }
 
@@ -224,26 +225,25 @@ TEST_F(UserInfoPageTest, ReadChainShowsVersionFlagAndIdentity) {
   EXPECT_EQ(page.GetText(kIdOwnerNameEdit), "");
   EXPECT_TRUE(page.IsChecked(kIdAuthenticationCheck));
 
-  // 0x9A: text from byte 10, length byte - 8 bytes.
   // 0x9A: text from byte 10, (length byte - 8) bytes, which take in the check
   // byte unless the text ends in a zero as the radio sends it.
   Respond(0x9A, Concat({{0x00, 0x01, 0x00, 0x00, 0x00, 0x00}, GbkBytes("V1.2版"), {0x00}}));
   EXPECT_EQ(status[kStatusVersion], "V1.2版");
-  EXPECT_TRUE(StatusShown("读取版本信息成功"));
   EXPECT_TRUE(Logged(0x9A, "\r\n读取版本信息成功!"));
   ASSERT_EQ(link.writes.size(), 2u);
   EXPECT_EQ(link.writes[1], (Bytes{0x96, 0x03, 0x80, 0x22, 0x37}));
 
-  // 0x23 with bit 7 clear unchecks the flag; no status text of its own.
+  // 0x23 with bit 7 clear unchecks the flag.
   Respond(0x23, {0x00, 0x01, 0x3C, 0x00, 0x4F, 0x22, 0x44, 0xCC, 0x03, 0x00, 0x22, 0x00});
   EXPECT_FALSE(page.IsChecked(kIdAuthenticationCheck));
   EXPECT_TRUE(Logged(0x23, "\r\n公共参数读取成功!"));
-  EXPECT_FALSE(StatusShown("公共参数读取成功"));  // this response has no status text
   ASSERT_EQ(link.writes.size(), 3u);
   EXPECT_EQ(link.writes[2], (Bytes{0x96, 0x03, 0x80, 0x52, 0x47}));
   EXPECT_EQ(page.storedCommonResponse()[8], 0x4F);
 
   Bytes identity(87, 0x00);  // bytes 4..90
+  identity[7 - 4] = 0x03;    // identity code 0x000304, as in the write request
+  identity[8 - 4] = 0x04;
   const Bytes name = GbkBytes("张三");
   const Bytes info = GbkBytes("北京局 司机");
   std::copy(name.begin(), name.end(), identity.begin() + (9 - 4));
@@ -251,15 +251,19 @@ TEST_F(UserInfoPageTest, ReadChainShowsVersionFlagAndIdentity) {
   Respond(0x53, identity);
   EXPECT_EQ(page.GetText(kIdOwnerNameEdit), "张三");
   EXPECT_EQ(page.GetText(kIdOwnerInfoEdit), "北京局 司机");
-  EXPECT_EQ(page.GetText(kIdIdentityCodeEdit), "");  // no response of the chain fills it
-  EXPECT_EQ(status[kStatusOperation], "身份信息读取成功");
+  EXPECT_EQ(page.GetText(kIdIdentityCodeEdit), "772");
+  EXPECT_EQ(page.GetText(kIdDispatchNumberEdit), "1");  // the dispatch parameters stay
   EXPECT_TRUE(Logged(0x53, "\r\n身份信息读取成功!"));
+  // Only the end of the chain says so in the status bar.
+  EXPECT_FALSE(StatusShown("读取版本信息成功"));
+  EXPECT_EQ(status[kStatusOperation], "身份信息读取成功");
   EXPECT_EQ(link.writes.size(), 3u);
   EXPECT_FALSE(page.IsTimerRunning(kResponseTimerId));
 }
 
 TEST_F(UserInfoPageTest, ReadChainCommonResponseWithBitSevenChecksTheFlag) {
   page.Click(kIdUserReadButton);
+  Respond(0x9A);
   page.SetCheck(kIdAuthenticationCheck, false);
   Respond(0x23, {0x00, 0x01, 0x3C, 0x00, 0xCF, 0x22, 0x44, 0xCC, 0x03, 0x00, 0x22, 0x00});
   EXPECT_TRUE(page.IsChecked(kIdAuthenticationCheck));
@@ -271,10 +275,8 @@ const Bytes kCommonResponse = {0x00, 0x01, 0x3C, 0x00, 0x4F, 0x22, 0x44, 0xCC, 0
 
 TEST_F(UserInfoPageTest, WriteChainWritesCommonParametersThenIdentity) {
   page.Click(kIdUserWriteButton);
-  EXPECT_EQ(page.chainDirection(), UserChainDirection::kWrite);
 
   Respond(0x23, kCommonResponse);
-  EXPECT_EQ(page.chainDirection(), UserChainDirection::kRead);
   EXPECT_TRUE(page.IsChecked(kIdAuthenticationCheck));  // not shown in the write chain
   EXPECT_FALSE(StatusShown("公共参数读取成功"));
   ASSERT_EQ(link.writes.size(), 2u);
@@ -332,76 +334,77 @@ TEST_F(UserInfoPageTest, IdentityWriteCarriesOwnerTexts) {
   EXPECT_EQ(w[91], 0x7C);
 }
 
-TEST_F(UserInfoPageTest, IdentityWriteSendsTheLow24BitsOfTheCode) {
-  // 65536 << 8 | 1 = 16777217 = 0x1000001.
-  page.Type(kIdDispatchNumberEdit, "65536");
-  EXPECT_EQ(page.GetText(kIdIdentityCodeEdit), "16777217");
-  page.Click(kIdUserWriteButton);
-  Respond(0x23, kCommonResponse);
-  Respond(0x21);
-  ASSERT_EQ(link.writes.size(), 3u);
-  EXPECT_EQ(Bytes(link.writes[2].begin() + 6, link.writes[2].begin() + 9), (Bytes{0x00, 0x00, 0x01}));
-}
-
-TEST_F(UserInfoPageTest, WriteChainAfterReadChainSendsIdentityCodeZero) {
-  page.Click(kIdUserReadButton);  // empties the identity-code field
-  page.Click(kIdUserWriteButton);
-  Respond(0x23, kCommonResponse);
-  Respond(0x21);
-  ASSERT_EQ(link.writes.size(), 4u);
-  EXPECT_EQ(Bytes(link.writes[3].begin() + 6, link.writes[3].begin() + 9), (Bytes{0x00, 0x00, 0x00}));
-}
-
-struct OwnerTextCase {
+struct IdentityCheckCase {
   const char* name;
+  std::string dispatchNumber;  // forms the identity code with staff number 1
   std::string ownerName;
   std::string ownerInfo;
-  const char* refusal;  // nullptr: 0x50 is sent
+  std::vector<std::string> problems;  // nothing: the chain runs
 };
 
-TEST_F(UserInfoPageTest, OwnerTextsAreCheckedInGbkBytesBeforeTheIdentityWrite) {
-  const std::vector<OwnerTextCase> cases = {
-      {"9 Chinese + 1 letter = 19 bytes", "一二三四五六七八九a", "", nullptr},
-      {"19 letters", std::string(19, 'n'), "", nullptr},
-      {"10 Chinese = 20 bytes", "一二三四五六七八九十", "", kOwnerNameTooLongText},
-      {"20 letters", std::string(20, 'n'), "", kOwnerNameTooLongText},
-      {"info 63 bytes", "", std::string(61, 'i') + "中", nullptr},
-      {"info 64 bytes", "", std::string(62, 'i') + "中", kOwnerInfoTooLongText},
-      {"both too long: the name is refused first", std::string(20, 'n'), std::string(64, 'i'),
-       kOwnerNameTooLongText},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    testing::UserPageFixture f;
-    // Program-side, as a file load does: the typing limits do not apply.
-    f.page.SetText(kIdOwnerNameEdit, c.ownerName);
-    f.page.SetText(kIdOwnerInfoEdit, c.ownerInfo);
-    f.page.Click(kIdUserWriteButton);
-    f.Respond(0x23, kCommonResponse);
-    f.Respond(0x21);
-    EXPECT_TRUE(f.StatusShown("公共参数设置成功"));
-    if (c.refusal == nullptr) {
-      ASSERT_EQ(f.link.writes.size(), 3u);
-      const Bytes& w = f.link.writes[2];
-      EXPECT_EQ(Bytes(w.begin() + 9, w.begin() + 9 + static_cast<long>(GbkLength(c.ownerName))),
-                GbkBytes(c.ownerName));
-      EXPECT_EQ(Bytes(w.begin() + 28, w.begin() + 28 + static_cast<long>(GbkLength(c.ownerInfo))),
-                GbkBytes(c.ownerInfo));
-      EXPECT_TRUE(f.host.messageBoxes().empty());
-    } else {
-      EXPECT_EQ(f.link.writes.size(), 2u);
-      EXPECT_EQ(f.status[kStatusOperation], "公共参数设置成功");
-      EXPECT_FALSE(f.page.IsTimerRunning(kResponseTimerId));
-      ASSERT_EQ(f.host.messageBoxes().size(), 1u);
-      const auto& box = f.host.messageBoxes()[0];
-      EXPECT_EQ(box.text, c.refusal);
-      EXPECT_EQ(box.caption, "提示");
-      EXPECT_EQ(box.flags & ui::mb::kIconMask, 0u);  // plain box
-      // The chain has ended: no time-out follows.
-      f.host.Advance(5000);
-      EXPECT_EQ(f.host.messageBoxes().size(), 1u);
-    }
+void PrintTo(const IdentityCheckCase& c, std::ostream* os) {
+  *os << c.name << ": dispatch " << c.dispatchNumber << ", name \"" << c.ownerName << "\", info \"" << c.ownerInfo
+      << "\"";
+}
+
+class UserIdentityCheckTest : public ::testing::TestWithParam<IdentityCheckCase>,
+                              public testing::UserPageFixture {};
+
+TEST_P(UserIdentityCheckTest, AllIsCheckedBeforeTheFirstRequest) {
+  const IdentityCheckCase& c = GetParam();
+  // Program-side, as a file load does: the typing limits do not apply.
+  page.SetText(kIdDispatchNumberEdit, c.dispatchNumber);
+  page.SetText(kIdOwnerNameEdit, c.ownerName);
+  page.SetText(kIdOwnerInfoEdit, c.ownerInfo);
+  page.Click(kIdUserWriteButton);
+  if (c.problems.empty()) {
+    ASSERT_TRUE(host.messageBoxes().empty()) << BoxTexts()[0];
+    Respond(0x23, kCommonResponse);
+    Respond(0x21);
+    ASSERT_EQ(link.writes.size(), 3u);
+    const Bytes& w = link.writes[2];
+    EXPECT_EQ(Bytes(w.begin() + 9, w.begin() + 9 + static_cast<long>(GbkLength(c.ownerName))),
+              GbkBytes(c.ownerName));
+    EXPECT_EQ(Bytes(w.begin() + 28, w.begin() + 28 + static_cast<long>(GbkLength(c.ownerInfo))),
+              GbkBytes(c.ownerInfo));
+    return;
   }
+  EXPECT_TRUE(link.writes.empty());
+  EXPECT_FALSE(page.IsTimerRunning(kResponseTimerId));
+  ASSERT_EQ(host.messageBoxes().size(), 1u);
+  std::string expected = ui::kFieldProblemsHeading;
+  for (const std::string& problem : c.problems) expected += "\n" + problem;
+  EXPECT_EQ(host.messageBoxes()[0].text, expected);
+  EXPECT_EQ(host.messageBoxes()[0].caption, "提示");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UserIdentityCheckTest,
+    ::testing::Values(
+        IdentityCheckCase{"NineChinesePlusALetterIs19Bytes", "1", "一二三四五六七八九a", "", {}},
+        IdentityCheckCase{"NineteenLetters", "1", std::string(19, 'n'), "", {}},
+        IdentityCheckCase{"TenChineseAre20Bytes", "1", "一二三四五六七八九十", "",
+                          {"机主姓名：共 20 字节，应不超过 19 字节（一个汉字占 2 字节）"}},
+        IdentityCheckCase{"Info63Bytes", "1", "", std::string(61, 'i') + "中", {}},
+        IdentityCheckCase{"Info64Bytes", "1", "", std::string(62, 'i') + "中",
+                          {"机主身份信息：共 64 字节，应不超过 63 字节（一个汉字占 2 字节）"}},
+        IdentityCheckCase{"LargestIdentityCode", "65535", "", "", {}},
+        IdentityCheckCase{"IdentityCodeBeyond24Bits", "65536", "", "",
+                          {"身份码：16777217 超出范围，应为 0~16777215"}},
+        IdentityCheckCase{"EverythingAtOnce", "65536", std::string(20, 'n'), std::string(64, 'i'),
+                          {"身份码：16777217 超出范围，应为 0~16777215",
+                           "机主姓名：共 20 字节，应不超过 19 字节（一个汉字占 2 字节）",
+                           "机主身份信息：共 64 字节，应不超过 63 字节（一个汉字占 2 字节）"}}),
+    [](const ::testing::TestParamInfo<IdentityCheckCase>& p) { return std::string(p.param.name); });
+
+TEST_F(UserInfoPageTest, AnIdentityCodeLeftEmptyByAFailedReadIsNotSentAsZero) {
+  page.Click(kIdUserReadButton);  // empties the identity-code field
+  host.Advance(2000);             // and never gets an answer
+  host.ClearMessageBoxes();
+  page.Click(kIdUserWriteButton);
+  EXPECT_EQ(link.writes.size(), 1u);
+  ASSERT_EQ(host.messageBoxes().size(), 1u);
+  EXPECT_NE(host.messageBoxes()[0].text.find("身份码：未填写"), std::string::npos);
 }
 
 TEST_F(UserInfoPageTest, OwnerNameTypingStopsAtNineteenGbkBytes) {
@@ -429,9 +432,8 @@ TEST_F(UserInfoPageTest, DispatchResponseSelectsTheRadioType) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
     testing::UserPageFixture f;
-    // Start from the opposite enable state so that the response has to change it.
-    f.page.Click(c.keysEnabled ? kIdLocomotiveRadio : kIdHandheldRadio);
     f.page.Type(kIdChannelEdit, "5");
+    ASSERT_TRUE(f.page.Click(kIdReadDispatchButton));
     f.Respond(0x73, {0x00, 0x01, 0x02, 0x03, c.code, 0x04});
     EXPECT_TRUE(f.page.IsChecked(c.radio));
     EXPECT_EQ(CheckedRadios(f.page), 1);
@@ -456,7 +458,8 @@ TEST_F(UserInfoPageTest, ReadDispatchResetsTheFieldsBeforeTheResponse) {
   EXPECT_EQ(page.GetText(kIdDispatchNumberEdit), "1");
   EXPECT_EQ(page.GetText(kIdStaffNumberEdit), "1");
   EXPECT_EQ(page.GetText(kIdIdentityCodeEdit), "257");
-  EXPECT_EQ(KeySettingsEnabled(page), 1);
+  EXPECT_TRUE(page.IsEnabled(kIdLongPressEdit));    // the handheld key settings,
+  EXPECT_FALSE(page.IsEnabled(kIdReadKeysButton));  // but no button while the chain runs
   EXPECT_EQ(page.GetText(kIdChannelEdit), "5");
   ASSERT_EQ(link.writes.size(), 1u);
   EXPECT_EQ(link.writes[0][6], 0x04);
@@ -476,11 +479,7 @@ TEST_F(UserInfoPageTest, KeysResponseSetsTimesAndBoxesPerBit) {
   keyBytes[2] = 0xFF;
   keyBytes[3] = 0x80;
   payload.insert(payload.end(), keyBytes.begin(), keyBytes.end());
-  // All boxes checked before, so that clearing is visible too.
-  for (std::size_t k = 0; k < user_info::kKeyCount; ++k) {
-    page.SetCheck(KeyBoxId(k), true);
-    page.SetCheck(TestBoxId(k), true);
-  }
+  ASSERT_TRUE(page.Click(kIdReadKeysButton));
   Respond(0x77, payload);
   EXPECT_EQ(page.GetText(kIdLongPressEdit), "3000");
   EXPECT_EQ(page.GetText(kIdCombinationEdit), "600");
@@ -512,35 +511,6 @@ TEST_F(UserInfoPageTest, ReadKeysClearsTheKeySettingsFirst) {
   EXPECT_FALSE(page.IsChecked(TestBoxId(9)));
 }
 
-TEST_F(UserInfoPageTest, IdentityResponseFieldsEndAtZeroOrAtTheirEnd) {
-  struct Case {
-    const char* name;
-    Bytes nameField;
-    std::string expected;
-  };
-  const std::vector<Case> cases = {
-      {"19 non-zero bytes", Bytes(19, 'Z'), std::string(19, 'Z')},
-      {"leading zero", Concat({{0x00}, Bytes(18, 'Z')}), ""},
-      {"zero in the middle", {'a', 'b', 0x00, 'c'}, "ab"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    testing::UserPageFixture f;
-    f.page.Type(kIdDispatchNumberEdit, "3");
-    Bytes payload(87, 0x00);
-    payload[6 - 4] = 0x12;  // an identity code the page must not take
-    payload[7 - 4] = 0x34;
-    payload[8 - 4] = 0x56;
-    std::copy(c.nameField.begin(), c.nameField.end(), payload.begin() + (9 - 4));
-    // The byte after the name field belongs to the information field.
-    payload[28 - 4] = 'I';
-    f.Respond(0x53, payload);
-    EXPECT_EQ(f.page.GetText(kIdOwnerNameEdit), c.expected);
-    EXPECT_EQ(f.page.GetText(kIdOwnerInfoEdit), "I");
-    EXPECT_EQ(f.page.GetText(kIdIdentityCodeEdit), "769");
-  }
-}
-
 TEST_F(UserInfoPageTest, UnknownResponseChangesNothingAndTheTimerRunsOn) {
   page.Click(kIdReadDispatchButton);
   Respond(0x17, {0x00, 0x01, 0x05, 0x05, 0x02, 0x00});
@@ -548,23 +518,27 @@ TEST_F(UserInfoPageTest, UnknownResponseChangesNothingAndTheTimerRunsOn) {
   EXPECT_EQ(page.GetText(kIdDispatchNumberEdit), "1");
   EXPECT_TRUE(page.IsTimerRunning(kResponseTimerId));
   EXPECT_EQ(link.writes.size(), 1u);
+  EXPECT_EQ(log.back().text, kUnexpectedMark);
 }
 
 TEST_F(UserInfoPageTest, WriteResponsesReportSuccess) {
   struct Case {
-    std::uint8_t code;
+    int button;
+    std::vector<std::uint8_t> answers;
     const char* status;
   };
-  const Case cases[] = {{0x71, "列调参数设置成功"}, {0x75, "按键设置成功"}, {0x51, "身份信息设置成功"}};
+  const Case cases[] = {{kIdWriteDispatchButton, {0x71}, "列调参数设置成功"},
+                        {kIdWriteKeysButton, {0x75}, "按键设置成功"},
+                        {kIdUserWriteButton, {0x23, 0x21, 0x51}, "身份信息设置成功"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.status);
     testing::UserPageFixture f;
-    f.page.Click(kIdWriteDispatchButton);
-    f.Respond(c.code, {0x00, 0x01});
+    f.page.Click(c.button);
+    for (const std::uint8_t code : c.answers) f.Respond(code, {0x00, 0x01});
     EXPECT_EQ(f.status[kStatusOperation], c.status);
-    EXPECT_TRUE(f.Logged(c.code, std::string("\r\n") + c.status + "!"));
+    EXPECT_TRUE(f.Logged(c.answers.back(), std::string("\r\n") + c.status + "!"));
     EXPECT_FALSE(f.page.IsTimerRunning(kResponseTimerId));
-    EXPECT_EQ(f.link.writes.size(), 1u);
+    EXPECT_EQ(f.link.writes.size(), c.answers.size());
   }
 }
 
@@ -574,89 +548,107 @@ struct RangeCase {
   const char* name;
   std::function<void(UserInfoPage&)> setup;
   int button;
-  const char* refusal;  // nullptr: accepted
+  std::vector<std::string> problems;  // nothing: accepted
 };
 
-TEST_F(UserInfoPageTest, RangeChecksRefuseWithTheirMessages) {
-  auto type = [](int radio, const char* channel) {
-    return [radio, channel](UserInfoPage& p) {
-      p.Click(radio);
-      p.Type(kIdChannelEdit, channel);
-    };
-  };
-  auto set = [](int id, const char* text) { return [id, text](UserInfoPage& p) { p.SetText(id, text); }; };
-  const std::string ch16 = ChannelRangeText(16);
-  const std::string ch32 = ChannelRangeText(32);
-  const std::string ch128 = ChannelRangeText(128);
-  const std::vector<RangeCase> cases = {
-      {"channel 20 handheld, read", type(kIdHandheldRadio, "20"), kIdReadDispatchButton, ch16.c_str()},
-      {"channel 20 handheld, write", type(kIdHandheldRadio, "20"), kIdWriteDispatchButton, ch16.c_str()},
-      {"channel 20 locomotive", type(kIdLocomotiveRadio, "20"), kIdWriteDispatchButton, ch16.c_str()},
-      {"channel 20 conventional", type(kIdConventionalRadio, "20"), kIdReadDispatchButton, nullptr},
-      {"channel 33 conventional", type(kIdConventionalRadio, "33"), kIdReadDispatchButton, ch32.c_str()},
-      {"channel 128 section chief", type(kIdSectionChiefRadio, "128"), kIdWriteDispatchButton, nullptr},
-      {"channel 129 section chief", type(kIdSectionChiefRadio, "129"), kIdWriteDispatchButton, ch128.c_str()},
-      {"channel 0", type(kIdHandheldRadio, "0"), kIdReadDispatchButton, ch16.c_str()},
-      {"channel empty", type(kIdHandheldRadio, ""), kIdReadDispatchButton, ch16.c_str()},
-      {"channel huge", type(kIdSectionChiefRadio, "99999999999999"), kIdReadDispatchButton, ch128.c_str()},
-      {"dispatch 0", set(kIdDispatchNumberEdit, "0"), kIdWriteDispatchButton, kDispatchNumberRangeText},
-      {"dispatch empty", set(kIdDispatchNumberEdit, ""), kIdWriteDispatchButton, kDispatchNumberRangeText},
-      {"dispatch 256", set(kIdDispatchNumberEdit, "256"), kIdWriteDispatchButton, kDispatchNumberRangeText},
-      {"staff 16", set(kIdStaffNumberEdit, "16"), kIdWriteDispatchButton, kStaffNumberRangeText},
-      {"staff 0", set(kIdStaffNumberEdit, "0"), kIdWriteDispatchButton, kStaffNumberRangeText},
-      {"channel refused before dispatch",
-       [](UserInfoPage& p) {
-         p.SetText(kIdChannelEdit, "17");
-         p.SetText(kIdDispatchNumberEdit, "0");
-       },
-       kIdWriteDispatchButton, ch16.c_str()},
-      {"long press 799", set(kIdLongPressEdit, "799"), kIdWriteKeysButton, kLongPressRangeText},
-      {"long press 800", set(kIdLongPressEdit, "800"), kIdWriteKeysButton, nullptr},
-      {"long press 3000", set(kIdLongPressEdit, "3000"), kIdWriteKeysButton, nullptr},
-      {"long press 3001", set(kIdLongPressEdit, "3001"), kIdWriteKeysButton, kLongPressRangeText},
-      {"long press empty", set(kIdLongPressEdit, ""), kIdWriteKeysButton, kLongPressRangeText},
-      {"combination 299", set(kIdCombinationEdit, "299"), kIdWriteKeysButton, kCombinationRangeText},
-      {"combination 300", set(kIdCombinationEdit, "300"), kIdWriteKeysButton, nullptr},
-      {"combination 600", set(kIdCombinationEdit, "600"), kIdWriteKeysButton, nullptr},
-      {"combination 601", set(kIdCombinationEdit, "601"), kIdWriteKeysButton, kCombinationRangeText},
-      {"interval 1999", set(kIdTestIntervalEdit, "1999"), kIdWriteKeysButton, kTestIntervalRangeText},
-      {"interval 2000", set(kIdTestIntervalEdit, "2000"), kIdWriteKeysButton, nullptr},
-      {"interval 10000", set(kIdTestIntervalEdit, "10000"), kIdWriteKeysButton, nullptr},
-      {"interval 10001", set(kIdTestIntervalEdit, "10001"), kIdWriteKeysButton, kTestIntervalRangeText},
-      {"long press refused before interval",
-       [](UserInfoPage& p) {
-         p.SetText(kIdLongPressEdit, "1");
-         p.SetText(kIdTestIntervalEdit, "1");
-       },
-       kIdWriteKeysButton, kLongPressRangeText},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    testing::UserPageFixture f;
-    c.setup(f.page);
-    f.state.ActiveTerminalPage = TerminalPage::kBasic;
-    ASSERT_TRUE(f.page.Click(c.button));
-    EXPECT_EQ(f.state.ActiveTerminalPage, TerminalPage::kUser);  // set before any check
-    if (c.refusal == nullptr) {
-      EXPECT_EQ(f.link.writes.size(), 1u);
-      EXPECT_TRUE(f.host.messageBoxes().empty());
-      continue;
-    }
-    EXPECT_TRUE(f.link.writes.empty());
-    EXPECT_FALSE(f.page.IsTimerRunning(kResponseTimerId));
-    ASSERT_EQ(f.host.messageBoxes().size(), 1u);
-    const auto& box = f.host.messageBoxes()[0];
-    EXPECT_EQ(box.text, c.refusal);
-    EXPECT_EQ(box.caption, "提示");
-    EXPECT_EQ(box.flags & ui::mb::kIconMask, ui::mb::kIconInformation);
-  }
+void PrintTo(const RangeCase& c, std::ostream* os) {
+  *os << c.name << ", button " << c.button;
+  for (const auto& p : c.problems) *os << " / " << p;
 }
 
-TEST_F(UserInfoPageTest, ChannelMessagesNameTheirRange) {
-  EXPECT_EQ(ChannelRangeText(16), "信道号设置不正确,请设置为1-16!");
-  EXPECT_EQ(ChannelRangeText(32), "信道号设置不正确,请设置为1-32!");
-  EXPECT_EQ(ChannelRangeText(128), "信道号设置不正确,请设置为1-128!");
+class UserRangeCheckTest : public ::testing::TestWithParam<RangeCase>, public testing::UserPageFixture {};
+
+TEST_P(UserRangeCheckTest, EveryBadFieldIsNamedInOneBox) {
+  const RangeCase& c = GetParam();
+  c.setup(page);
+  state.ActiveTerminalPage = TerminalPage::kBasic;
+  ASSERT_TRUE(page.Click(c.button));
+  EXPECT_EQ(state.ActiveTerminalPage, TerminalPage::kUser);  // set before any check
+  if (c.problems.empty()) {
+    EXPECT_EQ(link.writes.size(), 1u);
+    EXPECT_TRUE(host.messageBoxes().empty());
+    return;
+  }
+  EXPECT_TRUE(link.writes.empty());
+  EXPECT_FALSE(page.IsTimerRunning(kResponseTimerId));
+  ASSERT_EQ(host.messageBoxes().size(), 1u);
+  const auto& box = host.messageBoxes()[0];
+  std::string expected = ui::kFieldProblemsHeading;
+  for (const std::string& problem : c.problems) expected += "\n" + problem;
+  EXPECT_EQ(box.text, expected);
+  EXPECT_EQ(box.caption, "提示");
+  EXPECT_EQ(box.flags & ui::mb::kIconMask, ui::mb::kIconInformation);
 }
+
+std::function<void(UserInfoPage&)> Type(int radio, const char* channel) {
+  return [radio, channel](UserInfoPage& p) {
+    p.Click(radio);
+    p.Type(kIdChannelEdit, channel);
+  };
+}
+std::function<void(UserInfoPage&)> Set(int id, const char* text) {
+  return [id, text](UserInfoPage& p) { p.SetText(id, text); };
+}
+std::function<void(UserInfoPage&)> SetTwo(int id1, const char* text1, int id2, const char* text2) {
+  return [=](UserInfoPage& p) {
+    p.SetText(id1, text1);
+    p.SetText(id2, text2);
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UserRangeCheckTest,
+    ::testing::Values(
+        RangeCase{"Channel20HandheldRead", Type(kIdHandheldRadio, "20"), kIdReadDispatchButton,
+                  {"信道：20 超出范围，应为 1~16"}},
+        RangeCase{"Channel20HandheldWrite", Type(kIdHandheldRadio, "20"), kIdWriteDispatchButton,
+                  {"信道：20 超出范围，应为 1~16"}},
+        RangeCase{"Channel20Locomotive", Type(kIdLocomotiveRadio, "20"), kIdWriteDispatchButton,
+                  {"信道：20 超出范围，应为 1~16"}},
+        RangeCase{"Channel20Conventional", Type(kIdConventionalRadio, "20"), kIdReadDispatchButton, {}},
+        RangeCase{"Channel33Conventional", Type(kIdConventionalRadio, "33"), kIdReadDispatchButton,
+                  {"信道：33 超出范围，应为 1~32"}},
+        RangeCase{"Channel128SectionChief", Type(kIdSectionChiefRadio, "128"), kIdWriteDispatchButton, {}},
+        RangeCase{"Channel129SectionChief", Type(kIdSectionChiefRadio, "129"), kIdWriteDispatchButton,
+                  {"信道：129 超出范围，应为 1~128"}},
+        RangeCase{"Channel0", Type(kIdHandheldRadio, "0"), kIdReadDispatchButton, {"信道：0 超出范围，应为 1~16"}},
+        RangeCase{"ChannelEmpty", Type(kIdHandheldRadio, ""), kIdReadDispatchButton, {"信道：未填写，应为 1~16"}},
+        RangeCase{"ChannelHuge", Type(kIdSectionChiefRadio, "99999999999999"), kIdReadDispatchButton,
+                  {"信道：99999999999999 超出范围，应为 1~128"}},
+        RangeCase{"Dispatch0", Set(kIdDispatchNumberEdit, "0"), kIdWriteDispatchButton,
+                  {"调号：0 超出范围，应为 1~255"}},
+        RangeCase{"DispatchEmpty", Set(kIdDispatchNumberEdit, ""), kIdWriteDispatchButton,
+                  {"调号：未填写，应为 1~255"}},
+        RangeCase{"Dispatch256", Set(kIdDispatchNumberEdit, "256"), kIdWriteDispatchButton,
+                  {"调号：256 超出范围，应为 1~255"}},
+        RangeCase{"Staff16", Set(kIdStaffNumberEdit, "16"), kIdWriteDispatchButton, {"编号：16 超出范围，应为 1~15"}},
+        RangeCase{"Staff0", Set(kIdStaffNumberEdit, "0"), kIdWriteDispatchButton, {"编号：0 超出范围，应为 1~15"}},
+        RangeCase{"ChannelAndDispatchTogether", SetTwo(kIdChannelEdit, "17", kIdDispatchNumberEdit, "0"),
+                  kIdWriteDispatchButton, {"信道：17 超出范围，应为 1~16", "调号：0 超出范围，应为 1~255"}},
+        RangeCase{"LongPress799", Set(kIdLongPressEdit, "799"), kIdWriteKeysButton,
+                  {"长按键时限：799 超出范围，应为 800~3000"}},
+        RangeCase{"LongPress800", Set(kIdLongPressEdit, "800"), kIdWriteKeysButton, {}},
+        RangeCase{"LongPress3000", Set(kIdLongPressEdit, "3000"), kIdWriteKeysButton, {}},
+        RangeCase{"LongPress3001", Set(kIdLongPressEdit, "3001"), kIdWriteKeysButton,
+                  {"长按键时限：3001 超出范围，应为 800~3000"}},
+        RangeCase{"LongPressEmpty", Set(kIdLongPressEdit, ""), kIdWriteKeysButton,
+                  {"长按键时限：未填写，应为 800~3000"}},
+        RangeCase{"Combination299", Set(kIdCombinationEdit, "299"), kIdWriteKeysButton,
+                  {"组合键时限：299 超出范围，应为 300~600"}},
+        RangeCase{"Combination300", Set(kIdCombinationEdit, "300"), kIdWriteKeysButton, {}},
+        RangeCase{"Combination600", Set(kIdCombinationEdit, "600"), kIdWriteKeysButton, {}},
+        RangeCase{"Combination601", Set(kIdCombinationEdit, "601"), kIdWriteKeysButton,
+                  {"组合键时限：601 超出范围，应为 300~600"}},
+        RangeCase{"Interval1999", Set(kIdTestIntervalEdit, "1999"), kIdWriteKeysButton,
+                  {"测机间隔：1999 超出范围，应为 2000~10000"}},
+        RangeCase{"Interval2000", Set(kIdTestIntervalEdit, "2000"), kIdWriteKeysButton, {}},
+        RangeCase{"Interval10000", Set(kIdTestIntervalEdit, "10000"), kIdWriteKeysButton, {}},
+        RangeCase{"Interval10001", Set(kIdTestIntervalEdit, "10001"), kIdWriteKeysButton,
+                  {"测机间隔：10001 超出范围，应为 2000~10000"}},
+        RangeCase{"LongPressAndIntervalTogether", SetTwo(kIdLongPressEdit, "1", kIdTestIntervalEdit, "1"),
+                  kIdWriteKeysButton,
+                  {"长按键时限：1 超出范围，应为 800~3000", "测机间隔：1 超出范围，应为 2000~10000"}}),
+    [](const ::testing::TestParamInfo<RangeCase>& p) { return std::string(p.param.name); });
 
 TEST_F(UserInfoPageTest, RadioTypeChangeKeepsTheChannelAndAppliesAtTheNextCheck) {
   page.Click(kIdSectionChiefRadio);
@@ -665,7 +657,8 @@ TEST_F(UserInfoPageTest, RadioTypeChangeKeepsTheChannelAndAppliesAtTheNextCheck)
   EXPECT_EQ(page.GetText(kIdChannelEdit), "100");
   page.Click(kIdReadDispatchButton);
   EXPECT_TRUE(link.writes.empty());
-  EXPECT_EQ(host.MessageBoxTexts(), std::vector<std::string>{ChannelRangeText(16)});
+  ASSERT_EQ(host.messageBoxes().size(), 1u);
+  EXPECT_NE(host.messageBoxes()[0].text.find("信道：100 超出范围，应为 1~16"), std::string::npos);
 }
 
 // --- spins -----------------------------------------------------------------
@@ -758,14 +751,15 @@ TEST_F(UserInfoPageTest, RadioButtonsEnableKeySettingsOnlyForHandheld) {
 
 // --- time-out and the rest -----------------------------------------------------
 
+constexpr int kSixButtons[] = {kIdUserReadButton,     kIdUserWriteButton, kIdReadDispatchButton,
+                               kIdWriteDispatchButton, kIdReadKeysButton,  kIdWriteKeysButton};
+
 TEST_F(UserInfoPageTest, NoResponseGivesTheTimeoutReportAfter2000Ms) {
-  const int buttons[] = {kIdUserReadButton,     kIdUserWriteButton, kIdReadDispatchButton,
-                         kIdWriteDispatchButton, kIdReadKeysButton,  kIdWriteKeysButton};
-  for (const int button : buttons) {
+  for (const int button : kSixButtons) {
     SCOPED_TRACE(button);
     testing::UserPageFixture f;
-    f.link.Close();  // nothing is written; the timer reports it
     f.page.Click(button);
+    ASSERT_EQ(f.link.writes.size(), 1u);
     f.host.Advance(1999);
     EXPECT_TRUE(f.host.messageBoxes().empty());
     f.host.Advance(1);
@@ -777,6 +771,62 @@ TEST_F(UserInfoPageTest, NoResponseGivesTheTimeoutReportAfter2000Ms) {
     f.host.Advance(10000);
     EXPECT_EQ(f.host.messageBoxes().size(), 1u);
   }
+}
+
+TEST_F(UserInfoPageTest, ClosedPortRefusesEveryButtonBeforeAnythingChanges) {
+  for (const int button : kSixButtons) {
+    SCOPED_TRACE(button);
+    testing::UserPageFixture f;
+    f.page.Type(kIdOwnerNameEdit, "张三");
+    f.page.Click(KeyBoxId(3));
+    f.page.Type(kIdDispatchNumberEdit, "9");
+    f.link.Close();
+    f.page.Click(button);
+    EXPECT_TRUE(f.log.empty());
+    EXPECT_EQ(f.BoxTexts(), (std::vector<std::string>{kPortNotOpenText}));
+    EXPECT_EQ(f.page.GetText(kIdOwnerNameEdit), "张三");
+    EXPECT_TRUE(f.page.IsChecked(KeyBoxId(3)));
+    EXPECT_EQ(f.page.GetText(kIdDispatchNumberEdit), "9");
+    EXPECT_FALSE(f.page.IsTimerRunning(kResponseTimerId));
+    f.host.Advance(5000);
+    EXPECT_EQ(f.host.messageBoxes().size(), 1u);
+  }
+}
+
+TEST_F(UserInfoPageTest, SendingButtonsAreLockedWhileAChainRunsAndTheRadioTypeStillRules) {
+  page.Click(kIdLocomotiveRadio);  // key settings off
+  page.Click(kIdUserWriteButton);
+  for (const int button : kSixButtons) EXPECT_FALSE(page.IsEnabled(button)) << button;
+  page.Click(kIdHandheldRadio);  // a click during the chain changes the key settings only
+  EXPECT_TRUE(page.IsEnabled(kIdLongPressEdit));
+  EXPECT_FALSE(page.IsEnabled(kIdReadKeysButton));
+  page.Click(kIdLocomotiveRadio);
+  Respond(0x23, kCommonResponse);
+  Respond(0x21);
+  Respond(0x51);
+  for (const int button : {kIdUserReadButton, kIdUserWriteButton, kIdReadDispatchButton, kIdWriteDispatchButton}) {
+    EXPECT_TRUE(page.IsEnabled(button)) << button;
+  }
+  EXPECT_FALSE(page.IsEnabled(kIdReadKeysButton));
+  EXPECT_FALSE(page.IsEnabled(kIdWriteKeysButton));
+
+  // A 0x73 of a handheld radio unlocks the key buttons along with the rest.
+  page.Click(kIdReadDispatchButton);
+  Respond(0x73, {0x00, 0x01, 0x01, 0x01, 0x00, 0x00});
+  EXPECT_TRUE(page.IsEnabled(kIdReadKeysButton));
+  EXPECT_TRUE(page.IsEnabled(kIdWriteKeysButton));
+}
+
+TEST_F(UserInfoPageTest, ALateDispatchAnswerIsMarkedAndChangesNothing) {
+  page.Click(kIdConventionalRadio);
+  page.Type(kIdChannelEdit, "5");
+  page.Click(kIdReadDispatchButton);
+  host.Advance(2000);
+  Respond(0x73, {0x00, 0x01, 0x09, 0x09, 0x03, 0x04});
+  EXPECT_EQ(log.back().text, kLateMark);
+  EXPECT_EQ(page.GetText(kIdDispatchNumberEdit), "1");
+  EXPECT_TRUE(page.IsChecked(kIdHandheldRadio));
+  EXPECT_EQ(status[kStatusOperation], "操作失败");
 }
 
 TEST_F(UserInfoPageTest, EnterAndEscapeDoNotCloseThePage) {

@@ -1,0 +1,105 @@
+#include "terminal/terminal_file.h"
+
+#include <map>
+#include <optional>
+
+#include "core/gbk.h"
+#include "core/ini_key_lines.h"
+#include "core/value_check.h"
+#include "terminal/basic_info_file.h"
+#include "terminal/basic_info_page.h"
+#include "terminal/user_info_file.h"
+#include "terminal/user_info_page.h"
+
+namespace trainradio {
+
+namespace {
+
+constexpr std::size_t kReadBufferSize = 255;
+// What a missing key reads as: no value can hold a line end.
+constexpr const char* kMissing = "\n";
+
+std::vector<FileKey> AllKeys() {
+  std::vector<FileKey> keys = BasicInfoFileKeys();
+  for (FileKey& key : UserInfoFileKeys()) keys.push_back(std::move(key));
+  return keys;
+}
+
+// Every key's text, read before anything is changed; nullopt (with `failure`)
+// when the file cannot be read. Missing keys read as kMissing.
+std::optional<std::map<std::string, std::string>> ReadAll(const IniProfile& file, ProfileResult& failure) {
+  std::map<std::string, std::string> texts;
+  // One parse of the file for all its keys.
+  const IniSnapshot snapshot = file.Snapshot();
+  for (const FileKey& key : AllKeys()) {
+    ProfileResult result;
+    std::string text = snapshot.ReadString(kTerminalSection, key.name, kMissing, kReadBufferSize, &result);
+    if (!result.ok()) {
+      failure = result;
+      return std::nullopt;
+    }
+    texts.emplace(key.name, std::move(text));
+  }
+  return texts;
+}
+
+}  // namespace
+
+std::optional<std::string> KeyRule::Problem(const std::string& text) const {
+  switch (kind) {
+    case Kind::kAny:
+      return std::nullopt;
+    case Kind::kNumber:
+      return RangeProblem(text, low, high);
+    case Kind::kFrequency:
+      return text.empty() ? std::nullopt : FrequencyProblem(text);
+    case Kind::kText: {
+      const std::size_t bytes = GbkLength(text);
+      if (bytes <= maxBytes) return std::nullopt;
+      return "共 " + std::to_string(bytes) + " 字节，应不超过 " + std::to_string(maxBytes) + " 字节（一个汉字占 2 字节）";
+    }
+  }
+  return std::nullopt;
+}
+
+ProfileResult SaveTerminalFile(IniProfile& file, const BasicInfoPage& basic, const UserInfoPage& user) {
+  std::vector<IniProfile::KeyValue> values = BasicInfoKeyValues(basic);
+  for (IniProfile::KeyValue& value : UserInfoKeyValues(user.FileValues())) values.push_back(std::move(value));
+  return file.WriteStrings(kTerminalSection, values);
+}
+
+ProfileResult LoadTerminalFile(const IniProfile& file, BasicInfoPage& basic, UserInfoPage& user) {
+  ProfileResult failure;
+  const std::optional<std::map<std::string, std::string>> texts = ReadAll(file, failure);
+  if (!texts) return failure;
+  const KeyText text = [&texts](const std::string& key) {
+    const std::string& value = texts->at(key);
+    return value == kMissing ? std::string() : value;
+  };
+  LoadBasicInfo(basic, text);
+  basic.ShowVariables();
+  user.LoadFileValues(UserInfoFromTexts(text));
+  return {};
+}
+
+std::vector<FileProblem> CheckTerminalFile(const std::string& path) {
+  const IniProfile file(path);
+  ProfileResult failure;
+  const std::optional<std::map<std::string, std::string>> texts = ReadAll(file, failure);
+  if (!texts) return {{"", 0, failure.message}};
+  const IniSectionLines lines = IniKeyLines(path, kTerminalSection);
+  if (!lines.found) return {{"", 0, std::string("不是终端参数文件：没有 [") + kTerminalSection + "] 段"}};
+  std::vector<FileProblem> problems;
+  for (const FileKey& key : AllKeys()) {
+    const std::string& text = texts->at(key.name);
+    const auto line = lines.keys.find(IniKeyName(key.name));
+    if (text == kMissing || line == lines.keys.end()) {
+      problems.push_back({key.name, 0, "缺少此项"});
+    } else if (std::optional<std::string> problem = key.rule.Problem(text)) {
+      problems.push_back({key.name, line->second, *problem});
+    }
+  }
+  return problems;
+}
+
+}  // namespace trainradio
