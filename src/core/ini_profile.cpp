@@ -360,6 +360,18 @@ std::string_view StoredValue(std::string_view content, const Line& line) {
   return value;
 }
 
+// A stored value as a buffer of `bufferSize` characters holds it, as UTF-8.
+std::string BufferedValue(std::string_view value, std::size_t bufferSize) {
+  const std::size_t room = bufferSize == 0 ? 0 : bufferSize - 1;
+  std::size_t kept = 0;
+  while (kept < value.size()) {
+    const std::size_t n = GbkCharLength(value.substr(kept));
+    if (kept + n > room) break;
+    kept += n;
+  }
+  return GbkToUtf8(value.substr(0, kept));
+}
+
 std::string_view LineEnd(std::string_view content) {
   const std::size_t lf = content.find('\n');
   if (lf != std::string_view::npos && (lf == 0 || content[lf - 1] != '\r')) return "\n";
@@ -475,15 +487,27 @@ std::string IniProfile::ReadString(std::string_view section, std::string_view ke
   const Location loc = Find(lines, names->section, names->key);
   if (!loc.key) return std::string(defaultValue);
 
-  const std::string_view value = StoredValue(content, lines[*loc.key]);
-  const std::size_t room = bufferSize == 0 ? 0 : bufferSize - 1;
-  std::size_t kept = 0;
-  while (kept < value.size()) {
-    const std::size_t n = GbkCharLength(value.substr(kept));
-    if (kept + n > room) break;
-    kept += n;
+  return BufferedValue(StoredValue(content, lines[*loc.key]), bufferSize);
+}
+
+ProfileResult IniProfile::ReadKeys(std::string_view section, const std::vector<std::string>& keys,
+                                   std::vector<KeyAtLine>& out, bool* sectionFound,
+                                   std::size_t bufferSize) const {
+  out.assign(keys.size(), KeyAtLine{});
+  if (sectionFound) *sectionFound = false;
+  std::string content;
+  if (ProfileResult r = LoadFile(path_, content, nullptr, kReadVerb); !r.ok()) return r;
+  const std::vector<Line> lines = SplitLines(content);
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const auto names = EncodeNames(section, keys[i]);
+    if (!names) return Failure(ProfileError::kBadName, kReadVerb, path_, "节名或键名无效");
+    const Location loc = Find(lines, names->section, names->key);
+    if (sectionFound && loc.section) *sectionFound = true;
+    if (!loc.key) continue;
+    out[i].value = BufferedValue(StoredValue(content, lines[*loc.key]), bufferSize);
+    out[i].line = static_cast<int>(*loc.key) + 1;
   }
-  return GbkToUtf8(value.substr(0, kept));
+  return {};
 }
 
 int IniProfile::ReadInt(std::string_view section, std::string_view key, int defaultValue,
