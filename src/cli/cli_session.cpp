@@ -15,16 +15,37 @@ std::string MonitorForm(std::string text) {
   return text;
 }
 
+std::optional<std::string> ProgressLine(const std::string& logText) {
+  constexpr std::string_view kLineBreak = "\r\n";
+  const std::string_view text = logText;
+  // Frames are logged after an empty line; what a step did, after one break.
+  if (text.substr(0, 2) != kLineBreak || text.substr(2, 2) == kLineBreak) return std::nullopt;
+  std::string line(text.substr(2));
+  while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+  for (auto& c : line) {
+    if (c == '\r' || c == '\n') c = ' ';
+  }
+  if (line.empty()) return std::nullopt;
+  return line;
+}
+
 CliSession::CliSession(const CliOptions& options, std::ostream& out, std::ostream& err)
-    : options_(options), out_(out), err_(err), host_(err, options.yes), state_(host_, link_) {
+    : options_(options),
+      out_(out),
+      err_(err),
+      host_(err, options.yes),
+      records_(records::MakeRecordStore(settings_.RecordStoreConfig())),
+      state_(host_, link_) {
   host_.SetApplicationTitle("trainradio");
   for (const auto& warning : settings_.ApplyPortOverrides(link_.Mapping())) err_ << warning << '\n';
   state_.userProfilePath = settings_.ProfilePath();
   state_.serialNumberFilePath = settings_.SerialNumberFile();
+  state_.recordStore = records_.get();
   link_.SetFrameSink(PostFramesTo(host_));
   state_.SetStatusText = [this](int part, const std::string& text) {
     if (part == kStatusOperation) operationStatus_ = text;
-    if (!options_.quiet && !text.empty()) out_ << text << '\n';
+    // A status that only repeats the last progress line says nothing new.
+    if (!options_.quiet && !text.empty() && text + "!" != lastProgress_) out_ << text << '\n';
   };
   state_.GetStatusText = [this](int part) {
     return part == kStatusOperation ? operationStatus_ : std::string();
@@ -32,6 +53,10 @@ CliSession::CliSession(const CliOptions& options, std::ostream& out, std::ostrea
   state_.AppendLog = [this](std::uint8_t, const std::string& text) {
     logEntries_.push_back(text);
     if (options_.verbose) err_ << MonitorForm(text) << (text.empty() ? "" : "\n");
+    if (const auto line = ProgressLine(text); line && !options_.quiet) {
+      out_ << *line << '\n';
+      lastProgress_ = *line;
+    }
   };
 }
 

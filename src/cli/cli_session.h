@@ -3,6 +3,7 @@
 // on the chosen port, the program-wide values, progress and trace output.
 
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "cli/cli_options.h"
 #include "exchange/program_state.h"
 #include "link/serial_link.h"
+#include "records/record_store.h"
 
 namespace trainradio::cli {
 
@@ -57,10 +59,17 @@ class CliSession {
   CliHost host_;
   SerialLink link_;
   UserSettings settings_;
+  std::unique_ptr<records::RecordStore> records_;
   ProgramState state_;
   std::string operationStatus_;
   std::vector<std::string> logEntries_;
+  std::string lastProgress_;
 };
+
+// The progress line of a monitor log entry: what a step read or wrote, a mark
+// or a note of the page, without its line breaks; nullopt for the entries of
+// frames.
+std::optional<std::string> ProgressLine(const std::string& logText);
 
 // Upper-cases ASCII letters, as the monitor shows its log.
 std::string MonitorForm(std::string text);
