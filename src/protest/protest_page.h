@@ -4,6 +4,7 @@
 // and numbering, and the parameter file.
 
 #include <array>
+#include <deque>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -121,7 +122,8 @@ inline constexpr std::array<ParameterControl, kFieldCount> kParameterControls{{
     {kIdFrequencyAdjustEdit, kIdFrequencyAdjustSpin},
 }};
 
-// The controls that start an exchange with the radio; locked while one runs.
+// The controls that act on the radio or on what is sent to it; locked while an
+// exchange runs.
 inline constexpr std::array<int, 33> kSendingControlIds{
     kIdLowSwitchButton, kIdMidSwitchButton, kIdHighSwitchButton, kIdTestSwitchButton, kIdReadBandButton,
     kIdWriteBandButton, kIdReadAllButton, kIdWriteAllButton, kIdOpenFileButton, kIdInitMachineButton,
@@ -185,6 +187,7 @@ class ProTestPage : public ui::Window {
   // --- chains (protest_page_chains.cpp) ---
   // Runs `chain` with the page's controls locked until it ends, however it ends.
   bool Start(Chain chain);
+  bool RunSteps(std::deque<ChainStep> steps);
   ChainStep Step(std::uint8_t request, Bytes payload, std::uint8_t response, std::string successText,
                  std::function<void(const CheckedFrame&)> onAnswer = {}, std::function<void()> before = {});
   // A switch to `point`: with `request`, those frequencies; without, the

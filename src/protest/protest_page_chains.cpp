@@ -14,6 +14,9 @@ constexpr unsigned kQuestionFlags = ui::mb::kOkCancel | ui::mb::kIconQuestion;
 
 constexpr std::array<BandPoint, 3> kRunPoints{BandPoint::kLow, BandPoint::kMid, BandPoint::kHigh};
 
+// The answer as its decoder reads it: from byte 0 to its end.
+ByteView Answer(const CheckedFrame& frame) { return ByteView(frame.ComRece.data(), frame.length); }
+
 }  // namespace
 
 bool ProTestPage::Start(Chain chain) {
@@ -32,6 +35,12 @@ bool ProTestPage::Start(Chain chain) {
   if (exchange_.Run(std::move(chain))) return true;
   LockSending(false);
   return false;
+}
+
+bool ProTestPage::RunSteps(std::deque<ChainStep> steps) {
+  Chain chain;
+  chain.steps = std::move(steps);
+  return Start(std::move(chain));
 }
 
 ChainStep ProTestPage::Step(std::uint8_t request, Bytes payload, std::uint8_t response, std::string successText,
@@ -68,7 +77,7 @@ ChainStep ProTestPage::ReadBandStep(bool forRun) {
   return Step(
       code::kReadBand, EmptyPayload(), code::kBandRead, "读取频段成功!",
       [this, forRun](const CheckedFrame& frame) {
-        const BandCodes band = DecodeBand(ByteView(frame.ComRece.data(), frame.length));
+        const BandCodes band = DecodeBand(Answer(frame));
         ShowBand(band);
         if (!forRun) return;
         // The run switches through these points next: each must be one a switch may send.
@@ -90,15 +99,13 @@ ChainStep ProTestPage::ReadBasicStep(std::optional<std::uint8_t> expectedPower) 
   step.successText = "基本参数读取成功!";
   step.payload = [this] {
     TakeControls();
-    if (!fileMark()) {
-      for (auto& text : data_.parameters) text = "0";
-      ShowData();
-    }
+    for (auto& text : data_.parameters) text = "0";
+    ShowData();
     return ReadBasicPayload(PowerLevel(), bandPoint_);
   };
   step.onAnswer = [this, expectedPower](const CheckedFrame& frame) {
     const BandPoint asked = bandPoint_;
-    const BasicBlock block = DecodeBasic(ByteView(frame.ComRece.data(), frame.length));
+    const BasicBlock block = DecodeBasic(Answer(frame));
     ShowBasic(block);
     if (expectedPower && (bandPoint_ != asked || block.powerLevel != *expectedPower)) {
       exchange_.Fail("电台应答的频点或功率与请求的不一致，全部读取未完成！");
@@ -115,7 +122,7 @@ ChainStep ProTestPage::WriteBasicStep(const BasicBlock& block, std::function<voi
 ChainStep ProTestPage::ReadMachineStep() {
   return Step(
       code::kReadMachine, EmptyPayload(), code::kMachineRead, "读取机型和版本信息成功!",
-      [this](const CheckedFrame& frame) { ShowMachine(DecodeMachine(ByteView(frame.ComRece.data(), frame.length))); },
+      [this](const CheckedFrame& frame) { ShowMachine(DecodeMachine(Answer(frame))); },
       [this] {
         TakeControls();
         data_.year.clear();
@@ -138,9 +145,7 @@ void ProTestPage::SwitchTo(BandPoint point) {
   if (!problems.Report(*this)) return;
   const std::size_t i = BandIndexOf(point);
   const SwitchRequest request{point, FrequencyCode(data_.band[i]), FrequencyCode(data_.band[i + 1])};
-  Chain chain;
-  chain.steps = {SwitchStep(point, request), ReadBasicStep(std::nullopt)};
-  Start(std::move(chain));
+  RunSteps({SwitchStep(point, request), ReadBasicStep(std::nullopt)});
 }
 
 void ProTestPage::SwitchToTest() {
@@ -149,56 +154,40 @@ void ProTestPage::SwitchToTest() {
   CheckPair(problems, BandPoint::kTest);
   if (!problems.Report(*this)) return;
   const SwitchRequest request{BandPoint::kTest, FrequencyCode(data_.testTransmit), FrequencyCode(data_.testReceive)};
-  Chain chain;
-  chain.steps = {SwitchStep(BandPoint::kTest, request), ReadBasicStep(std::nullopt)};
-  if (Start(std::move(chain))) host().Sleep(kTestSwitchPauseMs);
+  if (RunSteps({SwitchStep(BandPoint::kTest, request), ReadBasicStep(std::nullopt)})) {
+    host().Sleep(kTestSwitchPauseMs);
+  }
 }
 
-void ProTestPage::ReadBand() {
-  Chain chain;
-  chain.steps = {ReadBandStep(false), ReadBasicStep(std::nullopt)};
-  Start(std::move(chain));
-}
+void ProTestPage::ReadBand() { RunSteps({ReadBandStep(false), ReadBasicStep(std::nullopt)}); }
 
 void ProTestPage::WriteBand() {
   TakeControls();
   ui::FieldProblems problems;
   CheckBand(problems);
   if (!problems.Report(*this)) return;
-  Chain chain;
-  chain.steps.push_back(
-      Step(code::kWriteBand, WriteBandPayload(BandCodesOf(data_.band)), code::kBandWritten, "更改频段成功!"));
-  Start(std::move(chain));
+  RunSteps({Step(code::kWriteBand, WriteBandPayload(BandCodesOf(data_.band)), code::kBandWritten, "更改频段成功!")});
 }
 
 void ProTestPage::ReadBasicButton() {
-  Chain chain;
-  chain.steps = {ReadMachineStep(), ReadBandStep(false), ReadBasicStep(std::nullopt)};
-  Start(std::move(chain));
+  RunSteps({ReadMachineStep(), ReadBandStep(false), ReadBasicStep(std::nullopt)});
 }
 
-void ProTestPage::ReadBasic() {
-  Chain chain;
-  chain.steps = {ReadBasicStep(std::nullopt)};
-  Start(std::move(chain));
-}
+void ProTestPage::ReadBasic() { RunSteps({ReadBasicStep(std::nullopt)}); }
 
 void ProTestPage::WriteBasic() {
   TakeControls();
   ui::FieldProblems problems;
   CheckParameters(problems);
   if (!problems.Report(*this)) return;
-  Chain chain;
-  chain.steps = {WriteBasicStep(EditedBlock())};
-  Start(std::move(chain));
+  RunSteps({WriteBasicStep(EditedBlock())});
 }
 
 void ProTestPage::ReadReadings() {
-  Chain chain;
-  chain.steps.push_back(Step(
+  RunSteps({Step(
       code::kReadReadings, EmptyPayload(), code::kReadingsRead, "监测参数读取成功!",
       [this](const CheckedFrame& frame) {
-        const Readings readings = DecodeReadings(ByteView(frame.ComRece.data(), frame.length));
+        const Readings readings = DecodeReadings(Answer(frame));
         ShowReadings(readings);
         Record([&](TestRecorder& r, const std::string& code) { return r.ReadingsTaken(code, readings); });
       },
@@ -207,16 +196,14 @@ void ProTestPage::ReadReadings() {
                              kIdStandingWaveReading}) {
           SetText(id, "");
         }
-      }));
-  Start(std::move(chain));
+      })});
 }
 
 void ProTestPage::TransmitTest(std::optional<bool> switchTo) {
   TakeControls();
   const bool on = switchTo.value_or(transmitterOn_);
   const std::uint8_t mode = TransmitModeCode(data_.transmitMode);
-  Chain chain;
-  chain.steps.push_back(Step(
+  const bool started = RunSteps({Step(
       code::kTransmitTest, TransmitPayload(data_.transmitMode, on), code::kTransmitDone,
       on ? "电台发射打开完成!" : "电台发射关闭完成!",
       [this, on, mode](const CheckedFrame&) {
@@ -226,23 +213,19 @@ void ProTestPage::TransmitTest(std::optional<bool> switchTo) {
       // From the moment the request may reach the radio it may be on the air.
       [this, on] {
         if (on) SetOnAir(true);
-      }));
-  if (Start(std::move(chain)) && switchTo) transmitterOn_ = *switchTo;
+      })});
+  if (started && switchTo) transmitterOn_ = *switchTo;
 }
 
 void ProTestPage::Confirm(const char* question, std::uint8_t command, std::uint8_t selector) {
   if (MessageBox(question, kNoticeCaption, kQuestionFlags) != ui::kIdOk) return;
   const bool field = command == code::kSetFieldStrength;
   const auto action = field ? records::TestAction::kFieldStrength : records::TestAction::kSquelch;
-  Chain chain;
-  chain.steps.push_back(Step(command, SelectorPayload(selector),
-                             field ? code::kFieldStrengthSet : code::kSquelchSet,
-                             field ? "场强档位设置成功!" : "SQ门限设置成功!", [this, action, selector](const CheckedFrame&) {
-                               Record([&](TestRecorder& r, const std::string& code) {
-                                 return r.Threshold(action, code, selector);
-                               });
-                             }));
-  Start(std::move(chain));
+  const auto taken = [this, action, selector](const CheckedFrame&) {
+    Record([&](TestRecorder& r, const std::string& code) { return r.Threshold(action, code, selector); });
+  };
+  RunSteps({Step(command, SelectorPayload(selector), field ? code::kFieldStrengthSet : code::kSquelchSet,
+                 field ? "场强档位设置成功!" : "SQ门限设置成功!", taken)});
 }
 
 void ProTestPage::Spin(std::size_t field, ui::NotifyArgs& args) {
@@ -252,8 +235,9 @@ void ProTestPage::Spin(std::size_t field, ui::NotifyArgs& args) {
     return;
   }
   TakeControls();
-  const long long number = static_cast<long long>(std::min<std::uint64_t>(LeadingNumber(data_.parameters[field]), 1000));
-  long long value = args.delta > 0 ? number + 1 : number - 1;
+  constexpr std::uint64_t kFarAbove = 1000000;  // steps out of the range like any number above it
+  const auto number = static_cast<int>(std::min(LeadingNumber(data_.parameters[field]), kFarAbove));
+  int value = args.delta > 0 ? number + 1 : number - 1;
   if (value < 0) value = kParameterMax;
   if (value > kParameterMax) value = 0;
   data_.parameters[field] = std::to_string(value);
@@ -263,7 +247,7 @@ void ProTestPage::Spin(std::size_t field, ui::NotifyArgs& args) {
   // The edit already holds the new value; keep the up-down's own position in
   // step instead of letting it count from a position the user never saw.
   args.cancel = true;
-  SetPos(kParameterControls[field].spin, static_cast<int>(value));
+  SetPos(kParameterControls[field].spin, value);
 }
 
 // --- read all and write all -----------------------------------------------------------

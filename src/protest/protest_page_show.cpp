@@ -11,6 +11,8 @@ namespace {
 
 // The largest wire code whose text still has 7 digits.
 constexpr std::uint32_t kMaxSevenDigitCode = 159999;
+// The frequencies of the three band points lead the band.
+constexpr std::size_t kPointFrequencies = 6;
 
 std::string TrimRight(std::string text) {
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' ||
@@ -63,7 +65,7 @@ void ProTestPage::CheckStoredSets(ui::FieldProblems& problems) const {
 
 std::string ProTestPage::RunBandProblems(const BandCodes& band) {
   std::string text;
-  for (std::size_t i = 0; i < BandIndexOf(BandPoint::kHigh) + 2; ++i) {
+  for (std::size_t i = 0; i < kPointFrequencies; ++i) {
     std::optional<std::string> problem;
     if (band[i] > kMaxSevenDigitCode) {
       problem = "电台给出的频率超过 7 位（编码 " + std::to_string(band[i]) + "）";
