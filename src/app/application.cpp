@@ -61,6 +61,7 @@ Application::Application(ui::Host& host, WindowFactories factories,
                          std::optional<std::string> settingsDirectory)
     : host_(host),
       settings_(PreparedSettings(std::move(settingsDirectory), settingsProblem_)),
+      records_(records::MakeRecordStore(settings_.RecordStoreConfig())),
       link_(MappingFrom(settings_),
             [&host](std::chrono::milliseconds pause) { host.Sleep(static_cast<int>(pause.count())); }),
       state_(host, link_),
@@ -72,6 +73,7 @@ Application::Application(ui::Host& host, WindowFactories factories,
   host_.SetApplicationTitle(kProductTitle);
   state_.userProfilePath = settings_.ProfilePath();
   state_.serialNumberFilePath = settings_.SerialNumberFile();
+  state_.recordStore = records_.get();
 
   // Frames that arrive while no page receives them are lost.
   link_.SetFrameSink(PostFramesTo(host));

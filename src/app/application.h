@@ -2,6 +2,7 @@
 // The program: the one serial link, the program-wide values, the user
 // settings and the main window, which runs modally until the program ends.
 
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -13,6 +14,7 @@
 #include "app/window_factories.h"
 #include "exchange/program_state.h"
 #include "link/serial_link.h"
+#include "records/record_store.h"
 #include "ui/host.h"
 
 namespace trainradio {
@@ -48,6 +50,8 @@ class Application {
   // Why the settings on disk are not used in this run; "" when they are.
   std::string settingsProblem_;
   UserSettings settings_;
+  // Opened on its first use; kept for the life of the pages that record.
+  std::unique_ptr<records::RecordStore> records_;
   SerialLink link_;
   ProgramState state_;
   MainDialog main_;

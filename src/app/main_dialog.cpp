@@ -60,6 +60,7 @@ MainDialog::~MainDialog() {
     state_.MainWindowHandle = ui::kNoWindow;
     state_.SetStatusText = [](int, const std::string&) {};
     state_.GetStatusText = [](int) { return std::string(); };
+    state_.ShowOnAir = [](bool) {};
   }
 }
 
@@ -70,6 +71,10 @@ void MainDialog::OnInitDialog() {
   };
   state_.GetStatusText = [this](int part) {
     return HasControl(kIdMainStatusBar) ? StatusText(kIdMainStatusBar, part) : std::string();
+  };
+  // In the caption, where no status text can cover it while it holds.
+  state_.ShowOnAir = [this](bool onAir) {
+    SetCaption(onAir ? std::string(kProductTitle) + kOnAirCaptionSuffix : std::string(kProductTitle));
   };
   if (!HasControl(kIdMainStatusBar)) {
     AddControl({kIdMainStatusBar, ui::ControlKind::kStatusBar, "", {0, 389, 441, 12}});

@@ -42,6 +42,8 @@ inline constexpr std::uint32_t kWmClose = 0x0010;
 
 inline constexpr const char* kModeCaptionProductionTest = "生产测试";
 inline constexpr const char* kModeCaptionTerminalSettings = "终端设置";
+// After the program's title while a page has the radio transmitting.
+inline constexpr const char* kOnAirCaptionSuffix = " — 电台发射中";
 
 ui::DialogTemplate MainDialogTemplate();
 

@@ -258,6 +258,7 @@ ProfileResult UserSettings::SetPortOverride(std::uint32_t port, const std::strin
 
 std::vector<std::string> UserSettings::ApplyPortOverrides(PortMapping& mapping) const {
   std::vector<std::string> problems;
+  if (defaultsOnly_) return problems;
   const IniSnapshot profile = IniProfile(ProfilePath()).Snapshot();
   for (std::uint32_t port = kFirstMappedPort; port <= kLastMappedPort; ++port) {
     const std::string path = profile.ReadString(kSectionPorts, PortKey(port), "", kPathBufferSize);

@@ -19,12 +19,34 @@ std::string MonitorForm(std::string text) {
   return text;
 }
 
+std::optional<std::string> ProgressLine(const std::string& logText) {
+  constexpr std::string_view kLineBreak = "\r\n";
+  const std::string_view text = logText;
+  // Frames are logged after an empty line; what a step did, after one break.
+  if (text.substr(0, 2) != kLineBreak || text.substr(2, 2) == kLineBreak) return std::nullopt;
+  std::string line(text.substr(2));
+  while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+  for (auto& c : line) {
+    if (c == '\r' || c == '\n') c = ' ';
+  }
+  // A step's success text reads as the status would show it.
+  if (line.size() > 1 && line.back() == '!') line.pop_back();
+  if (line.empty()) return std::nullopt;
+  return line;
+}
+
 CliSession::CliSession(const CliOptions& options, std::ostream& out, std::ostream& err)
-    : options_(options), out_(out), err_(err), host_(err, options.yes), state_(host_, link_) {
+    : options_(options),
+      out_(out),
+      err_(err),
+      host_(err, options.yes),
+      records_(records::MakeRecordStore(settings_.RecordStoreConfig())),
+      state_(host_, link_) {
   host_.SetApplicationTitle("trainradio");
   for (const auto& warning : settings_.ApplyPortOverrides(link_.Mapping())) err_ << warning << '\n';
   state_.userProfilePath = settings_.ProfilePath();
   state_.serialNumberFilePath = settings_.SerialNumberFile();
+  state_.recordStore = records_.get();
   link_.SetFrameSink(PostFramesTo(host_));
   state_.SetStatusText = [this](int part, const std::string& text) {
     if (part == kStatusOperation) operationStatus_ = text;
@@ -37,9 +59,9 @@ CliSession::CliSession(const CliOptions& options, std::ostream& out, std::ostrea
   state_.AppendLog = [this](std::uint8_t, const std::string& text) {
     logEntries_.push_back(text);
     if (options_.verbose) err_ << MonitorForm(text) << (text.empty() ? "" : "\n");
-    if (const std::optional<std::string> step = ProgressOf(text); step && !options_.quiet) {
-      out_ << *step << '\n';
-      lastProgress_ = *step;
+    if (const auto line = ProgressLine(text); line && !options_.quiet) {
+      out_ << *line << '\n';
+      lastProgress_ = *line;
     }
   };
   lossWindow_ = std::make_unique<ui::Window>(host_, ui::DialogTemplate{.id = 0, .kind = ui::DialogKind::kChild});
@@ -64,15 +86,6 @@ CliSession::~CliSession() {
   link_.Close();
 }
 
-std::optional<std::string> ProgressOf(const std::string& logEntry) {
-  constexpr std::string_view kLineEnd = "\r\n";
-  if (logEntry.rfind(kLineEnd, 0) != 0 || logEntry.size() <= kLineEnd.size() + 1 || logEntry.back() != '!') {
-    return std::nullopt;
-  }
-  const std::string step = logEntry.substr(kLineEnd.size(), logEntry.size() - kLineEnd.size() - 1);
-  if (step.find_first_of("\r\n") != std::string::npos) return std::nullopt;
-  return step;
-}
 
 bool CliSession::OpenPort() {
   std::uint32_t port = 0;

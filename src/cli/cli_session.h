@@ -13,6 +13,7 @@
 #include "cli/cli_options.h"
 #include "exchange/program_state.h"
 #include "link/serial_link.h"
+#include "records/record_store.h"
 
 namespace trainradio::cli {
 
@@ -61,6 +62,7 @@ class CliSession {
   CliHost host_;
   SerialLink link_;
   UserSettings settings_;
+  std::unique_ptr<records::RecordStore> records_;
   ProgramState state_;
   std::string operationStatus_;
   std::string lastProgress_;
@@ -69,11 +71,12 @@ class CliSession {
   std::unique_ptr<ui::Window> lossWindow_;
 };
 
+// The progress line of a monitor log entry: what a step read or wrote, a mark
+// or a note of the page, without its line breaks; nullopt for the entries of
+// frames. A step's success text loses its "!".
+std::optional<std::string> ProgressLine(const std::string& logText);
+
 // Upper-cases ASCII letters, as the monitor shows its log.
 std::string MonitorForm(std::string text);
-
-// The step a success line of the log names ("\r\n公共参数读取成功!" gives
-// "公共参数读取成功"); nullopt for any other log entry.
-std::optional<std::string> ProgressOf(const std::string& logEntry);
 
 }  // namespace trainradio::cli

@@ -6,6 +6,7 @@
 #include "cli/commands.h"
 #include "core/bounded_file.h"
 #include "protest/protest_page.h"
+#include "protest/protest_parameter_file.h"
 
 namespace trainradio::cli {
 
@@ -70,13 +71,31 @@ int ReadAll(CliSession& session, ProTestPage& page) {
   return session.host().messageBoxes().size() > boxes ? kExitUsage : kExitOk;
 }
 
+// The whole file is checked before anything is sent: a missing key would go
+// out as zero, and a radio's calibration is not something to guess.
+bool CheckParameterFile(CliSession& session, const std::string& path) {
+  protest::ParameterFileContent content;
+  const protest::ParameterFileResult read = protest::ReadParameterFile(path, content);
+  if (!read.ok()) {
+    session.err() << read.message << '\n';
+    return false;
+  }
+  if (content.complete()) return true;
+  session.err() << "参数文件 " << path << " 不完整，未向电台发送任何数据：\n";
+  for (const auto& key : content.missingKeys) session.err() << key << "：缺少此键\n";
+  for (const auto& problem : content.badValues) session.err() << protest::ProblemLine(problem) << '\n';
+  return false;
+}
+
 int WriteAll(CliSession& session, ProTestPage& page) {
-  if (session.options().inFile.empty()) {
+  const std::string& path = session.options().inFile;
+  if (path.empty()) {
     session.err() << "protest write-all needs --in FILE\n";
     return kExitUsage;
   }
+  if (!CheckParameterFile(session, path)) return kExitUsage;
   const std::size_t boxes = session.host().messageBoxes().size();
-  session.host().SetFile(session.options().inFile);
+  session.host().SetFile(path);
   page.Click(protest::kIdOpenFileButton);
   session.host().Pump();
   if (session.host().messageBoxes().size() > boxes) return kExitUsage;

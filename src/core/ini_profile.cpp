@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -670,6 +671,19 @@ ProfileResult Modify(const std::string& path, std::string_view section,
   return ReplaceFile(target, changed, exists ? &info : nullptr);
 }
 
+// A stored value as read through a buffer of `bufferSize` bytes, whole GBK
+// characters only, as UTF-8.
+std::string BufferedValue(std::string_view value, std::size_t bufferSize) {
+  const std::size_t room = bufferSize == 0 ? 0 : bufferSize - 1;
+  std::size_t kept = 0;
+  while (kept < value.size()) {
+    const std::size_t n = GbkCharLength(value.substr(kept));
+    if (kept + n > room) break;
+    kept += n;
+  }
+  return GbkToUtf8(value.substr(0, kept));
+}
+
 }  // namespace
 
 struct IniSnapshot::Impl {
@@ -704,15 +718,7 @@ std::string IniSnapshot::ReadString(std::string_view section, std::string_view k
   const KeyLine* line = found->keys.Find(names->key);
   if (!line) return std::string(defaultValue);
 
-  const std::string_view value = StoredValue(impl_->content, *line);
-  const std::size_t room = bufferSize == 0 ? 0 : bufferSize - 1;
-  std::size_t kept = 0;
-  while (kept < value.size()) {
-    const std::size_t n = GbkCharLength(value.substr(kept));
-    if (kept + n > room) break;
-    kept += n;
-  }
-  return GbkToUtf8(value.substr(0, kept));
+  return BufferedValue(StoredValue(impl_->content, *line), bufferSize);
 }
 
 int IniSnapshot::ReadInt(std::string_view section, std::string_view key, int defaultValue,
@@ -756,6 +762,29 @@ std::string IniProfile::ReadString(std::string_view section, std::string_view ke
 int IniProfile::ReadInt(std::string_view section, std::string_view key, int defaultValue,
                         ProfileResult* result) const {
   return Snapshot().ReadInt(section, key, defaultValue, result);
+}
+
+ProfileResult IniProfile::ReadKeys(std::string_view section, const std::vector<std::string>& keys,
+                                   std::vector<KeyAtLine>& out, bool* sectionFound,
+                                   std::size_t bufferSize) const {
+  out.assign(keys.size(), KeyAtLine{});
+  if (sectionFound) *sectionFound = false;
+  const IniSnapshot snapshot = Snapshot();
+  IniSnapshot::Impl& file = *snapshot.impl_;
+  if (!file.loaded.ok()) return file.loaded;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const auto names = EncodeNames(section, keys[i]);
+    if (!names) return Failure(ProfileError::kBadName, kReadVerb, path_, "节名或键名无效");
+    const Section* found = file.index.Find(names->section);
+    if (!found) continue;
+    if (sectionFound) *sectionFound = true;
+    const KeyLine* line = found->keys.Find(names->key);
+    if (!line) continue;
+    out[i].value = BufferedValue(StoredValue(file.content, *line), bufferSize);
+    const auto begin = file.content.begin();
+    out[i].line = 1 + static_cast<int>(std::count(begin, begin + line->begin, '\n'));
+  }
+  return {};
 }
 
 ProfileResult IniProfile::WriteString(std::string_view section, std::string_view key,

@@ -88,6 +88,19 @@ class IniProfile {
                          std::string_view defaultValue, std::size_t bufferSize = 255,
                          ProfileResult* result = nullptr) const;
 
+  // Several keys of one section from one reading of the file: each value as
+  // ReadString would give it ("" for a missing key) and the 1-based number of
+  // the key's line (0 when missing). `sectionFound`, when given, tells whether
+  // the section exists at all. A file that cannot be read (or is missing:
+  // kNotFound) fills nothing.
+  struct KeyAtLine {
+    std::string value;
+    int line = 0;
+  };
+  ProfileResult ReadKeys(std::string_view section, const std::vector<std::string>& keys,
+                         std::vector<KeyAtLine>& out, bool* sectionFound = nullptr,
+                         std::size_t bufferSize = 255) const;
+
   // Integer value as the classic integer read gives it: leading blanks, optional
   // sign, leading decimal digits (clamped to the int range); `defaultValue` when
   // the key is missing or its value empty; 0 when the value has no leading digits.

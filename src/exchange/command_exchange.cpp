@@ -85,6 +85,7 @@ bool CommandExchange::Take(const CheckedFrame& frame) {
   if (!busy_) return true;  // the answer itself ended the chain
   state_.AppendLog(frame.code(), "\r\n" + step.successText);
   lastSuccess_ = step.successText;
+  if (!busy_) return true;  // the log (an automatic reply, a port closed meanwhile) ended it
   if (chain_.steps.empty()) {
     Finish();
   } else {

@@ -13,6 +13,10 @@
 
 namespace trainradio {
 
+namespace records {
+class RecordStore;
+}
+
 enum class TerminalPage { kBasic, kUser };
 
 // Status-bar parts of the main window.
@@ -51,12 +55,19 @@ struct ProgramState {
   std::string userProfilePath;      // per-user profile (section "Main": send history)
   std::string serialNumberFilePath; // factory numbering
 
+  // The factory records, opened by the program from its settings. None in a
+  // page that runs alone: it then records nothing and issues no machine codes.
+  records::RecordStore* recordStore = nullptr;
+
   // Services wired by the main window. Defaults do nothing, so a page works
   // alone in a test.
   std::function<void(std::uint8_t protocol, const std::string& text)> AppendLog =
       [](std::uint8_t, const std::string&) {};
   std::function<void(int part, const std::string& text)> SetStatusText = [](int, const std::string&) {};
   std::function<std::string(int part)> GetStatusText = [](int) { return std::string(); };
+  // A page keyed the radio's transmitter (true) or switched it off again; the
+  // main window keeps this in view where no status text can cover it.
+  std::function<void(bool onAir)> ShowOnAir = [](bool) {};
 
   // Who must hear of the port going away: `closing` runs while the port is
   // still open (a page may switch a transmitter off), `closed` after it has

@@ -1,39 +1,32 @@
 #include "protest/protest_commands.h"
 
-#include <algorithm>
 #include <cstdio>
 
-#include "core/frequency.h"
-#include "core/gbk.h"
+#include "core/byte_fields.h"
 #include "exchange/version_text.h"
 
 namespace trainradio::protest {
 
 namespace {
 
+// Offset of each request's check byte: where its payload ends.
+constexpr std::size_t kSwitchEnd = 13;
+constexpr std::size_t kNoPayloadEnd = 6;
+constexpr std::size_t kWriteBandEnd = offset::kBand + 3 * kBandCount;
+constexpr std::size_t kReadBasicEnd = 8;
+constexpr std::size_t kWriteBasicEnd = offset::kBandPointCode + 1;
+constexpr std::size_t kTransmitEnd = 8;
+constexpr std::size_t kInitEnd = 10;
+constexpr std::size_t kSelectorEnd = 7;
 
-std::uint16_t GetU16Be(const FrameBuffer& f, std::size_t at) {
-  return static_cast<std::uint16_t>((f[at] << 8) | f[at + 1]);
+constexpr std::size_t kMachineCodeDigits = 7;
+
+// A request payload with its 00 01 head already set.
+RequestPayload Request(std::size_t frameEnd) {
+  RequestPayload p(frameEnd);
+  p.U8(offset::kHead + 1, 0x01);
+  return p;
 }
-
-std::uint32_t GetU24Be(const FrameBuffer& f, std::size_t at) {
-  return (static_cast<std::uint32_t>(f[at]) << 16) | (static_cast<std::uint32_t>(f[at + 1]) << 8) |
-         f[at + 2];
-}
-
-void PutU24Be(Bytes& out, std::uint32_t value) {
-  out.push_back(static_cast<std::uint8_t>((value >> 16) & 0xFF));
-  out.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
-  out.push_back(static_cast<std::uint8_t>(value & 0xFF));
-}
-
-void PutFrequency(Bytes& out, std::string_view text) {
-  std::uint8_t b[3];
-  PutFrequencyCode(FrequencyCode(text), b);
-  out.insert(out.end(), b, b + 3);
-}
-
-Bytes Head() { return Bytes(kRequestHead.begin(), kRequestHead.end()); }
 
 }  // namespace
 
@@ -81,82 +74,28 @@ int SetIndex(BandPoint point, std::uint8_t powerLevel) {
   return letter * 2 + (powerLevel == kPowerLow ? 1 : 0);
 }
 
-Bytes SwitchPayload(BandPoint point, std::string_view transmit, std::string_view receive) {
-  Bytes out = Head();
-  out.push_back(SwitchSelector(point));
-  PutFrequency(out, transmit);
-  PutFrequency(out, receive);
-  return out;
-}
-
-Bytes WriteBandPayload(const BandTexts& band) {
-  Bytes out = Head();
-  for (const auto& text : band) PutFrequency(out, text);
-  return out;
-}
-
-Bytes ReadBasicPayload(std::uint8_t powerLevel, BandPoint point) {
-  Bytes out = Head();
-  out.push_back(powerLevel);
-  out.push_back(BandPointCode(point));
-  return out;
-}
-
-Bytes WriteBasicPayload(const ParameterTexts& values, std::uint8_t powerLevel, BandPoint point) {
-  Bytes out = Head();
-  out.resize(offset::kBandPointCode - frame::kOffsetPayload + 1, 0);
-  auto at = [&](std::size_t frameOffset) -> std::uint8_t& {
-    return out[frameOffset - frame::kOffsetPayload];
-  };
-  for (std::size_t i = 0; i < kFieldCount; ++i) {
-    at(kParameterFields[i].blockOffset) = static_cast<std::uint8_t>(LeadingNumber(values[i]) & 0xFF);
+std::size_t BandIndexOf(BandPoint point) {
+  switch (point) {
+    case BandPoint::kMid: return 2;
+    case BandPoint::kHigh: return 4;
+    default: return 0;
   }
-  at(offset::kReserved) = 0x00;
-  at(offset::kPowerLevel) = powerLevel;
-  at(offset::kBandPointCode) = BandPointCode(point);
-  return out;
 }
 
-Bytes TransmitPayload(TransmitMode mode, bool on) {
-  Bytes out = Head();
-  out.push_back(TransmitModeCode(mode));
-  out.push_back(on ? kTransmitOn : kTransmitOff);
-  return out;
+ParameterSet SetOf(const BasicBlock& block) {
+  ParameterSet set;
+  for (std::size_t i = 0; i < kFieldCount; ++i) set.slots[kParameterFields[i].slot] = block.values[i];
+  set.slots[kSlotReserved] = block.reserved;
+  return set;
 }
 
-Bytes InitMachinePayload(std::uint8_t typeCode, std::uint32_t machineCode) {
-  Bytes out = Head();
-  out.push_back(typeCode);
-  PutU24Be(out, machineCode & 0xFFFFFF);
-  return out;
-}
-
-Bytes SelectorPayload(std::uint8_t selector) {
-  Bytes out = Head();
-  out.push_back(selector);
-  return out;
-}
-
-Bytes EmptyPayload() { return Head(); }
-
-BandTexts DecodeBand(const FrameBuffer& frame) {
-  BandTexts band;
-  for (std::size_t i = 0; i < kBandCount; ++i) {
-    band[i] = FrequencyText(GetFrequencyCode(&frame[offset::kBand + 3 * i]));
-  }
-  return band;
-}
-
-BasicBlock DecodeBasic(const FrameBuffer& frame) {
+BasicBlock BlockOf(const ParameterSet& set, std::uint8_t powerLevel, BandPoint point) {
   BasicBlock block;
   for (std::size_t i = 0; i < kFieldCount; ++i) {
-    const std::uint8_t value = frame[kParameterFields[i].blockOffset];
-    block.texts[i] = std::to_string(value);
-    block.set.slots[kParameterFields[i].slot] = value;
+    block.values[i] = static_cast<std::uint8_t>(set.slots[kParameterFields[i].slot]);
   }
-  block.set.slots[kSlotReserved] = frame[offset::kReserved];
-  block.powerLevel = frame[offset::kPowerLevel];
-  block.bandPointCode = frame[offset::kBandPointCode];
+  block.powerLevel = powerLevel;
+  block.bandPointCode = BandPointCode(point);
   return block;
 }
 
@@ -168,23 +107,93 @@ std::string QualityText(std::uint8_t quality) {
   return word + std::to_string(quality);
 }
 
-Readings DecodeReadings(const FrameBuffer& frame) {
+// --- requests ------------------------------------------------------------------
+
+Bytes SwitchPayload(const SwitchRequest& request) {
+  RequestPayload p = Request(kSwitchEnd);
+  p.U8(offset::kSwitchSelector, SwitchSelector(request.point));
+  p.U24(offset::kSwitchTransmit, request.transmit);
+  p.U24(offset::kSwitchReceive, request.receive);
+  return p.Take();
+}
+
+Bytes WriteBandPayload(const BandCodes& band) {
+  RequestPayload p = Request(kWriteBandEnd);
+  for (std::size_t i = 0; i < kBandCount; ++i) p.U24(offset::kBand + 3 * i, band[i]);
+  return p.Take();
+}
+
+Bytes ReadBasicPayload(std::uint8_t powerLevel, BandPoint point) {
+  RequestPayload p = Request(kReadBasicEnd);
+  p.U8(offset::kReadPowerLevel, powerLevel);
+  p.U8(offset::kReadBandPoint, BandPointCode(point));
+  return p.Take();
+}
+
+Bytes WriteBasicPayload(const BasicBlock& block) {
+  RequestPayload p = Request(kWriteBasicEnd);
+  for (std::size_t i = 0; i < kFieldCount; ++i) p.U8(kParameterFields[i].blockOffset, block.values[i]);
+  p.U8(offset::kPowerLevel, block.powerLevel);
+  p.U8(offset::kBandPointCode, block.bandPointCode);
+  return p.Take();
+}
+
+Bytes TransmitPayload(TransmitMode mode, bool on) {
+  RequestPayload p = Request(kTransmitEnd);
+  p.U8(offset::kTransmitMode, TransmitModeCode(mode));
+  p.U8(offset::kTransmitSwitch, on ? kTransmitOn : kTransmitOff);
+  return p.Take();
+}
+
+Bytes InitMachinePayload(std::uint8_t typeCode, std::uint32_t machineCode) {
+  RequestPayload p = Request(kInitEnd);
+  p.U8(offset::kMachineType, typeCode);
+  p.U24(offset::kMachineCode, machineCode);
+  return p.Take();
+}
+
+Bytes SelectorPayload(std::uint8_t selector) {
+  RequestPayload p = Request(kSelectorEnd);
+  p.U8(offset::kSelector, selector);
+  return p.Take();
+}
+
+Bytes EmptyPayload() { return Request(kNoPayloadEnd).Take(); }
+
+// --- responses -------------------------------------------------------------------
+
+BandCodes DecodeBand(ByteView frame) {
+  BandCodes band{};
+  for (std::size_t i = 0; i < kBandCount; ++i) band[i] = GetU24Be(frame, offset::kBand + 3 * i);
+  return band;
+}
+
+BasicBlock DecodeBasic(ByteView frame) {
+  BasicBlock block;
+  for (std::size_t i = 0; i < kFieldCount; ++i) block.values[i] = GetU8(frame, kParameterFields[i].blockOffset);
+  block.reserved = GetU8(frame, offset::kReserved);
+  block.powerLevel = GetU8(frame, offset::kPowerLevel);
+  block.bandPointCode = GetU8(frame, offset::kBandPointCode);
+  return block;
+}
+
+Readings DecodeReadings(ByteView frame) {
   Readings r;
   r.fieldStrength = std::to_string(GetU16Be(frame, offset::kFieldStrength));
   r.supply = std::to_string(GetU16Be(frame, offset::kSupply));
-  r.dataQuality = QualityText(frame[offset::kDataQuality]);
+  r.dataQuality = QualityText(GetU8(frame, offset::kDataQuality));
   r.squelch = std::to_string(GetU16Be(frame, offset::kSquelchValue));
   r.standingWave = std::to_string(GetU16Be(frame, offset::kStandingWave));
   return r;
 }
 
-MachineInfo DecodeMachine(const FrameBuffer& frame) {
+MachineInfo DecodeMachine(ByteView frame) {
   MachineInfo info;
-  info.typeCode = frame[offset::kMachineType];
+  info.typeCode = GetU8(frame, offset::kMachineType);
   char digits[16];
   std::snprintf(digits, sizeof digits, "%07u", static_cast<unsigned>(GetU24Be(frame, offset::kMachineCode)));
-  info.machineCode = std::string(digits).substr(0, 7);
-  info.version = VersionText(ByteView(frame.data(), frame.size()));
+  info.machineCode = std::string(digits).substr(0, kMachineCodeDigits);
+  info.version = VersionText(frame);
   return info;
 }
 

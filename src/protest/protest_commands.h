@@ -1,12 +1,13 @@
 #pragma once
-// The factory commands of the production-test page: request payloads, response
-// decoding at fixed byte positions, and the small value tables they use.
+// The factory commands of the production-test page as pure code: value
+// structs to request payloads, response frames to value structs. Every field
+// is read and written through the bounds-checked helpers, so a short response
+// reads as zeros beyond its end and nothing is ever cut to fit a field.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "core/frame.h"
 
@@ -40,9 +41,14 @@ inline constexpr std::uint8_t kSquelchSet = 0xA5;
 
 // Byte positions counted from byte 0 of a frame.
 namespace offset {
-inline constexpr std::size_t kPayload = 6;
+inline constexpr std::size_t kHead = 4;            // 00 01 in every request
+inline constexpr std::size_t kSwitchSelector = 6;
+inline constexpr std::size_t kSwitchTransmit = 7;  // 24-bit
+inline constexpr std::size_t kSwitchReceive = 10;  // 24-bit
 inline constexpr std::size_t kBand = 6;            // eight frequencies, three bytes each
-inline constexpr std::size_t kPowerControl = 6;
+inline constexpr std::size_t kReadPowerLevel = 6;  // request 0x93
+inline constexpr std::size_t kReadBandPoint = 7;
+inline constexpr std::size_t kPowerControl = 6;    // basic block of 0x91 / 0x94
 inline constexpr std::size_t kSensitivity = 7;
 inline constexpr std::size_t kReserved = 8;
 inline constexpr std::size_t kPromptVolume = 9;
@@ -52,18 +58,17 @@ inline constexpr std::size_t kBalancedModulation = 12;
 inline constexpr std::size_t kDigitalDeviation = 13;
 inline constexpr std::size_t kPowerLevel = 14;
 inline constexpr std::size_t kBandPointCode = 15;
-inline constexpr std::size_t kFieldStrength = 6;   // 16-bit
+inline constexpr std::size_t kFieldStrength = 6;   // readings of 0x96, 16-bit
 inline constexpr std::size_t kSupply = 8;          // 16-bit
 inline constexpr std::size_t kDataQuality = 10;
 inline constexpr std::size_t kSquelchValue = 11;   // 16-bit
 inline constexpr std::size_t kStandingWave = 13;   // 16-bit
-inline constexpr std::size_t kMachineType = 6;
+inline constexpr std::size_t kTransmitMode = 6;    // request 0x97
+inline constexpr std::size_t kTransmitSwitch = 7;
+inline constexpr std::size_t kMachineType = 6;     // 0x9F and 0x9A
 inline constexpr std::size_t kMachineCode = 7;     // 24-bit
-inline constexpr std::size_t kVersion = 10;
+inline constexpr std::size_t kSelector = 6;        // 0xA0, 0xA4
 }  // namespace offset
-
-// Every request carries these two bytes before its payload.
-inline constexpr std::array<std::uint8_t, 2> kRequestHead{0x00, 0x01};
 
 enum class BandPoint { kNone, kLow, kMid, kHigh, kTest };
 
@@ -132,44 +137,47 @@ inline constexpr std::array<ParameterField, kFieldCount> kParameterFields{{
     {kSlotSensitivity, offset::kSensitivity, "灵敏度"},
     {kSlotFrequencyAdjust, offset::kFrequencyAdjust, "频率调整"},
 }};
+inline constexpr int kParameterMax = 255;
 
 // The eight band frequencies in wire order: low tx, low rx, mid tx, mid rx,
 // high tx, high rx, default tx, default rx.
 inline constexpr std::size_t kBandCount = 8;
 using BandTexts = std::array<std::string, kBandCount>;
+// The same as wire codes (24-bit counts of 6.25 kHz steps).
+using BandCodes = std::array<std::uint32_t, kBandCount>;
 
-// The seven parameter texts in kParameterFields order.
-using ParameterTexts = std::array<std::string, kFieldCount>;
+// Index of a point's transmit frequency in the band (receive is the next one);
+// none and test have no place in the band and give the low point's.
+std::size_t BandIndexOf(BandPoint point);
 
-// --- requests: the bytes from offset 4 (the 00 01 head, then the payload) ---
-Bytes SwitchPayload(BandPoint point, std::string_view transmit, std::string_view receive);
-Bytes WriteBandPayload(const BandTexts& band);
-Bytes ReadBasicPayload(std::uint8_t powerLevel, BandPoint point);
-// A text's number above 255 goes out as its low 8 bits.
-Bytes WriteBasicPayload(const ParameterTexts& values, std::uint8_t powerLevel, BandPoint point);
-Bytes TransmitPayload(TransmitMode mode, bool on);
-// The machine code's low 24 bits, most significant byte first.
-Bytes InitMachinePayload(std::uint8_t typeCode, std::uint32_t machineCode);
-Bytes SelectorPayload(std::uint8_t selector);
-Bytes EmptyPayload();
+// --- value structs -------------------------------------------------------------
 
-// --- responses: read from the zero-filled receive copy ---
-using FrameBuffer = std::array<std::uint8_t, frame::kReceiveSlotSize>;
-
-BandTexts DecodeBand(const FrameBuffer& frame);
-
-struct BasicBlock {
-  ParameterTexts texts;     // kParameterFields order, decimal
-  ParameterSet set;         // all eight slots, reserved byte included
-  std::uint8_t powerLevel = 0;
-  std::uint8_t bandPointCode = 0;
+// Switch command 0x10: the point and its pair of wire codes.
+struct SwitchRequest {
+  BandPoint point = BandPoint::kNone;
+  std::uint32_t transmit = 0;
+  std::uint32_t receive = 0;
 };
-BasicBlock DecodeBasic(const FrameBuffer& frame);
 
+// Basic parameter block of 0x91 and 0x94.
+struct BasicBlock {
+  std::array<std::uint8_t, kFieldCount> values{};  // kParameterFields order
+  std::uint8_t reserved = 0;                        // read from byte 8; 0x00 goes out
+  std::uint8_t powerLevel = kPowerHigh;
+  std::uint8_t bandPointCode = 0;
+  bool operator==(const BasicBlock&) const = default;
+};
+// The set a block fills: the seven values and the reserved byte in slot order.
+ParameterSet SetOf(const BasicBlock& block);
+// The block that writes a stored set at a point and power level. The set's
+// values must lie in 0..255 (checked before anything is sent).
+BasicBlock BlockOf(const ParameterSet& set, std::uint8_t powerLevel, BandPoint point);
+
+// The readings of 0x96 as the page shows them.
 struct Readings {
   std::string fieldStrength, supply, dataQuality, squelch, standingWave;
+  bool operator==(const Readings&) const = default;
 };
-Readings DecodeReadings(const FrameBuffer& frame);
 
 // "理想--", "优良--", "一般--" or "较差--" followed by the decimal value.
 std::string QualityText(std::uint8_t quality);
@@ -179,6 +187,23 @@ struct MachineInfo {
   std::string machineCode;  // "%07d" cut to seven characters
   std::string version;      // UTF-8
 };
-MachineInfo DecodeMachine(const FrameBuffer& frame);
+
+// --- requests: the bytes from offset 4 (the 00 01 head, then the payload) ------
+// Wire codes must fit 24 bits; the page's checks make sure they do, and the
+// 7-digit machine codes always do.
+Bytes SwitchPayload(const SwitchRequest& request);
+Bytes WriteBandPayload(const BandCodes& band);
+Bytes ReadBasicPayload(std::uint8_t powerLevel, BandPoint point);
+Bytes WriteBasicPayload(const BasicBlock& block);
+Bytes TransmitPayload(TransmitMode mode, bool on);
+Bytes InitMachinePayload(std::uint8_t typeCode, std::uint32_t machineCode);
+Bytes SelectorPayload(std::uint8_t selector);
+Bytes EmptyPayload();
+
+// --- responses: `frame` starts at byte 0 ----------------------------------------
+BandCodes DecodeBand(ByteView frame);
+BasicBlock DecodeBasic(ByteView frame);
+Readings DecodeReadings(ByteView frame);
+MachineInfo DecodeMachine(ByteView frame);
 
 }  // namespace trainradio::protest

@@ -4,13 +4,19 @@
 // and numbering, and the parameter file.
 
 #include <array>
+#include <deque>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "exchange/command_exchange.h"
 #include "exchange/program_state.h"
+#include "protest/machine_numbering.h"
 #include "protest/protest_commands.h"
+#include "protest/test_recorder.h"
 #include "ui/dialog_template.h"
+#include "ui/field_problems.h"
 #include "ui/window.h"
 
 namespace trainradio::protest {
@@ -88,6 +94,7 @@ inline constexpr int kIdDataQualityReading = 1164;
 inline constexpr int kIdSquelchReading = 1168;
 inline constexpr int kIdStandingWaveReading = 1171;
 inline constexpr int kIdReadReadingsButton = 1150;
+inline constexpr int kIdOnAirLabel = 1701;  // shown while the transmitter may be on
 
 inline constexpr int kIdSquelchButton = 1167;
 inline constexpr int kIdSquelchDefaultButton = 1170;
@@ -115,23 +122,44 @@ inline constexpr std::array<ParameterControl, kFieldCount> kParameterControls{{
     {kIdFrequencyAdjustEdit, kIdFrequencyAdjustSpin},
 }};
 
+// The controls that act on the radio or on what is sent to it; locked while an
+// exchange runs.
+inline constexpr std::array<int, 33> kSendingControlIds{
+    kIdLowSwitchButton, kIdMidSwitchButton, kIdHighSwitchButton, kIdTestSwitchButton, kIdReadBandButton,
+    kIdWriteBandButton, kIdReadAllButton, kIdWriteAllButton, kIdOpenFileButton, kIdInitMachineButton,
+    kIdDigital1Radio, kIdDigital2Radio, kIdAnalogueRadio, kIdTransmitOnButton, kIdTransmitOffButton,
+    kIdLowPowerRadio, kIdHighPowerRadio, kIdPowerControlSpin, kIdDigitalDeviationSpin, kIdPromptVolumeSpin,
+    kIdAnalogueDeviationSpin, kIdBalancedModulationSpin, kIdSensitivitySpin, kIdFrequencyAdjustSpin,
+    kIdReadBasicButton, kIdWriteBasicButton, kIdReadReadingsButton, kIdSquelchButton, kIdSquelchDefaultButton,
+    kIdFirstBarButton, kIdFifthBarButton, kIdDefaultFieldButton, kIdSetRangeButton};
+
 inline constexpr const char* kNoMachineTypeText = "当前未选择机器类型";
+inline constexpr const char* kOnAirText = "发射中";
 inline constexpr std::uint32_t kHighlightColor = 0x00FF0000;  // pure blue as 0x00BBGGRR
+inline constexpr std::uint32_t kOnAirColor = 0x000000FF;      // pure red
 
 ui::DialogTemplate ProTestPageTemplate();
+
+// Labels of the band edits in the check notices, in wire order.
+extern const std::array<const char*, kBandCount> kBandLabels;
 
 class ProTestPage : public ui::Window {
  public:
   explicit ProTestPage(ProgramState& state);
+  ~ProTestPage() override;
 
   BandPoint bandPoint() const { return bandPoint_; }
   const ParameterSets& parameterSets() const { return sets_; }
   bool running() const { return running_; }
+  bool busy() const { return exchange_.Busy(); }
   bool fileMark() const { return IsChecked(kIdFileMarkCheck); }
   bool transmitterOn() const { return transmitterOn_; }
+  // The transmitter may be keyed: switched on and not yet known to be off.
+  bool onAir() const { return onAir_; }
 
  protected:
   void OnInitDialog() override;
+  void OnShowWindow(bool visible) override;
   // Enter and Escape leave the page as it is.
   void OnOK() override {}
   void OnCancel() override {}
@@ -141,60 +169,97 @@ class ProTestPage : public ui::Window {
   struct PageData {
     BandTexts band;
     std::string testTransmit, testReceive;
-    ParameterTexts parameters;
+    std::array<std::string, kFieldCount> parameters;
     std::string year, batch, sequence, rangeStart, rangeEnd, machineCode;
     TransmitMode transmitMode = TransmitMode::kDigital1;
   };
 
+  // --- page data (protest_page.cpp) ---
   void TakeControls();
   void ShowData();
   std::uint8_t PowerLevel() const;
   void SetPowerButtons(bool low);
   void SetFileMark(bool on) { SetCheck(kIdFileMarkCheck, on); }
   void UpdateHighlight();
+  void Notice(const std::string& text);
+  void LockSending(bool locked);
 
-  // Radio requests.
+  // --- chains (protest_page_chains.cpp) ---
+  // Runs `chain` with the page's controls locked until it ends, however it ends.
+  bool Start(Chain chain);
+  bool RunSteps(std::deque<ChainStep> steps);
+  ChainStep Step(std::uint8_t request, Bytes payload, std::uint8_t response, std::string successText,
+                 std::function<void(const CheckedFrame&)> onAnswer = {}, std::function<void()> before = {});
+  // A switch to `point`: with `request`, those frequencies; without, the
+  // point's pair of the band the running read all took from the radio.
+  ChainStep SwitchStep(BandPoint point, std::optional<SwitchRequest> request = std::nullopt);
+  ChainStep ReadBandStep(bool forRun);
+  ChainStep ReadBasicStep(std::optional<std::uint8_t> expectedPower);
+  ChainStep WriteBasicStep(const BasicBlock& block, std::function<void()> before = {});
+  ChainStep ReadMachineStep();
   void SwitchTo(BandPoint point);
   void SwitchToTest();
   void ReadBand();
   void WriteBand();
+  void ReadBasicButton();
   void ReadBasic();
   void WriteBasic();
-  void ReadMachine();
   void ReadReadings();
-  void TransmitTest(bool on);
-  void TransmitModeChanged();
+  // Switches the transmitter on or off, or (nullopt) sends the selected mode
+  // with the transmitter as the buttons left it.
+  void TransmitTest(std::optional<bool> switchTo);
   void Confirm(const char* question, std::uint8_t command, std::uint8_t selector);
-  void PowerButtonClicked();
   void Spin(std::size_t field, ui::NotifyArgs& args);
-  void ShowStoredSet();
   void ReadAll();
   void WriteAll();
 
-  // Machine type and numbering.
+  // --- checks and what the answers show (protest_page_show.cpp) ---
+  void CheckPair(ui::FieldProblems& problems, BandPoint point) const;
+  void CheckBand(ui::FieldProblems& problems) const;
+  void CheckParameters(ui::FieldProblems& problems) const;
+  void CheckStoredSets(ui::FieldProblems& problems) const;
+  // Why the band a read all took cannot be switched through; "" when it can.
+  static std::string RunBandProblems(const BandCodes& band);
+  BandCodes BandCodesOf(const BandTexts& band) const;
+  BasicBlock EditedBlock() const;
+  void ShowBand(const BandCodes& band);
+  void ShowBasic(const BasicBlock& block);
+  void ShowReadings(const Readings& readings);
+  void ShowMachine(const MachineInfo& info);
+  void ShowStoredSet();
+  void MachineTypeChanged();
+
+  // --- machine type, numbering and records (protest_page_numbering.cpp) ---
   void LoadNumbering();
   void InitialiseMachine();
   void SetSequenceRange();
-  void MachineTypeChanged();
-  void Notice(const std::string& text);
+  void Conclude(records::Outcome outcome);
+  // Records a result under the radio's machine code; what cannot be recorded
+  // is said in the log.
+  void Record(const std::function<records::StoreStatus(TestRecorder&, const std::string&)>& record);
 
-  // Parameter file.
+  // --- transmitter and parameter file (protest_page_file.cpp) ---
+  void SetOnAir(bool on);
+  void SwitchTransmitterOff(const std::string& why);
+  void PortGone();
   void OpenParameterFile();
   void SaveParameterFile();
 
-  // Responses.
   std::int64_t FrameReceived(const ui::Message& message);
-  void Decode(const CheckedFrame& frame);
-  void Timeout();
 
   ProgramState& state_;
   CommandExchange exchange_;
+  int portListener_ = 0;
   PageData data_;
   BandPoint bandPoint_ = BandPoint::kNone;
   ParameterSets sets_{};
   bool running_ = false;
-  bool transmitterOn_ = false;
-  bool lastTransmitOn_ = false;
+  bool transmitterOn_ = false;   // which transmit button was pressed last
+  bool onAir_ = false;
+  BandCodes runBand_{};          // the band a read all switches through, as read
+  std::string machineCode_;      // of the radio on the line, from 0x9A or 0x90
+  std::optional<NumberingTicket> ticket_;
+  bool sendingInit_ = false;
 };
 
 }  // namespace trainradio::protest

@@ -159,6 +159,8 @@ ui::DialogTemplate ProTestPageTemplate() {
   c.push_back(Radio(kIdDigital1Radio, "数字电台1", {12, 243, 56, 10}, style::kGroup));
   c.push_back(Radio(kIdDigital2Radio, "数字电台2", {74, 243, 56, 10}));
   c.push_back(Radio(kIdAnalogueRadio, "模拟电台", {12, 257, 56, 10}));
+  // Shown in red while the transmitter may be keyed.
+  c.push_back(Label(kOnAirText, {80, 257, 56, 10}, kIdOnAirLabel, style::kHidden));
   c.push_back(Button(kIdTransmitOnButton, "打开电台发射", {12, 273, 60, 14}, style::kGroup));
   c.push_back(Button(kIdTransmitOffButton, "关闭电台发射", {78, 273, 60, 14}));
 

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -96,47 +95,6 @@ SerialNumbering SerialNumberFile::Load(ProfileResult* result) const {
   if (n.rangeStart.empty()) n.rangeStart = "0000";
   if (n.rangeEnd.empty()) n.rangeEnd = "1000";
   return n;
-}
-
-ClaimResult SerialNumberFile::Claim(const ClaimRequest& request) {
-  ClaimResult out;
-  ExclusiveFileLock lock(profile_.path(), lockWait_);
-  if (!lock.locked()) {
-    out.error = ClaimError::kFile;
-    out.message = lock.error();
-    return out;
-  }
-  ProfileResult read;
-  const int fileLast = profile_.ReadInt(kSerialSection, kKeyLastSequence, -1, &read);
-  if (!read.ok() && read.error != ProfileError::kNotFound) {
-    out.error = ClaimError::kFile;
-    out.message = read.message;
-    return out;
-  }
-  int sequence = request.sequence;
-  if (fileLast >= sequence) {
-    if (fileLast == INT_MAX) {
-      out.error = ClaimError::kOutOfRange;
-      return out;
-    }
-    sequence = fileLast + 1;
-  }
-  if (sequence < request.rangeStart || sequence > request.rangeEnd) {
-    out.error = ClaimError::kOutOfRange;
-    out.sequence = sequence;
-    return out;
-  }
-  const ProfileResult written = profile_.WriteStrings(
-      kSerialSection, {{kKeyType, std::to_string(request.typeIndex)},
-                       {kKeyLastSequence, Format04(sequence)},
-                       {kKeyBatch, request.batch}});
-  if (!written.ok()) {
-    out.error = ClaimError::kFile;
-    out.message = written.message;
-    return out;
-  }
-  out.sequence = sequence;
-  return out;
 }
 
 ProfileResult SerialNumberFile::RecordUse(int typeIndex, const std::string& sequence, const std::string& batch) {

@@ -3,8 +3,8 @@
 // last used sequence number, the batch and the allowed range.
 //
 // Every change happens under an exclusive lock on a lock file beside it, so two
-// programs on one machine take turns. Claim persists a number before the caller
-// sends it anywhere, so a crash can skip a number but never hand one out twice.
+// programs on one machine take turns. Which machine codes were issued is the
+// records journal's to guard; this file keeps what older tools expect to find.
 
 #include <chrono>
 #include <optional>
@@ -30,23 +30,6 @@ struct SerialNumbering {
   std::string rangeEnd = "1000";
 };
 
-struct ClaimRequest {
-  int typeIndex = -1;
-  int sequence = 0;        // the number the page proposes
-  std::string batch;
-  int rangeStart = 0;
-  int rangeEnd = 0;
-};
-
-enum class ClaimError { kNone, kOutOfRange, kFile };
-
-struct ClaimResult {
-  ClaimError error = ClaimError::kNone;
-  int sequence = 0;        // kNone: the number issued; kOutOfRange: the next free one
-  std::string message;     // kFile: names the file and the reason
-  bool ok() const { return error == ClaimError::kNone; }
-};
-
 class SerialNumberFile {
  public:
   static constexpr std::chrono::milliseconds kDefaultLockWait{3000};
@@ -60,13 +43,6 @@ class SerialNumberFile {
   // Reads the file; a missing file gives the defaults. `result` reports a file
   // that exists but cannot be read (the defaults are returned then).
   SerialNumbering Load(ProfileResult* result = nullptr) const;
-
-  // Issues a sequence number: the proposed one, or the number after the last
-  // one the file records when that is not below it (another program, or an
-  // earlier claim, has used it). A number outside the range is refused. On
-  // success "Type", "SeroalPre" and "SeroalPreBatch" are on disk when this
-  // returns; any failure to lock, read or write issues nothing.
-  ClaimResult Claim(const ClaimRequest& request);
 
   // Writes what an initialise used, as older tools expect to find it: "Type",
   // "SeroalPre" (the sequence text as used) and "SeroalPreBatch", under the

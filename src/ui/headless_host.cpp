@@ -202,9 +202,19 @@ void HeadlessHost::Advance(int milliseconds) {
 
 bool HeadlessHost::RunUntil(const std::function<bool()>& done, int timeoutMilliseconds) {
   const std::uint64_t end = NowMilliseconds() + static_cast<std::uint64_t>(timeoutMilliseconds);
+  // The condition is looked at after every message, so that a test can stop
+  // in the middle of a chain whose answers come faster than it looks.
+  const auto pumpUntilDone = [&] {
+    while (PumpOne()) {
+      if (done()) return true;
+    }
+    return false;
+  };
   while (true) {
-    Pump();
-    while (FireNextTimer(NowMilliseconds())) Pump();
+    if (pumpUntilDone()) return true;
+    while (FireNextTimer(NowMilliseconds())) {
+      if (pumpUntilDone()) return true;
+    }
     if (done()) return true;
     if (NowMilliseconds() >= end) return done();
     if (clock_ == Clock::kVirtual) {

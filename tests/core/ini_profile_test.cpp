@@ -316,6 +316,33 @@ TEST_F(IniProfileTest, BadNamesAreRefused) {
   }
 }
 
+TEST_F(IniProfileTest, ReadKeysGivesWhatReadStringGivesAndTheLine) {
+  const std::string path = PathOf("keys.ini");
+  WriteBytes(path, "; head\r\n[Other]\r\nA=other\r\n[Main]\r\n\r\nA = \"quoted\" \r\nb=2\r\nB=second\r\n"
+                   "[main]\r\nc=later section\r\n");
+  const IniProfile ini(path);
+  std::vector<IniProfile::KeyAtLine> got;
+  bool found = false;
+  ASSERT_TRUE(ini.ReadKeys("MAIN", {"a", "B", "c"}, got, &found).ok());
+  EXPECT_TRUE(found);
+  ASSERT_EQ(got.size(), 3u);
+  struct Expected {
+    std::string value;
+    int line;
+  };
+  const std::vector<Expected> expected = {{"quoted", 6}, {"2", 7}, {"", 0}};  // only the first [main] counts
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(got[i].value, expected[i].value);
+    EXPECT_EQ(got[i].line, expected[i].line);
+  }
+  EXPECT_EQ(got[0].value, ini.ReadString("MAIN", "a", ""));
+  ASSERT_TRUE(ini.ReadKeys("None", {"a"}, got, &found).ok());
+  EXPECT_FALSE(found);
+  EXPECT_EQ(got[0].line, 0);
+  EXPECT_EQ(IniProfile(PathOf("absent.ini")).ReadKeys("Main", {"a"}, got).error, ProfileError::kNotFound);
+}
+
 TEST_F(IniProfileTest, MissingFileGivesDefaults) {
   const IniProfile ini(PathOf("absent.ini"));
   ProfileResult result;

@@ -4,12 +4,21 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/about_dialog.h"
+#include "app/main_dialog.h"
+#include "app/password_dialog.h"
+#include "app/port_settings_dialog.h"
 #include "core/frequency.h"
+#include "exchange/command_exchange.h"
+#include "support/e2e_rig.h"
 #include "exchange/program_state.h"
 #include "link/serial_link.h"
 #include "protest/protest_page.h"
@@ -106,6 +115,150 @@ TEST_F(ProTestEndToEnd, ReadAllSaveOpenWriteAllCopiesTheCalibration) {
           << int(point) << "/" << int(power);
     }
   }
+}
+
+}  // namespace
+}  // namespace trainradio
+
+// --- one radio: nothing changed by a read and a write, never left transmitting -------
+
+namespace trainradio {
+namespace {
+
+using protest::ProTestPage;
+
+class ProTestRadioE2e : public ::testing::Test {
+ protected:
+  explicit ProTestRadioE2e(sim::PtyOptions options = {}) : rig(options, sim::RadioModel(Calibrated())) {
+    page.Create(nullptr);
+    page.Show(true);
+    rig.Attach(page);
+  }
+
+  // A radio whose sets all differ, so that a set written to the wrong place shows.
+  static sim::RadioState Calibrated() {
+    sim::RadioState s = sim::DefaultRadioState();
+    for (std::size_t set = 0; set < 6; ++set) {
+      for (std::size_t v = 0; v < s.production.tuning[set].size(); ++v) {
+        if (v != 2) s.production.tuning[set][v] = static_cast<std::uint8_t>(0x20 + 16 * set + v);
+      }
+    }
+    return s;
+  }
+
+  bool WaitForLog(const std::string& text) {
+    return rig.WaitFor([&] { return std::find(rig.log.begin(), rig.log.end(), text) != rig.log.end(); });
+  }
+
+  testing::E2eRig rig;
+  ProTestPage page{rig.state};
+};
+
+TEST_F(ProTestRadioE2e, ReadAllThenWriteAllLeavesTheRadioAsItWas) {
+  const sim::RadioState before = rig.radio.StateSnapshot();
+  ASSERT_TRUE(page.Click(protest::kIdReadAllButton));
+  ASSERT_TRUE(rig.WaitForMessageBox("全部数据读取成功!"));
+  ASSERT_TRUE(page.Click(protest::kIdWriteAllButton));
+  ASSERT_TRUE(rig.WaitForMessageBox("全部数据改写成功!"));
+  EXPECT_EQ(rig.host.messageBoxes().size(), 2u);
+  // Reading switches through the points and leaves the radio on the high one;
+  // apart from that every byte is as it was.
+  sim::RadioState expected = before;
+  expected.production.bandSelector = 0xF3;
+  expected.production.operatingTransmit = before.production.band[4];
+  expected.production.operatingReceive = before.production.band[5];
+  EXPECT_EQ(rig.radio.StateSnapshot(), expected);
+}
+
+TEST_F(ProTestRadioE2e, HidingThePageOrClosingThePortSwitchesTheTransmitterOff) {
+  for (const bool hide : {true, false}) {
+    SCOPED_TRACE(hide ? "hide the page" : "close the port");
+    if (!rig.link.IsOpen()) {
+      ASSERT_TRUE(rig.link.Open(1, 9600));
+    }
+    page.Show(true);
+    ASSERT_TRUE(page.Click(protest::kIdTransmitOnButton));
+    ASSERT_TRUE(rig.WaitForStatus("电台发射打开完成"));
+    ASSERT_TRUE(rig.radio.StateSnapshot().production.transmitting);
+    if (hide) {
+      page.Show(false);
+    } else {
+      rig.state.ClosePort();
+    }
+    EXPECT_TRUE(rig.WaitFor([&] { return !rig.radio.StateSnapshot().production.transmitting; }));
+    EXPECT_FALSE(page.onAir());
+  }
+}
+
+TEST_F(ProTestRadioE2e, AnAnswerAfterItsTimeOutIsMarkedAndChangesNothing) {
+  std::atomic<int> requests{0};
+  rig.radio.SetTrafficLog([&](const sim::TrafficEvent& e) {
+    if (e.kind == sim::TrafficEvent::Kind::kRequest) ++requests;
+  });
+  sim::FaultPlan late;
+  late.delayNext = 1;
+  rig.radio.SetFaults(late);
+  ASSERT_TRUE(page.Click(protest::kIdReadBandButton));
+  ASSERT_TRUE(rig.WaitForMessageBox(kOperationFailedText));
+  ASSERT_TRUE(WaitForLog(kLateMark));
+  rig.WaitFor([] { return false; }, 300);  // time for a request that must not come
+  EXPECT_EQ(requests.load(), 1);
+  EXPECT_EQ(page.GetText(protest::kIdLowTransmitEdit), "");
+  EXPECT_EQ(rig.status[kStatusOperation], kOperationFailedStatus);
+  EXPECT_EQ(rig.host.messageBoxes().size(), 1u);
+}
+
+// On a line paced like the real one, so that the chain is still running.
+class ProTestPacedE2e : public ProTestRadioE2e {
+ protected:
+  ProTestPacedE2e() : ProTestRadioE2e(Paced()) {}
+  static sim::PtyOptions Paced() {
+    sim::PtyOptions options;
+    options.wireTiming = true;
+    return options;
+  }
+};
+
+TEST_F(ProTestPacedE2e, ClosingThePortInTheMiddleOfReadAllEndsItWithOneReport) {
+  ASSERT_TRUE(page.Click(protest::kIdReadAllButton));
+  ASSERT_TRUE(WaitForLog("\r\n切换频率成功!"));
+  ASSERT_TRUE(page.busy());
+  rig.state.ClosePort();
+  EXPECT_FALSE(page.busy());
+  EXPECT_FALSE(page.running());
+  EXPECT_EQ(rig.host.MessageBoxTexts(), std::vector<std::string>{kPortClosedDuringText});
+  rig.WaitFor([] { return false; }, kResponseTimeoutMs + 500);
+  EXPECT_EQ(rig.host.messageBoxes().size(), 1u);
+  EXPECT_TRUE(page.IsEnabled(protest::kIdReadAllButton));
+}
+
+// Quitting the program goes through the same close of the port.
+TEST_F(ProTestRadioE2e, QuittingSwitchesTheTransmitterOffAndTheCaptionShowedIt) {
+  rig.state.CurrentBaudRate = 9600;
+  rig.link.Close();  // the port dialog at start opens it
+  rig.host.ScriptModal(kPortSettingsDialogId, [](ui::Window& w) { w.Click(kIdPortOpenButton); });
+  bool ran = false;
+  WindowFactories factories;
+  factories.productionTest = [](ProgramState& s) { return std::make_unique<ProTestPage>(s); };
+  MainDialog main(rig.state, [](PasswordKind, const std::string&) { return true; }, factories);
+  rig.host.ScriptModal(kMainDialogId, [&](ui::Window& w) {
+    rig.host.ScriptModal(kPasswordDialogId, [](ui::Window& p) {
+      p.Type(kIdPasswordEdit, "pw");
+      p.Click(kIdPasswordOkButton);
+    });
+    w.ChooseMenu(kIdMenuProductionTest);
+    auto* protestPage = dynamic_cast<ProTestPage*>(main.productionTestWindow());
+    ASSERT_NE(protestPage, nullptr);
+    ASSERT_TRUE(protestPage->Click(protest::kIdTransmitOnButton));
+    ASSERT_TRUE(rig.WaitFor([&] { return rig.radio.StateSnapshot().production.transmitting; }));
+    EXPECT_EQ(w.Caption(), std::string(kProductTitle) + kOnAirCaptionSuffix);
+    w.Click(kIdMainExitButton);
+    ran = true;
+  });
+  main.RunModal(nullptr);
+  ASSERT_TRUE(ran);
+  EXPECT_TRUE(rig.WaitFor([&] { return !rig.radio.StateSnapshot().production.transmitting; }, 3000));
+  EXPECT_EQ(main.Caption(), kProductTitle);
 }
 
 }  // namespace

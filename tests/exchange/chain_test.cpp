@@ -198,6 +198,21 @@ TEST_F(ChainTest, ClosingThePortEndsTheChainAtOnceWithOneReport) {
   EXPECT_EQ(host.messageBoxes().size(), 1u);
 }
 
+TEST_F(ChainTest, APortClosedWhileASuccessLineIsLoggedEndsTheChainThere) {
+  // The log is where an automatic reply runs, with its own message loop.
+  state.AppendLog = [this](std::uint8_t protocol, const std::string& text) {
+    log.push_back({protocol, text});
+    if (text == "\r\n公共参数读取成功!") state.ClosePort();
+  };
+  ASSERT_TRUE(page.exchange.Run(ThreeSteps()));
+  Answer(0x23);
+  EXPECT_EQ(Written(), (std::vector<std::uint8_t>{0x22}));
+  EXPECT_EQ(failed, 1);
+  EXPECT_EQ(done, 0);
+  EXPECT_EQ(status.back(), "操作失败");
+  EXPECT_EQ(host.messageBoxes().size(), 1u);
+}
+
 TEST_F(ChainTest, LosingThePortEndsTheChainToo) {
   ASSERT_TRUE(page.exchange.Run(ThreeSteps()));
   link.Close();

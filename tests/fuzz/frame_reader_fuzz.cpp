@@ -14,6 +14,7 @@
 
 #include "core/frame.h"
 #include "fuzz/fuzz_check.h"
+#include "link/link_clock.h"
 #include "link/serial_link.h"
 
 using namespace trainradio;
@@ -33,8 +34,13 @@ struct Shared {
 // A port whose input arrives one piece per wait or pause of the reader.
 class PiecewisePort : public SerialPort {
  public:
-  PiecewisePort(Shared& shared, Bytes stream, std::size_t piece, bool hangUpAtEnd)
-      : shared_(shared), stream_(std::move(stream)), piece_(piece), hangUpAtEnd_(hangUpAtEnd) {}
+  PiecewisePort(Shared& shared, std::shared_ptr<ManualLinkClock> clock, Bytes stream, std::size_t piece,
+                bool hangUpAtEnd)
+      : shared_(shared),
+        clock_(std::move(clock)),
+        stream_(std::move(stream)),
+        piece_(piece),
+        hangUpAtEnd_(hangUpAtEnd) {}
 
   OpenResult Open(const std::string& path) override {
     path_ = path;
@@ -57,19 +63,31 @@ class PiecewisePort : public SerialPort {
     const std::size_t n = std::min(count, arrived_ - read_);
     std::copy_n(stream_.begin() + static_cast<std::ptrdiff_t>(read_), n, buffer);
     read_ += n;
+    if (n > 0) stalled_ = false;
     return {PortStatus::kOk, n, {}};
   }
   PortResult Write(const std::uint8_t*, std::size_t count) override { return {PortStatus::kOk, count, {}}; }
 
   // Once all has arrived, a hanging-up line reports the hang-up to every
-  // wait, even with bytes still queued, as a real device does.
-  PortResult WaitReadable(std::chrono::milliseconds timeout) override {
+  // wait, even with bytes still queued, as a real device does. A line that
+  // stays open and has nothing more to give lets the clock run out once (the
+  // rest of a frame never comes), then tells that the reader is idle.
+  PortResult WaitReadable(std::chrono::milliseconds) override {
     std::unique_lock lock(mutex_);
     if (cancelled_) return {PortStatus::kCancelled, 0, {}};
+    if (woken_) {
+      woken_ = false;
+      return {PortStatus::kTimedOut, 0, {}};
+    }
     if (Arrive()) return {};
     if (hangUpAtEnd_) return {PortStatus::kHungUp, 0, "hung up"};
     if (arrived_ > read_) return {};
-    if (timeout != kForever) return {PortStatus::kTimedOut, 0, {}};
+    if (!stalled_) {
+      stalled_ = true;
+      lock.unlock();
+      clock_->Advance(std::chrono::hours(1));
+      return {PortStatus::kTimedOut, 0, {}};
+    }
     {
       std::lock_guard sharedLock(shared_.mutex);
       shared_.drained = true;
@@ -91,6 +109,10 @@ class PiecewisePort : public SerialPort {
     }
     cancel_.notify_all();
   }
+  void Wake() override {
+    std::lock_guard lock(mutex_);
+    woken_ = true;
+  }
 
  private:
   // The next piece comes in; false when the stream has all arrived.
@@ -101,6 +123,7 @@ class PiecewisePort : public SerialPort {
   }
 
   Shared& shared_;
+  const std::shared_ptr<ManualLinkClock> clock_;
   const Bytes stream_;
   const std::size_t piece_;
   const bool hangUpAtEnd_;
@@ -109,6 +132,8 @@ class PiecewisePort : public SerialPort {
   std::mutex mutex_;
   std::condition_variable cancel_;
   bool cancelled_ = false;
+  bool woken_ = false;
+  bool stalled_ = false;
   std::size_t arrived_ = 0;
   std::size_t read_ = 0;
 };
@@ -151,8 +176,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Bytes stream(rest.begin(), rest.end());
 
   Shared shared;
-  auto port = std::make_unique<PiecewisePort>(shared, stream, piece, hangUpAtEnd);
-  SerialLink link(PortMapping{}, [](std::chrono::milliseconds) {}, std::move(port));
+  // Time moves only when the port says nothing more will come.
+  auto clock = std::make_shared<ManualLinkClock>();
+  auto port = std::make_unique<PiecewisePort>(shared, clock, stream, piece, hangUpAtEnd);
+  SerialLink link(PortMapping{}, clock, std::move(port));
   link.SetFrameSink([&shared](NotifyTarget, const ReceivedFrame& f) {
     std::lock_guard lock(shared.mutex);
     shared.frames.push_back(f.data);

@@ -21,6 +21,7 @@
 #include "exchange/frame_message.h"
 #include "exchange/program_state.h"
 #include "fuzz/fuzz_check.h"
+#include "link/link_clock.h"
 #include "link/serial_link.h"
 #include "sim/radio_model.h"
 #include "ui/headless_host.h"
@@ -67,6 +68,8 @@ class RecordingPort : public SerialPort {
     }
     cancel_.notify_all();
   }
+  // Nothing ever arrives, so a look at the clock changes nothing.
+  void Wake() override {}
 
  private:
   std::mutex mutex_;
@@ -108,7 +111,9 @@ inline std::string TypedText(Input& in) {
 class PageDriver {
  public:
   PageDriver()
-      : link_(PortMapping{}, [this](std::chrono::milliseconds pause) { host.Sleep(static_cast<int>(pause.count())); },
+      : link_(PortMapping{},
+              std::make_shared<SteadyLinkClock>(
+                  [this](std::chrono::milliseconds pause) { host.Sleep(static_cast<int>(pause.count())); }),
               MakePort()),
         state(host, link_) {
     port_->onWrite = [this](const Bytes& bytes, bool open) {

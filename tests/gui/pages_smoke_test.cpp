@@ -43,6 +43,11 @@ TEST_F(PagesSmokeTest, TerminalSettingsWithItsPages) {
 TEST_F(PagesSmokeTest, ProductionTest) {
   protest::ProTestPage page(state);
   Render(page, "protest_page_150");
+  // The transmitter on: the red notice beside the transmit buttons.
+  ASSERT_TRUE(page.Click(protest::kIdTransmitOnButton));
+  ASSERT_TRUE(page.IsControlVisible(protest::kIdOnAirLabel));
+  EXPECT_FALSE(SaveScreenshot(page, "protest_page_150_on_air").empty());
+  EXPECT_THAT(ClippedTexts(page), IsEmpty());
 }
 
 }  // namespace

@@ -6,10 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "core/ini_profile.h"
+#include "core/frequency.h"
 #include "protest/machine_types.h"
 #include "protest/protest_test_support.h"
-#include "protest/serial_number_file.h"
 
 namespace trainradio::protest::testing {
 namespace {
@@ -26,6 +25,10 @@ Bytes Frame(std::initializer_list<int> bytes) {
 }
 
 Bytes Request(std::uint8_t code, const Bytes& payload) { return ShortFrame::Build(code, payload); }
+
+Bytes SwitchRequestFrame(BandPoint point, const char* transmit, const char* receive) {
+  return Request(code::kSwitchBand, SwitchPayload({point, FrequencyCode(transmit), FrequencyCode(receive)}));
+}
 
 std::optional<std::uint32_t> ColorOf(const ProTestPage& page, int id) { return page.control(id).textColor; }
 
@@ -47,6 +50,8 @@ TEST_F(ProTestPageTest, StartsWithDefaultsWithoutASerialNumberFile) {
   EXPECT_FALSE(p.IsChecked(kIdFileMarkCheck));
   EXPECT_FALSE(p.IsEnabled(kIdFileMarkCheck));
   EXPECT_EQ(p.bandPoint(), BandPoint::kNone);
+  EXPECT_FALSE(p.IsControlVisible(kIdOnAirLabel));
+  for (const int id : kSendingControlIds) EXPECT_TRUE(p.IsEnabled(id)) << id;
   const std::vector<std::pair<int, std::string>> texts = {
       {kIdLowTransmitEdit, "4000000"},  {kIdLowReceiveEdit, "4000000"},   {kIdMidTransmitEdit, "4200000"},
       {kIdHighReceiveEdit, "4400000"},  {kIdDefaultTransmitEdit, "4200000"}, {kIdDefaultReceiveEdit, "4200000"},
@@ -81,7 +86,7 @@ TEST_F(ProTestPageTest, FileSelectsTheTypeButTheLabelWaitsForTheUser) {
 
 // --- band point switches ---------------------------------------------------------
 
-TEST_F(ProTestPageTest, TestChannelSwitchIsByteExactAndPauses) {
+TEST_F(ProTestPageTest, TestChannelSwitchIsByteExactPausesAndReadsTheParameters) {
   ProTestPage& p = Start();
   const auto before = host.NowMilliseconds();
   ASSERT_TRUE(p.Click(kIdTestSwitchButton));
@@ -92,6 +97,8 @@ TEST_F(ProTestPageTest, TestChannelSwitchIsByteExactAndPauses) {
   ASSERT_EQ(logs.size(), 1u);
   EXPECT_EQ(logs[0].first, 0x10);
   EXPECT_TRUE(p.IsTimerRunning(kResponseTimerId));
+  Deliver(code::kSwitchBandDone, {});
+  EXPECT_EQ(link.LastWrite(), Request(code::kReadBasic, ReadBasicPayload(kPowerLow, BandPoint::kTest)));
 }
 
 TEST_F(ProTestPageTest, SwitchesSendThePointsFrequenciesAndMoveTheHighlight) {
@@ -107,68 +114,22 @@ TEST_F(ProTestPageTest, SwitchesSendThePointsFrequenciesAndMoveTheHighlight) {
       {kIdMidSwitchButton, BandPoint::kMid, 0xF2, kIdMidTransmitEdit, kIdMidReceiveEdit},
       {kIdHighSwitchButton, BandPoint::kHigh, 0xF3, kIdHighTransmitEdit, kIdHighReceiveEdit},
   };
+  ResponderRadio radio;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.selector);
     ASSERT_TRUE(p.Type(c.transmitEdit, "4505250"));
     ASSERT_TRUE(p.Type(c.receiveEdit, "4000000"));
     ASSERT_TRUE(p.Click(c.button));
-    EXPECT_EQ(link.LastWrite(), Request(0x10, SwitchPayload(c.point, "4505250", "4000000")));
+    EXPECT_EQ(link.LastWrite(), SwitchRequestFrame(c.point, "4505250", "4000000"));
     EXPECT_EQ(link.LastWrite()[6], c.selector);
     EXPECT_EQ(p.bandPoint(), c.point);
     EXPECT_EQ(ColorOf(p, c.transmitEdit), kHighlightColor);
     EXPECT_EQ(ColorOf(p, c.receiveEdit), kHighlightColor);
     EXPECT_EQ(ColorOf(p, kIdTestTransmitEdit), std::nullopt);
     EXPECT_EQ(ColorOf(p, kIdDefaultTransmitEdit), std::nullopt);
+    EXPECT_EQ(AnswerAll(radio), 2);  // the switch, then the point's parameters
+    EXPECT_EQ(radio.requests.back()[7], BandPointCode(c.point));
   }
-}
-
-TEST_F(ProTestPageTest, OffRasterFrequencyIsRefusedByASwitch) {
-  ProTestPage& p = Start();
-  struct Case {
-    const char* name;
-    std::string transmit, receive;
-    std::string message;
-  };
-  const std::vector<Case> cases = {
-      {"transmit 50 above", "4505300", "4505250", "发射频率设置不正确!"},
-      {"receive 50 above", "4505250", "4505300", "接收频率设置不正确!"},
-      {"both off: transmit first", "4505300", "4505300", "发射频率设置不正确!"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    host.ClearMessageBoxes();
-    ASSERT_TRUE(p.Type(kIdLowTransmitEdit, c.transmit));
-    ASSERT_TRUE(p.Type(kIdLowReceiveEdit, c.receive));
-    ASSERT_TRUE(p.Click(kIdLowSwitchButton));
-    EXPECT_TRUE(link.writes.empty());
-    ASSERT_EQ(host.messageBoxes().size(), 1u);
-    EXPECT_EQ(host.messageBoxes()[0].text, c.message);
-    EXPECT_EQ(host.messageBoxes()[0].caption, "提示");
-    EXPECT_EQ(p.bandPoint(), BandPoint::kLow);
-    EXPECT_EQ(ColorOf(p, kIdLowTransmitEdit), kHighlightColor);
-  }
-  // The test channel is checked the same way.
-  host.ClearMessageBoxes();
-  ASSERT_TRUE(p.Type(kIdTestReceiveEdit, "4505300"));
-  ASSERT_TRUE(p.Click(kIdTestSwitchButton));
-  EXPECT_TRUE(link.writes.empty());
-  EXPECT_EQ(host.MessageBoxTexts(), std::vector<std::string>{"接收频率设置不正确!"});
-}
-
-TEST_F(ProTestPageTest, WriteBandRoundsDownWhatASwitchRefuses) {
-  ProTestPage& p = Start();
-  ASSERT_TRUE(p.Type(kIdLowTransmitEdit, "4505300"));
-  ASSERT_TRUE(p.Click(kIdWriteBandButton));
-  ASSERT_EQ(link.writes.size(), 1u);
-  const Bytes& w = link.writes[0];
-  ASSERT_EQ(w.size(), 31u);
-  EXPECT_EQ(Bytes(w.begin() + 6, w.begin() + 9), Frame({0x01, 0x19, 0x94}));
-  // Read back, the radio's value shows the step below.
-  Bytes band(24, 0);
-  std::copy(w.begin() + 6, w.begin() + 30, band.begin());
-  Deliver(0x9E, band);
-  EXPECT_EQ(p.GetText(kIdLowTransmitEdit), "4505250");
-  EXPECT_EQ(p.GetText(kIdMidTransmitEdit), "4200000");
 }
 
 TEST_F(ProTestPageTest, ReadBandEmptiesDecodesAndReadsTheBasicParameters) {
@@ -186,11 +147,11 @@ TEST_F(ProTestPageTest, ReadBandEmptiesDecodesAndReadsTheBasicParameters) {
   EXPECT_EQ(p.GetText(kIdLowTransmitEdit), "4505250");
   EXPECT_EQ(p.GetText(kIdDefaultReceiveEdit), "1000000");
   EXPECT_TRUE(HasLog("\r\n读取频段成功!"));
-  EXPECT_EQ(status[kStatusOperation], "");  // emptied by the next request
+  EXPECT_EQ(status[kStatusOperation], "");  // no success text before the chain ends
   ASSERT_EQ(link.writes.size(), 2u);
-  EXPECT_EQ(link.writes[1][3], 0x93);
-  EXPECT_EQ(link.writes[1][6], kPowerLow);
-  EXPECT_EQ(link.writes[1][7], 0x00);  // no point yet
+  EXPECT_EQ(link.writes[1], Request(code::kReadBasic, ReadBasicPayload(kPowerLow, BandPoint::kNone)));
+  Deliver(0x94, {1, 2, 3, 4, 5, 6, 7, 8, 0x22, 0x00});
+  EXPECT_EQ(status[kStatusOperation], "基本参数读取成功");
 }
 
 // --- responses ----------------------------------------------------------------
@@ -231,6 +192,8 @@ TEST_F(ProTestPageTest, BasicParametersStoreASetOnlyForAPointAndAPowerLevel) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ProTestPage& p = Start();
+    link.writes.clear();
+    ASSERT_TRUE(p.Click(kIdLowPowerRadio));  // reads the parameters
     Deliver(0x94, {10, 11, 12, 13, 14, 15, 16, 17, c.power, c.point});
     EXPECT_EQ(p.GetText(kIdPowerControlEdit), "10");
     EXPECT_EQ(p.GetText(kIdSensitivityEdit), "11");
@@ -247,13 +210,14 @@ TEST_F(ProTestPageTest, BasicParametersStoreASetOnlyForAPointAndAPowerLevel) {
           static_cast<int>(s) == c.storedSet ? ParameterSet{{10, 13, 16, 12, 17, 14, 11, 15}} : ParameterSet{};
       EXPECT_EQ(p.parameterSets()[s], expected) << kSetNames[s];
     }
-    EXPECT_TRUE(link.writes.empty());  // no run: nothing follows
+    EXPECT_EQ(link.writes.size(), 1u);  // nothing follows
     EXPECT_EQ(status[kStatusOperation], "基本参数读取成功");
   }
 }
 
 TEST_F(ProTestPageTest, MachineTypeAndVersionFillTheNumberingAndReadTheBand) {
   ProTestPage& p = Start();
+  ResponderRadio radio;
   ASSERT_TRUE(p.Click(kIdReadBasicButton));
   EXPECT_EQ(link.LastWrite(), Request(0x99, {0x00, 0x01}));
   for (const int id : {kIdYearEdit, kIdBatchEdit, kIdSequenceEdit, kIdMachineCodeEdit}) {
@@ -269,8 +233,11 @@ TEST_F(ProTestPageTest, MachineTypeAndVersionFillTheNumberingAndReadTheBand) {
   EXPECT_EQ(status[kStatusVersion], "V1.0");
   EXPECT_TRUE(HasLog("\r\n读取机型和版本信息成功!"));
   EXPECT_EQ(link.LastWrite()[3], 0x9D);
+  SkipWrites();
+  TimeOut();
   // An unknown type keeps the selection; the label follows the selection.
   ASSERT_TRUE(p.SelectItem(kIdMachineTypeList, 7));
+  ASSERT_TRUE(p.Click(kIdReadBasicButton));
   Deliver(0x9A, {0x15, 0x00, 0x00, 0x02});
   EXPECT_EQ(p.CurSel(kIdMachineTypeList), 7);
   EXPECT_EQ(p.GetText(kIdMachineTypeLabel), MachineTypes()[7].text);
@@ -285,7 +252,8 @@ TEST_F(ProTestPageTest, UnhandledResponseChangesNothing) {
   EXPECT_EQ(link.writes.size(), 1u);
   EXPECT_TRUE(p.IsTimerRunning(kResponseTimerId));
   EXPECT_EQ(status[kStatusOperation], "unchanged");
-  EXPECT_EQ(logs.size(), 2u);  // the request and the frame itself
+  ASSERT_EQ(logs.size(), 3u);  // the request, the frame itself and its mark
+  EXPECT_EQ(logs[2].second, kUnexpectedMark);
 }
 
 TEST_F(ProTestPageTest, BadCheckByteIsLoggedAndTimesOut) {
@@ -335,23 +303,29 @@ TEST_F(ProTestPageTest, SpinStepsWrapAndWriteAllSevenParameters) {
     EXPECT_EQ(p.GetPos(c.spin), std::stoi(c.shown));
     EXPECT_EQ(host.NowMilliseconds() - before, 100u);
     ASSERT_EQ(link.writes.size(), 1u);
-    ParameterTexts texts;
-    for (std::size_t i = 0; i < kFieldCount; ++i) texts[i] = p.GetText(kParameterControls[i].edit);
-    EXPECT_EQ(link.writes[0], Request(0x91, WriteBasicPayload(texts, kPowerLow, BandPoint::kNone)));
+    BasicBlock block;
+    for (std::size_t i = 0; i < kFieldCount; ++i) {
+      block.values[i] = static_cast<std::uint8_t>(std::stoi(p.GetText(kParameterControls[i].edit)));
+    }
+    block.powerLevel = kPowerLow;
+    EXPECT_EQ(link.writes[0], Request(0x91, WriteBasicPayload(block)));
   }
 }
 
 TEST_F(ProTestPageTest, WriteBasicAtTheTestPointSendsNoPointCode) {
   ProTestPage& p = Start();
   ASSERT_TRUE(p.Click(kIdTestSwitchButton));
+  TimeOut();
+  ASSERT_EQ(p.bandPoint(), BandPoint::kTest);
   ASSERT_TRUE(p.Click(kIdHighPowerRadio));  // reads at the test point
   EXPECT_EQ(link.LastWrite(), Request(0x93, {0x00, 0x01, 0x11, 0x00}));
-  ASSERT_TRUE(p.Type(kIdPowerControlEdit, "300"));
+  TimeOut();
+  ASSERT_TRUE(p.Type(kIdPowerControlEdit, "200"));
   ASSERT_TRUE(p.Click(kIdWriteBasicButton));
   const Bytes w = link.LastWrite();
   ASSERT_EQ(w.size(), 17u);
   EXPECT_EQ(w[3], 0x91);
-  EXPECT_EQ(w[6], 0x2C);
+  EXPECT_EQ(w[6], 200);
   EXPECT_EQ(w[14], 0x11);
   EXPECT_EQ(w[15], 0x00);
 }
@@ -375,6 +349,8 @@ TEST_F(ProTestPageTest, TransmitTestModesFollowTheTransmitterState) {
   ProTestPage& p = Start();
   ASSERT_TRUE(p.Click(kIdDigital2Radio));
   EXPECT_EQ(link.LastWrite(), Request(0x97, {0x00, 0x01, 0xAA, 0x00}));
+  Deliver(0x98, {});
+  EXPECT_EQ(status[kStatusOperation], "电台发射关闭完成");
   ASSERT_TRUE(p.Click(kIdTransmitOnButton));
   EXPECT_EQ(link.LastWrite(), Request(0x97, {0x00, 0x01, 0xAA, 0x55}));
   EXPECT_TRUE(p.transmitterOn());
@@ -425,292 +401,6 @@ TEST_F(ProTestPageTest, ConfirmedSettingsSendTheirSelectorAndCancelledOnesNothin
     Deliver(c.response, {});
     EXPECT_EQ(status[kStatusOperation], c.done);
   }
-}
-
-// --- read all and write all ------------------------------------------------------------
-
-TEST_F(ProTestPageTest, ReadAllTakesFourteenExchangesAndFillsEverySet) {
-  ProTestPage& p = Start();
-  ResponderRadio radio(3);
-  ASSERT_TRUE(p.Click(kIdReadAllButton));
-  EXPECT_EQ(AnswerAll(radio), 14);
-  EXPECT_EQ(host.MessageBoxTexts(), std::vector<std::string>{"全部数据读取成功!"});
-  EXPECT_EQ(host.messageBoxes()[0].flags, kOk | kIconInformation);
-  EXPECT_FALSE(p.running());
-  const std::vector<std::pair<std::uint8_t, std::uint8_t>> order = {
-      {0x11, 0x11}, {0x11, 0x22}, {0x22, 0x11}, {0x22, 0x22}, {0x33, 0x11}, {0x33, 0x22}};  // A1 A2 B1 B2 C1 C2
-  for (std::size_t s = 0; s < kSetCount; ++s) {
-    const auto& bytes = radio.sets[order[s]];
-    const ParameterSet expected{{bytes[0], bytes[3], bytes[6], bytes[2], bytes[7], bytes[4], bytes[1], bytes[5]}};
-    EXPECT_EQ(p.parameterSets()[s], expected) << kSetNames[s];
-  }
-  // Low power first, then high power.
-  std::vector<std::uint8_t> codes;
-  for (const auto& r : radio.requests) codes.push_back(r[3]);
-  EXPECT_EQ(codes, (std::vector<std::uint8_t>{0x9D, 0x10, 0x93, 0x10, 0x93, 0x10, 0x93, 0x9D, 0x10, 0x93, 0x10,
-                                               0x93, 0x10, 0x93}));
-  EXPECT_EQ(radio.requests[2][6], kPowerLow);
-  EXPECT_EQ(radio.requests[9][6], kPowerHigh);
-  EXPECT_TRUE(p.IsChecked(kIdHighPowerRadio));
-}
-
-TEST_F(ProTestPageTest, WriteAllSendsTheBandAndTheSetsInOrder) {
-  ProTestPage& p = Start();
-  ResponderRadio source(3);
-  ASSERT_TRUE(p.Click(kIdReadAllButton));
-  ASSERT_EQ(AnswerAll(source), 14);
-  host.ClearMessageBoxes();
-
-  ResponderRadio target(9);
-  ASSERT_NE(target.sets, source.sets);
-  ASSERT_TRUE(p.Click(kIdWriteAllButton));
-  EXPECT_TRUE(p.fileMark());
-  EXPECT_EQ(AnswerAll(target), 7);
-  EXPECT_EQ(host.MessageBoxTexts(), std::vector<std::string>{"全部数据改写成功!"});
-  EXPECT_FALSE(p.fileMark());
-  EXPECT_FALSE(p.running());
-  ASSERT_EQ(target.requests.size(), 7u);
-  EXPECT_EQ(target.requests[0][3], 0x9B);
-  const std::vector<std::pair<std::uint8_t, std::uint8_t>> expected = {
-      {0x22, 0x11}, {0x22, 0x22}, {0x22, 0x33}, {0x11, 0x11}, {0x11, 0x22}, {0x11, 0x33}};  // A2 B2 C2 A1 B1 C1
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    const Bytes& r = target.requests[i + 1];
-    EXPECT_EQ(r[3], 0x91);
-    EXPECT_EQ(std::make_pair(r[14], r[15]), expected[i]) << i;
-    EXPECT_EQ(r[8], 0x00);  // the reserved byte is never written
-  }
-  EXPECT_EQ(target.band, source.band);
-  for (const auto& [key, bytes] : source.sets) {
-    auto written = bytes;
-    written[2] = 0x00;
-    EXPECT_EQ(target.sets[key], written) << int(key.first) << "/" << int(key.second);
-  }
-}
-
-TEST_F(ProTestPageTest, TimeoutInWriteAllClearsTheRunAndTheFileMark) {
-  ProTestPage& p = Start();
-  ResponderRadio radio;
-  ASSERT_TRUE(p.Click(kIdWriteAllButton));
-  // Answer the band and two sets, then the radio falls silent.
-  EXPECT_EQ(AnswerAll(radio, 3), 3);
-  SkipWrites();
-  EXPECT_TRUE(p.fileMark());
-  EXPECT_TRUE(p.running());
-  host.Advance(1999);
-  EXPECT_TRUE(host.messageBoxes().empty());
-  host.Advance(1);
-  EXPECT_EQ(host.MessageBoxTexts(), std::vector<std::string>{"操作失败！请检查设备连接是否正常？"});
-  EXPECT_EQ(host.messageBoxes()[0].caption, "提示");
-  EXPECT_EQ(status[kStatusOperation], "操作失败");
-  EXPECT_FALSE(p.fileMark());
-  EXPECT_FALSE(p.running());
-  // The next switch talks to the radio again instead of showing a stored set.
-  const std::size_t before = link.writes.size();
-  ASSERT_TRUE(p.Click(kIdMidSwitchButton));
-  ASSERT_EQ(link.writes.size(), before + 1);
-  EXPECT_EQ(link.LastWrite()[3], 0x10);
-}
-
-// --- machine type and serial numbers -----------------------------------------------
-
-class ProTestNumberingTest : public ProTestPageTest {
- protected:
-  void Fill(ProTestPage& p, const std::string& year, const std::string& batch, const std::string& sequence,
-            int type = 4) {
-    if (type >= 0) p.SelectItem(kIdMachineTypeList, type);
-    p.Type(kIdYearEdit, year);
-    p.Type(kIdBatchEdit, batch);
-    p.Type(kIdSequenceEdit, sequence);
-  }
-  std::string FileValue(const char* key) const {
-    return IniProfile(state.serialNumberFilePath).ReadString(kSerialSection, key, "<none>");
-  }
-};
-
-TEST_F(ProTestNumberingTest, InitialiseSendsTheExampleFrameAndAdvances) {
-  ProTestPage& p = Start();
-  Fill(p, "08", "1", "0001");
-  ASSERT_TRUE(p.Click(kIdInitMachineButton));
-  ASSERT_EQ(link.writes.size(), 1u);
-  EXPECT_EQ(link.writes[0], Frame({0x96, 0x09, 0x80, 0x9F, 0x00, 0x01, 0x21, 0x0C, 0x5C, 0x11, 0xE1}));
-  EXPECT_EQ(p.GetText(kIdMachineCodeEdit), "0810001");
-  EXPECT_EQ(p.GetText(kIdSequenceEdit), "0002");
-  EXPECT_EQ(FileValue(kKeyLastSequence), "0001");
-  EXPECT_EQ(FileValue(kKeyType), "4");
-  EXPECT_EQ(FileValue(kKeyBatch), "1");
-  Deliver(0x90, {});
-  EXPECT_EQ(status[kStatusOperation], "初始化机型成功");
-  EXPECT_TRUE(host.messageBoxes().empty());
-}
-
-TEST_F(ProTestNumberingTest, TypedSequenceIsPaddedToFourDigits) {
-  ProTestPage& p = Start();
-  Fill(p, "08", "1", "7");
-  ASSERT_TRUE(p.Click(kIdInitMachineButton));
-  EXPECT_EQ(p.GetText(kIdMachineCodeEdit), "0810007");
-  EXPECT_EQ(FileValue(kKeyLastSequence), "0007");
-  EXPECT_EQ(p.GetText(kIdSequenceEdit), "0008");
-  const Bytes& w = link.LastWrite();
-  EXPECT_EQ((w[7] << 16) | (w[8] << 8) | w[9], 810007);
-}
-
-TEST_F(ProTestNumberingTest, ChecksComeInOrderAndSendNothing) {
-  struct Case {
-    const char* name;
-    int type;
-    std::string year, batch, sequence;
-    std::string message;
-  };
-  const std::vector<Case> cases = {
-      {"no type", -1, "08", "1", "0001", "请选择机器类型!"},
-      {"one-digit year before an empty batch", 4, "8", "", "0001", "生产年份输入不正确,请输入2位年份!"},
-      {"empty batch", 4, "08", "", "0001", "生产批次输入不正确,请输入1位数字!"},
-      {"above the range", 4, "08", "1", "1001", "产品序号不在设置范围内!"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    ProTestPage& p = Start();
-    host.ClearMessageBoxes();
-    if (c.type < 0) p.SetCurSel(kIdMachineTypeList, -1);
-    Fill(p, c.year, c.batch, c.sequence, c.type);
-    ASSERT_TRUE(p.Click(kIdInitMachineButton));
-    ASSERT_EQ(host.messageBoxes().size(), 1u);
-    EXPECT_EQ(host.messageBoxes()[0].text, c.message);
-    EXPECT_EQ(host.messageBoxes()[0].caption, "提示");
-    EXPECT_EQ(host.messageBoxes()[0].flags, kOk | kIconInformation);
-    EXPECT_TRUE(link.writes.empty());
-    EXPECT_EQ(FileValue(kKeyLastSequence), "<none>");
-  }
-}
-
-TEST_F(ProTestNumberingTest, RangeEndsAreInclusive) {
-  ProTestPage& p = Start();
-  p.Type(kIdRangeStartEdit, "0010");
-  p.Type(kIdRangeEndEdit, "0020");
-  for (const auto& [sequence, accepted] : std::vector<std::pair<std::string, bool>>{
-           {"0009", false}, {"0010", true}, {"0020", true}, {"0021", false}}) {
-    SCOPED_TRACE(sequence);
-    host.ClearMessageBoxes();
-    // Each accepted number is followed by a fresh file, so the first one does not block the second.
-    std::filesystem::remove(state.serialNumberFilePath);
-    link.writes.clear();
-    Fill(p, "26", "2", sequence);
-    ASSERT_TRUE(p.Click(kIdInitMachineButton));
-    EXPECT_EQ(link.writes.size(), accepted ? 1u : 0u);
-    EXPECT_EQ(host.messageBoxes().empty(), accepted);
-  }
-}
-
-TEST_F(ProTestNumberingTest, AfterTheLastNumberTheNextIsRefused) {
-  ProTestPage& p = Start();
-  p.Type(kIdRangeEndEdit, "9999");
-  Fill(p, "26", "1", "9999");
-  ASSERT_TRUE(p.Click(kIdInitMachineButton));
-  EXPECT_EQ(link.writes.size(), 1u);
-  EXPECT_EQ(p.GetText(kIdSequenceEdit), "10000");
-  ASSERT_TRUE(p.Click(kIdInitMachineButton));
-  EXPECT_EQ(link.writes.size(), 1u);
-  EXPECT_EQ(host.MessageBoxTexts(), std::vector<std::string>{"产品序号不在设置范围内!"});
-  EXPECT_EQ(FileValue(kKeyLastSequence), "9999");
-}
-
-TEST_F(ProTestNumberingTest, SetRangeStoresTheShownSequence) {
-  ProTestPage& p = Start();
-  p.SelectItem(kIdMachineTypeList, 18);
-  p.Type(kIdBatchEdit, "3");
-  p.Type(kIdRangeStartEdit, "0001");
-  p.Type(kIdRangeEndEdit, "0500");
-  ASSERT_TRUE(p.Click(kIdSetRangeButton));
-  EXPECT_TRUE(host.messageBoxes().empty());
-  EXPECT_TRUE(link.writes.empty());
-  EXPECT_EQ(FileValue(kKeyRangeStart), "0001");
-  EXPECT_EQ(FileValue(kKeyRangeEnd), "0500");
-  EXPECT_EQ(FileValue(kKeyLastSequence), "0001");
-  EXPECT_EQ(FileValue(kKeyBatch), "3");
-  EXPECT_EQ(FileValue(kKeyType), "18");
-  // The next start continues after it.
-  ProTestPage next(state);
-  next.Create(nullptr);
-  EXPECT_EQ(next.GetText(kIdSequenceEdit), "0002");
-  EXPECT_EQ(next.GetText(kIdRangeEndEdit), "0500");
-  EXPECT_EQ(next.CurSel(kIdMachineTypeList), 18);
-}
-
-TEST_F(ProTestNumberingTest, TwoPagesOnOneFileNeverIssueTheSameCode) {
-  ProTestPage& first = Start();
-  ProTestPage second(state);
-  second.Create(nullptr);
-  Fill(first, "26", "1", first.GetText(kIdSequenceEdit));
-  Fill(second, "26", "1", second.GetText(kIdSequenceEdit));
-  ASSERT_EQ(first.GetText(kIdSequenceEdit), second.GetText(kIdSequenceEdit));
-  std::vector<std::string> codes;
-  for (int round = 0; round < 3; ++round) {
-    ASSERT_TRUE(first.Click(kIdInitMachineButton));
-    codes.push_back(first.GetText(kIdMachineCodeEdit));
-    ASSERT_TRUE(second.Click(kIdInitMachineButton));
-    codes.push_back(second.GetText(kIdMachineCodeEdit));
-  }
-  EXPECT_EQ(codes, (std::vector<std::string>{"2610001", "2610002", "2610003", "2610004", "2610005", "2610006"}));
-  EXPECT_EQ(link.writes.size(), 6u);
-  EXPECT_EQ(FileValue(kKeyLastSequence), "0006");
-  // At the end of the range the page that lost the race is refused and shown
-  // the number that would come next.
-  first.Type(kIdRangeEndEdit, "0007");
-  second.Type(kIdRangeEndEdit, "0007");
-  ASSERT_TRUE(second.Click(kIdInitMachineButton));
-  EXPECT_EQ(second.GetText(kIdMachineCodeEdit), "2610007");
-  EXPECT_EQ(first.GetText(kIdSequenceEdit), "0006");  // taken long ago by the second page
-  host.ClearMessageBoxes();
-  ASSERT_TRUE(first.Click(kIdInitMachineButton));
-  EXPECT_EQ(host.MessageBoxTexts(), std::vector<std::string>{"产品序号不在设置范围内!"});
-  EXPECT_EQ(first.GetText(kIdSequenceEdit), "0008");
-  EXPECT_EQ(link.writes.size(), 7u);
-}
-
-// A link that looks at the serial-number file at the moment a request leaves.
-class FileWatchingLink : public trainradio::testing::FakeLink {
- public:
-  FileWatchingLink(ui::Host& host, std::string path) : FakeLink(host), path_(std::move(path)) {}
-  std::size_t Write(const std::uint8_t* bytes, std::size_t count) override {
-    onDisk.push_back(IniProfile(path_).ReadString(kSerialSection, kKeyLastSequence, "<none>"));
-    return FakeLink::Write(bytes, count);
-  }
-  std::vector<std::string> onDisk;
-
- private:
-  std::string path_;
-};
-
-TEST_F(ProTestNumberingTest, TheNumberIsOnDiskBeforeTheRequestLeaves) {
-  FileWatchingLink watching(host, state.serialNumberFilePath);
-  ProgramState watched(host, watching);
-  watched.serialNumberFilePath = state.serialNumberFilePath;
-  ProTestPage p(watched);
-  p.Create(nullptr);
-  Fill(p, "26", "1", "0041");
-  ASSERT_TRUE(p.Click(kIdInitMachineButton));
-  ASSERT_TRUE(p.Click(kIdInitMachineButton));
-  EXPECT_EQ(watching.onDisk, (std::vector<std::string>{"0041", "0042"}));
-}
-
-TEST_F(ProTestNumberingTest, AnUnwritableFileIsReportedAndNothingIsSent) {
-  std::ofstream(PathOf("plain")) << "x";
-  state.serialNumberFilePath = PathOf("plain") + "/ProTestSerial.ini";
-  ProTestPage& p = Start();
-  // Already the start says that the file cannot be read.
-  ASSERT_EQ(host.messageBoxes().size(), 1u);
-  EXPECT_NE(host.messageBoxes()[0].text.find(state.serialNumberFilePath), std::string::npos);
-  host.ClearMessageBoxes();
-  Fill(p, "26", "1", "0001");
-  ASSERT_TRUE(p.Click(kIdInitMachineButton));
-  ASSERT_EQ(host.messageBoxes().size(), 1u);
-  EXPECT_NE(host.messageBoxes()[0].text.find(state.serialNumberFilePath), std::string::npos)
-      << host.messageBoxes()[0].text;
-  EXPECT_TRUE(link.writes.empty());
-  EXPECT_EQ(p.GetText(kIdSequenceEdit), "0001");
-  EXPECT_EQ(p.GetText(kIdMachineCodeEdit), "");
-  ASSERT_TRUE(p.Click(kIdSetRangeButton));
-  EXPECT_EQ(host.messageBoxes().size(), 2u);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -136,25 +138,33 @@ TEST_F(ProTestParameterFileTest, ReadAllSaveOpenOnAFreshPageWriteAll) {
   }
 }
 
-TEST_F(ProTestParameterFileTest, MissingKeysLoadEmptyOrZero) {
+TEST_F(ProTestParameterFileTest, MissingKeysAreNamedAndLoadEmptyOrZero) {
   const std::string path = PathOf("partial.ini");
   std::ofstream(path, std::ios::binary) << Utf8ToGbk("[ProTest]\r\n发射频率06=4505250\r\n功率控制C2=9\r\n");
   ProTestPage& p = Start();
+  p.Type(kIdLowTransmitEdit, "4100000");
   host.AnswerFileDialog(path);
   ASSERT_TRUE(p.Click(kIdOpenFileButton));
+  ASSERT_EQ(host.messageBoxes().size(), 1u);
+  const std::string& notice = host.messageBoxes()[0].text;
+  EXPECT_NE(notice.find("缺少 48 个键，已按 0 载入（频率为空）：发射频率01、发射频率02、"), std::string::npos) << notice;
+  EXPECT_NE(notice.find("接收频率06"), std::string::npos);
+  EXPECT_EQ(notice.find("发射频率06"), std::string::npos);
+  EXPECT_EQ(notice.find("功率控制C2"), std::string::npos);
   EXPECT_EQ(p.GetText(kIdDefaultTransmitEdit), "4505250");
   EXPECT_EQ(p.GetText(kIdDefaultReceiveEdit), "");
   EXPECT_EQ(p.GetText(kIdLowTransmitEdit), "");
   EXPECT_EQ(p.parameterSets()[5].slots[kSlotPowerControl], 9);
   EXPECT_EQ(p.parameterSets()[0], ParameterSet{});
+  // What the file lacked is not sent as zero.
+  host.ClearMessageBoxes();
   ASSERT_TRUE(p.Click(kIdWriteBandButton));
-  const Bytes& w = link.LastWrite();
-  EXPECT_EQ(Bytes(w.begin() + 24, w.begin() + 27), (Bytes{0x01, 0x19, 0x94}));
-  EXPECT_EQ(Bytes(w.begin() + 27, w.begin() + 30), (Bytes{0x00, 0x00, 0x00}));
-  EXPECT_TRUE(host.messageBoxes().empty());
+  EXPECT_TRUE(link.writes.empty());
+  ASSERT_EQ(host.messageBoxes().size(), 1u);
+  EXPECT_NE(host.messageBoxes()[0].text.find("默认接收频率：未填写"), std::string::npos);
 }
 
-TEST_F(ProTestParameterFileTest, WindowsWrittenFileOpens) {
+TEST_F(ProTestParameterFileTest, WindowsWrittenFileOpensAndItsBadValuesAreNamedByLine) {
   // As the Windows profile functions leave it: GBK, CRLF, another section
   // first, a comment, a key in other case, signs and junk in values.
   std::string text =
@@ -167,31 +177,63 @@ TEST_F(ProTestParameterFileTest, WindowsWrittenFileOpens) {
       "灵敏度B2=255\r\n频率调整C1=300\r\n";
   const std::string path = PathOf("windows.ini");
   std::ofstream(path, std::ios::binary) << Utf8ToGbk(text);
-  BandTexts band;
-  ParameterSets sets{};
-  sets[0].slots[kSlotReserved] = 77;
-  const ProfileResult r = LoadParameterFile(path, band, sets);
+  ParameterFileContent content;
+  content.sets[0].slots[kSlotReserved] = 77;
+  const ParameterFileResult r = ReadParameterFile(path, content);
   ASSERT_TRUE(r.ok()) << r.message;
-  EXPECT_EQ(band, (BandTexts{"4000125", "4000250", "4200000", "4200125", "4400000", "4400125", "4300000", "4300125"}));
-  EXPECT_EQ(sets[0].slots, (std::array<int, kSlotCount>{-3, 12, 0, 77, 0, 44, 0, 0}));
-  EXPECT_EQ(sets[3].slots[kSlotSensitivity], 255);
-  EXPECT_EQ(sets[4].slots[kSlotFrequencyAdjust], 300);
+  EXPECT_EQ(content.band,
+            (BandTexts{"4000125", "4000250", "4200000", "4200125", "4400000", "4400125", "4300000", "4300125"}));
+  EXPECT_EQ(content.sets[0].slots, (std::array<int, kSlotCount>{-3, 12, 0, 77, 0, 44, 0, 0}));
+  EXPECT_EQ(content.sets[3].slots[kSlotSensitivity], 255);
+  EXPECT_EQ(content.sets[4].slots[kSlotFrequencyAdjust], 300);
+  std::vector<std::string> bad;
+  for (const auto& problem : content.badValues) bad.push_back(ProblemLine(problem));
+  EXPECT_EQ(bad, (std::vector<std::string>{"功率控制A1（第 13 行）：“-3” 不是整数，应为 0~255",
+                                           "提示音量A1（第 14 行）：“12abc” 不是整数，应为 0~255",
+                                           "平衡调制A1（第 15 行）：未填写，应为 0~255",
+                                           "数字频偏A1（第 16 行）：“xyz” 不是整数，应为 0~255",
+                                           "频率调整C1（第 19 行）：300 超出范围，应为 0~255"}));
+  EXPECT_EQ(content.missingKeys.size(), 50u - 8u - 7u);
+  EXPECT_FALSE(content.complete());
 }
 
-TEST_F(ProTestParameterFileTest, OpenShowsTheStoredSetOnlyInFileMarkMode) {
-  const std::string path = PathOf("sets.ini");
-  std::ofstream(path, std::ios::binary) << Utf8ToGbk("[ProTest]\r\n功率控制B2=42\r\n频率调整B2=7\r\n");
+TEST_F(ProTestParameterFileTest, FilesThatAreNoParameterFilesAreRefusedAndChangeNothing) {
+  const std::string random = PathOf("random.bin");
+  {
+    std::ofstream out(random, std::ios::binary);
+    for (int i = 0; i < 4096; ++i) out.put(static_cast<char>((i * 7919 + 13) % 251));
+  }
+  const std::string other = PathOf("terminal.ini");
+  std::ofstream(other, std::ios::binary) << "[Basic]\r\nSendFrequency01=4505250\r\n";
+  const std::string empty = PathOf("empty-section.ini");
+  std::ofstream(empty, std::ios::binary) << "[ProTest]\r\n";
+  const std::string fifo = PathOf("fifo.ini");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string device = PathOf("zero.ini");
+  std::filesystem::create_symlink("/dev/zero", device);
+  struct Case {
+    const char* name;
+    std::string path;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {"missing", PathOf("nothing.ini"), "文件不存在"},     {"random bytes", random, "不是生产测试参数文件"},
+      {"another kind of file", other, "不是生产测试参数文件"}, {"the section alone", empty, "不是生产测试参数文件"},
+      {"device", device, "不是普通文件"},               {"FIFO", fifo, "不是普通文件"},
+  };
   ProTestPage& p = Start();
-  ASSERT_TRUE(p.Click(kIdWriteAllButton));  // file-mark mode; the radio stays silent
-  SkipWrites();
-  ASSERT_TRUE(p.fileMark());
-  ASSERT_TRUE(p.Click(kIdMidSwitchButton));  // shows B2, sends nothing
-  const std::size_t writes = link.writes.size();
-  host.AnswerFileDialog(path);
-  ASSERT_TRUE(p.Click(kIdOpenFileButton));
-  EXPECT_EQ(p.GetText(kIdPowerControlEdit), "42");
-  EXPECT_EQ(p.GetText(kIdFrequencyAdjustEdit), "7");
-  EXPECT_EQ(link.writes.size(), writes);
+  p.Type(kIdLowTransmitEdit, "4100000");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.ClearMessageBoxes();
+    host.AnswerFileDialog(c.path);
+    ASSERT_TRUE(p.Click(kIdOpenFileButton));
+    ASSERT_EQ(host.messageBoxes().size(), 1u);
+    EXPECT_NE(host.messageBoxes()[0].text.find(c.path), std::string::npos) << host.messageBoxes()[0].text;
+    EXPECT_NE(host.messageBoxes()[0].text.find(c.reason), std::string::npos) << host.messageBoxes()[0].text;
+    EXPECT_EQ(p.GetText(kIdLowTransmitEdit), "4100000");
+    EXPECT_EQ(p.parameterSets(), ParameterSets{});
+  }
 }
 
 TEST_F(ProTestParameterFileTest, CancelledDialogsDoNothing) {

@@ -18,6 +18,7 @@
 #include "exchange/program_state.h"
 #include "protest/protest_commands.h"
 #include "protest/protest_page.h"
+#include "records/record_store.h"
 #include "support/fake_link.h"
 #include "ui/headless_host.h"
 
@@ -108,9 +109,17 @@ class ProTestPageTest : public ::testing::Test {
     state.serialNumberFilePath = PathOf("ProTestSerial.ini");
     state.SetStatusText = [this](int part, const std::string& text) { status[part] = text; };
     state.AppendLog = [this](std::uint8_t code, const std::string& text) { logs.emplace_back(code, text); };
+    state.ShowOnAir = [this](bool on) { onAirShown.push_back(on); };
+    records::StoreConfig config;
+    config.sqlitePath = PathOf("records.sqlite3");
+    config.bench = "bench-1";
+    config.operatorName = "tester";
+    store = records::MakeRecordStore(config);
+    state.recordStore = store.get();
   }
   void TearDown() override {
     page.reset();
+    store.reset();
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
   }
@@ -153,6 +162,30 @@ class ProTestPageTest : public ::testing::Test {
     }
     return false;
   }
+  bool LogContains(const std::string& part) const {
+    for (const auto& [code, line] : logs) {
+      if (line.find(part) != std::string::npos) return true;
+    }
+    return false;
+  }
+  std::vector<records::JournalEntry> Journal() {
+    std::vector<records::JournalEntry> entries;
+    const records::StoreStatus status = store->Journal({}, entries);
+    EXPECT_TRUE(status.ok()) << status.message;
+    return entries;
+  }
+  std::vector<records::TestEntry> Tests() {
+    std::vector<records::TestEntry> entries;
+    const records::StoreStatus status = store->Tests({}, entries);
+    EXPECT_TRUE(status.ok()) << status.message;
+    return entries;
+  }
+  // Ends a chain that waits for an answer by letting it time out.
+  void TimeOut() {
+    host.Advance(kResponseTimeoutMs);
+    host.ClearMessageBoxes();
+    SkipWrites();
+  }
 
   ui::HeadlessHost host;
   trainradio::testing::FakeLink link{host};
@@ -160,6 +193,8 @@ class ProTestPageTest : public ::testing::Test {
   std::unique_ptr<ProTestPage> page;
   std::map<int, std::string> status;
   std::vector<std::pair<std::uint8_t, std::string>> logs;
+  std::vector<bool> onAirShown;
+  std::unique_ptr<records::RecordStore> store;
 
  private:
   std::filesystem::path dir_;

@@ -1,0 +1,89 @@
+// The transmitter kept in view and never left on, and the parameter file.
+
+#include "protest/protest_page.h"
+#include "protest/protest_parameter_file.h"
+
+namespace trainradio::protest {
+
+namespace {
+
+constexpr const char* kFileFilter = "配置文件(*.ini)|*.ini||";
+constexpr const char* kFileExtension = "ini";
+constexpr const char* kProposedFileName = "ProTest";
+
+constexpr unsigned kNoticeFlags = ui::mb::kOk | ui::mb::kIconInformation;
+constexpr unsigned kFailureFlags = ui::mb::kOk | ui::mb::kIconWarning;
+
+// The file dialog of the parameter file; only a save asks before replacing.
+ui::FileDialogRequest ParameterFileRequest(bool save) {
+  ui::FileDialogRequest request;
+  request.save = save;
+  request.filter = kFileFilter;
+  request.defaultExtension = kFileExtension;
+  request.proposedName = kProposedFileName;
+  request.overwritePrompt = save;
+  return request;
+}
+
+}  // namespace
+
+// --- transmitter -------------------------------------------------------------------
+
+void ProTestPage::SetOnAir(bool on) {
+  if (onAir_ == on) return;
+  onAir_ = on;
+  if (Exists()) ShowControl(kIdOnAirLabel, on);
+  state_.ShowOnAir(on);
+}
+
+void ProTestPage::SwitchTransmitterOff(const std::string& why) {
+  if (!onAir_) return;
+  if (!state_.link.IsOpen()) {
+    state_.AppendLog(0, "\r\n" + why + "：串口未打开，无法关闭电台发射，请检查电台是否仍在发射！");
+    return;
+  }
+  TakeControls();
+  exchange_.SendWithoutAnswer(code::kTransmitTest, TransmitPayload(data_.transmitMode, false));
+  state_.AppendLog(0, "\r\n" + why + "已发送“关闭电台发射”（不等待应答）");
+  transmitterOn_ = false;
+  SetOnAir(false);
+}
+
+void ProTestPage::PortGone() {
+  // After a proper close the transmitter was switched off while the port was
+  // still open; only a port that vanished leaves it unknown.
+  if (!onAir_) return;
+  state_.AppendLog(0, "\r\n串口已断开，无法关闭电台发射，请检查电台是否仍在发射！");
+}
+
+// --- parameter file ------------------------------------------------------------------
+
+void ProTestPage::OpenParameterFile() {
+  const auto path = host().FileDialog(this, ParameterFileRequest(false));
+  if (!path) return;
+  TakeControls();
+  ParameterFileContent content;
+  content.sets = sets_;
+  const ParameterFileResult result = ReadParameterFile(*path, content);
+  if (!result.ok()) {
+    MessageBox(result.message, kNoticeCaption, kFailureFlags);
+    return;
+  }
+  data_.band = content.band;
+  sets_ = content.sets;
+  ShowData();
+  ShowStoredSet();
+  const std::string notice = ParameterFileNotice(*path, content);
+  if (!notice.empty()) MessageBox(notice, kNoticeCaption, kNoticeFlags);
+}
+
+void ProTestPage::SaveParameterFile() {
+  const auto path = host().FileDialog(this, ParameterFileRequest(true));
+  if (!path) return;
+  // Save what the edits show, as every other action does.
+  TakeControls();
+  const ProfileResult result = protest::SaveParameterFile(*path, data_.band, sets_);
+  if (!result.ok()) MessageBox(result.message, kNoticeCaption, kFailureFlags);
+}
+
+}  // namespace trainradio::protest

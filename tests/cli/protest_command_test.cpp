@@ -1,0 +1,161 @@
+// `trainradio-cli protest`: what it refuses before anything is sent, what it
+// prints while it works, and the codes it issues.
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/commands.h"
+#include "core/gbk.h"
+#include "protest/protest_parameter_file.h"
+#include "records/record_store.h"
+#include "sim/pty_endpoint.h"
+
+namespace trainradio::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ProtestCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "trainradio-cli-protest-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    ::setenv("TRAINRADIO_CONFIG_DIR", dir_.c_str(), 1);
+    std::ofstream(dir_ / "pw") << "4quart\n";
+    radio.SetTrafficLog([this](const sim::TrafficEvent& e) {
+      if (e.kind == sim::TrafficEvent::Kind::kRequest) ++requests;
+    });
+    ASSERT_TRUE(radio.Start()) << radio.ErrorText();
+  }
+  void TearDown() override {
+    radio.Stop();
+    ::unsetenv("TRAINRADIO_CONFIG_DIR");
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  struct Run {
+    int status;
+    std::string out;
+    std::string err;
+  };
+  Run Protest(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--port", radio.SlavePath(), "--password-file", Path("pw"), "protest"});
+    std::ostringstream out, err;
+    const int status = RunCli(args, out, err);
+    return {status, out.str(), err.str()};
+  }
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+  // A complete parameter file as read-all writes it, with `change` applied.
+  std::string CompleteFile(const std::string& name, const std::vector<std::pair<std::string, std::string>>& change) {
+    protest::BandTexts band{"4000000", "4000000", "4200000", "4200000", "4400000", "4400000", "4200000", "4200000"};
+    protest::ParameterSets sets{};
+    const std::string path = Path(name);
+    EXPECT_TRUE(protest::SaveParameterFile(path, band, sets).ok());
+    IniProfile profile(path);
+    for (const auto& [key, value] : change) {
+      if (value == "<delete>") {
+        EXPECT_TRUE(profile.DeleteKey(protest::kParameterSection, key).ok());
+      } else {
+        EXPECT_TRUE(profile.WriteString(protest::kParameterSection, key, value).ok());
+      }
+    }
+    return path;
+  }
+
+  fs::path dir_;
+  sim::PtyRadio radio;
+  std::atomic<int> requests{0};
+};
+
+TEST_F(ProtestCommandTest, WriteAllRefusesAFileThatCannotBeSentWhole) {
+  {
+    std::ofstream random(Path("random.bin"), std::ios::binary);
+    for (int i = 0; i < 4096; ++i) random.put(static_cast<char>((i * 7919 + 13) % 251));
+  }
+  ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+  struct Case {
+    const char* name;
+    std::string file;
+    std::vector<std::string> said;
+  };
+  const std::vector<Case> cases = {
+      {"missing", Path("absent.ini"), {"文件不存在"}},
+      {"random bytes", Path("random.bin"), {"不是生产测试参数文件"}},
+      {"device", "/dev/zero", {"不是普通文件"}},
+      {"FIFO", Path("fifo"), {"不是普通文件"}},
+      {"missing keys", CompleteFile("gaps.ini", {{"接收频率06", "<delete>"}, {"频率调整C2", "<delete>"}}),
+       {"接收频率06：缺少此键", "频率调整C2：缺少此键"}},
+      {"values that do not fit",
+       CompleteFile("wide.ini", {{"功率控制A1", "9999999"}, {"灵敏度B2", ""}, {"发射频率02", "4505300"}}),
+       {"功率控制A1（第 10 行）：9999999 超出范围，应为 0~255", "灵敏度B2（第 36 行）：未填写，应为 0~255",
+        "发射频率02（第 3 行）：4505300 不在12.5kHz频点上"}},
+  };
+  const sim::RadioState before = radio.StateSnapshot();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Run run = Protest({"write-all", "--in", c.file});
+    EXPECT_EQ(run.status, kExitUsage);
+    for (const std::string& text : c.said) EXPECT_NE(run.err.find(text), std::string::npos) << text << "\n" << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+  EXPECT_EQ(requests.load(), 0);
+  EXPECT_EQ(radio.StateSnapshot(), before);
+}
+
+TEST_F(ProtestCommandTest, ProgressNamesWhatEachStepReadOrWrote) {
+  const Run read = Protest({"read-all", "--out", Path("p.ini")});
+  ASSERT_EQ(read.status, kExitOk) << read.err;
+  std::vector<std::string> lines;
+  std::istringstream out(read.out);
+  for (std::string line; std::getline(out, line);) lines.push_back(line);
+  std::vector<std::string> expected;
+  for (int power = 0; power < 2; ++power) {
+    expected.push_back("读取频段成功");
+    for (int point = 0; point < 3; ++point) {
+      expected.push_back("切换频率成功");
+      expected.push_back("基本参数读取成功");
+    }
+  }
+  // The last line says that nothing was recorded: this radio's code is unknown.
+  ASSERT_GE(lines.size(), expected.size());
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + static_cast<long>(expected.size())), expected);
+  EXPECT_NE(read.err.find("全部数据读取成功!"), std::string::npos);
+
+  const Run write = Protest({"write-all", "--in", Path("p.ini")});
+  ASSERT_EQ(write.status, kExitOk) << write.err;
+  EXPECT_EQ(write.out.rfind("更改频段成功\n", 0), 0u) << write.out;
+}
+
+TEST_F(ProtestCommandTest, InitIssuesTheNextCodeIntoTheJournal) {
+  const Run first = Protest({"init", "26", "1", "4"});
+  ASSERT_EQ(first.status, kExitOk) << first.err;
+  EXPECT_NE(first.out.find("初始化机型成功"), std::string::npos) << first.out;
+  EXPECT_NE(first.out.find("机器编码: 2610001"), std::string::npos) << first.out;
+  const Run second = Protest({"init", "26", "1", "4"});
+  ASSERT_EQ(second.status, kExitOk) << second.err;
+  EXPECT_NE(second.out.find("机器编码: 2610002"), std::string::npos) << second.out;
+  EXPECT_EQ(radio.StateSnapshot().production.machineCode, 2610002u);
+
+  records::StoreConfig config;
+  config.sqlitePath = Path("records.sqlite3");
+  auto store = records::MakeRecordStore(config);
+  std::vector<records::JournalEntry> journal;
+  ASSERT_TRUE(store->Journal({}, journal).ok());
+  ASSERT_EQ(journal.size(), 2u);
+  for (const auto& entry : journal) EXPECT_EQ(entry.outcome, records::Outcome::kConfirmed);
+}
+
+}  // namespace
+}  // namespace trainradio::cli
