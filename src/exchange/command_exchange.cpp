@@ -164,30 +164,4 @@ std::optional<CheckedFrame> CommandExchange::Receive(const ReceivedFrame& receiv
   return checked;
 }
 
-// --- single requests ---------------------------------------------------------
-
-void CommandExchange::Send(std::uint8_t code, ByteView payload) {
-  page_.SetTimer(kResponseTimerId, kResponseTimeoutMs);
-  state_.SetStatusText(kStatusOperation, "");
-  Write(code, payload);
-}
-
-void CommandExchange::ReportSuccess(std::uint8_t code, const std::string& text) {
-  ReportSuccess(code, text, ShortText(text));
-}
-
-void CommandExchange::ReportSuccess(std::uint8_t code, const std::string& text,
-                                    const std::optional<std::string>& statusText) {
-  state_.AppendLog(code, "\r\n" + text);
-  page_.KillTimer(kResponseTimerId);
-  if (statusText) state_.SetStatusText(kStatusOperation, *statusText);
-}
-
-void CommandExchange::ReportTimeout(const std::function<void()>& cleanup) {
-  page_.KillTimer(kResponseTimerId);
-  if (cleanup) cleanup();
-  state_.SetStatusText(kStatusOperation, kOperationFailedStatus);
-  page_.MessageBox(kOperationFailedText, kNoticeCaption, ui::mb::kOk | ui::mb::kIconInformation);
-}
-
 }  // namespace trainradio

@@ -122,15 +122,6 @@ class CommandExchange {
   // Timer 1 (the page binds it here): the time-out report, once per chain.
   void OnTimeout();
 
-  // --- single requests of pages not yet run as chains ----------------------
-  // Builds 0x96, length, 0x80, code, payload and the XOR check into sendData,
-  // restarts the response timer, empties status part 2, logs and writes.
-  void Send(std::uint8_t code, ByteView payload = {});
-  void ReportSuccess(std::uint8_t code, const std::string& text);
-  void ReportSuccess(std::uint8_t code, const std::string& text,
-                     const std::optional<std::string>& statusText);
-  void ReportTimeout(const std::function<void()>& cleanup = {});
-
  private:
   // Builds, logs and writes; false when the bytes did not go out.
   bool Write(std::uint8_t code, ByteView payload);

@@ -112,6 +112,7 @@ void PtyRadio::Wake() {
 }
 
 void PtyRadio::Report(TrafficEvent::Kind kind, Bytes bytes, std::string note) {
+  std::lock_guard lock(logMutex_);
   if (log_) log_(TrafficEvent{kind, std::move(bytes), std::move(note)});
 }
 

@@ -48,10 +48,15 @@ class PtyRadio {
   PtyRadio(const PtyRadio&) = delete;
   PtyRadio& operator=(const PtyRadio&) = delete;
 
-  // Both are called on the serving thread; set them before Start. The state
-  // listener gets a copy of the state after every request that changed it,
-  // once the response has gone out, so that saving it never delays an answer.
-  void SetTrafficLog(std::function<void(const TrafficEvent&)> log) { log_ = std::move(log); }
+  // Both are called on the serving thread. The traffic log may be replaced at
+  // any time (tests start watching mid-run); the state listener is set before
+  // Start. The state listener gets a copy of the state after every request
+  // that changed it, once the response has gone out, so that saving it never
+  // delays an answer.
+  void SetTrafficLog(std::function<void(const TrafficEvent&)> log) {
+    std::lock_guard lock(logMutex_);
+    log_ = std::move(log);
+  }
   void SetStateListener(std::function<void(const RadioState&)> listener) {
     stateListener_ = std::move(listener);
   }
@@ -106,6 +111,7 @@ class PtyRadio {
   FaultInjector faults_;
   PtyOptions options_;
 
+  std::mutex logMutex_;
   std::function<void(const TrafficEvent&)> log_;
   std::function<void(const RadioState&)> stateListener_;
   std::function<void()> hangUpListener_;

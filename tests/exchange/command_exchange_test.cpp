@@ -46,7 +46,7 @@ class CommandExchangeTest : public ::testing::Test {
 
 TEST_F(CommandExchangeTest, RequestIsBuiltLoggedWithItsCodeAndWritten) {
   status.emplace_back(kStatusOperation, "读取成功");
-  page.exchange.Send(0x42, Bytes{0x07});
+  page.Request(0x42, Bytes{0x07});
 
   ASSERT_EQ(link.writes.size(), 1u);
   EXPECT_EQ(link.writes[0], (Bytes{0x96, 0x04, 0x80, 0x42, 0x07, 0x57}));
@@ -61,7 +61,7 @@ TEST_F(CommandExchangeTest, RequestIsBuiltLoggedWithItsCodeAndWritten) {
 
 TEST_F(CommandExchangeTest, LongestPayloadKeepsItsCheckByteInTheBuffer) {
   const Bytes payload(252, 0x11);
-  page.exchange.Send(0x42, payload);
+  page.Request(0x42, payload);
 
   ASSERT_EQ(link.writes.size(), 1u);
   const Bytes& sent = link.writes[0];
@@ -70,32 +70,8 @@ TEST_F(CommandExchangeTest, LongestPayloadKeepsItsCheckByteInTheBuffer) {
   EXPECT_TRUE(VerifyFrame(sent, sent.size()));
 }
 
-TEST_F(CommandExchangeTest, ClosedPortStillLogsAndTimesOutAfter2000Ms) {
-  link.Close();
-  page.exchange.Send(0x42, Bytes{0x07});
-  EXPECT_TRUE(link.writes.empty());
-  ASSERT_EQ(log.size(), 1u);
-  EXPECT_NE(log[0].text.find("96 04 80 42 07 57 "), std::string::npos);
-
-  host.Advance(1999);
-  EXPECT_TRUE(host.messageBoxes().empty());
-  host.Advance(1);
-  ASSERT_EQ(host.messageBoxes().size(), 1u);
-  const auto& box = host.messageBoxes()[0];
-  EXPECT_EQ(box.text, "操作失败！请检查设备连接是否正常？");
-  EXPECT_EQ(box.caption, "提示");
-  EXPECT_EQ(box.flags & ui::mb::kIconMask, ui::mb::kIconInformation);
-  EXPECT_EQ(box.ownerTemplateId, page.templateId());
-  EXPECT_EQ(LastStatus(), "操作失败");
-  EXPECT_EQ(page.cleanups, 1);
-
-  // The timer does not repeat.
-  host.Advance(5000);
-  EXPECT_EQ(host.messageBoxes().size(), 1u);
-}
-
 TEST_F(CommandExchangeTest, BadCheckIsLoggedNotDecodedAndTheTimerRunsOn) {
-  page.exchange.Send(0x42, Bytes{0x07});
+  page.Request(0x42, Bytes{0x07});
   host.Advance(500);
   Deliver({0x96, 0x04, 0x80, 0x42, 0x07, 0x58});
 
@@ -110,20 +86,8 @@ TEST_F(CommandExchangeTest, BadCheckIsLoggedNotDecodedAndTheTimerRunsOn) {
   EXPECT_EQ(host.messageBoxes().size(), 1u);
 }
 
-TEST_F(CommandExchangeTest, SecondRequestRestartsTheTimer) {
-  page.exchange.Send(0x42, Bytes{0x07});
-  host.Advance(1000);
-  page.exchange.Send(0x43);
-  host.Advance(1999);
-  EXPECT_TRUE(host.messageBoxes().empty());
-  host.Advance(1);
-  EXPECT_EQ(host.messageBoxes().size(), 1u);
-  host.Advance(4000);
-  EXPECT_EQ(host.messageBoxes().size(), 1u);
-}
-
 TEST_F(CommandExchangeTest, GoodResponseIsDecodedAndReportedOnce) {
-  page.exchange.Send(0x42, Bytes{0x07});
+  page.Request(0x42, Bytes{0x07});
   Deliver(testing::FakeLink::Response(0x42, {0x01, 0x02}));
 
   ASSERT_EQ(page.decoded.size(), 1u);
@@ -135,20 +99,6 @@ TEST_F(CommandExchangeTest, GoodResponseIsDecodedAndReportedOnce) {
   EXPECT_FALSE(page.IsTimerRunning(kResponseTimerId));
   host.Advance(3000);
   EXPECT_TRUE(host.messageBoxes().empty());
-}
-
-TEST_F(CommandExchangeTest, SuccessWithAStatusTextOfItsOwn) {
-  page.exchange.Send(0x42);
-  page.exchange.ReportSuccess(0x42, "公共参数读取成功!", std::string("数据读取成功"));
-  EXPECT_EQ(log.back().text, "\r\n公共参数读取成功!");
-  EXPECT_EQ(LastStatus(), "数据读取成功");
-  EXPECT_FALSE(page.IsTimerRunning(kResponseTimerId));
-
-  page.exchange.Send(0x42);
-  page.exchange.ReportSuccess(0x42, "信道频率读取成功!", std::nullopt);
-  EXPECT_EQ(log.back().text, "\r\n信道频率读取成功!");
-  EXPECT_EQ(LastStatus(), "");  // as the request left it
-  EXPECT_FALSE(page.IsTimerRunning(kResponseTimerId));
 }
 
 TEST_F(CommandExchangeTest, LongFramesAreLoggedWithTheirOwnLength) {
@@ -168,7 +118,8 @@ TEST_F(CommandExchangeTest, LongFramesAreLoggedWithTheirOwnLength) {
     log.clear();
     page.decoded.clear();
     Deliver(c.frame);
-    ASSERT_EQ(log.size(), 1u);
+    // A frame that reaches the page unasked is marked after its entry.
+    ASSERT_EQ(log.size(), c.decoded ? 2u : 1u);
     EXPECT_EQ(log[0].protocol, c.frame[3]);
     const std::string& text = log[0].text;
     ASSERT_GE(text.size(), c.loggedBytes.size());
@@ -179,18 +130,6 @@ TEST_F(CommandExchangeTest, LongFramesAreLoggedWithTheirOwnLength) {
       EXPECT_EQ(page.decoded[0].length, c.frame.size());
     }
   }
-}
-
-TEST_F(CommandExchangeTest, LateResponseIsStillDecodedAndReported) {
-  page.exchange.Send(0x42, Bytes{0x07});
-  host.Advance(2000);
-  ASSERT_EQ(host.messageBoxes().size(), 1u);
-  ASSERT_EQ(LastStatus(), "操作失败");
-
-  Deliver(testing::FakeLink::Response(0x42));
-  EXPECT_EQ(page.decoded.size(), 1u);
-  EXPECT_EQ(log.back().text, "\r\n读取成功!");
-  EXPECT_EQ(LastStatus(), "读取成功");
 }
 
 TEST_F(CommandExchangeTest, FramesLongerThan512BytesAreDroppedSilently) {
@@ -204,7 +143,7 @@ TEST_F(CommandExchangeTest, FramesLongerThan512BytesAreDroppedSilently) {
     frame.push_back(LongFrame::Check(ByteView(frame).subspan(1)));
     Deliver(frame);
     if (payload == 507) {
-      EXPECT_EQ(log.size(), 1u);
+      EXPECT_EQ(log.size(), 2u);  // the entry and its mark: nobody asked
       EXPECT_EQ(page.decoded.size(), 1u);
     } else {
       EXPECT_TRUE(log.empty());

@@ -97,7 +97,7 @@ TEST_F(AutoReplyTest, ReplyRunsBeforeThePageGoesOn) {
   link.SetNotifyWindow(page.handle());
   state.ReceiveProtocolText = "42";
 
-  page.exchange.Send(0x42, Bytes{0x07});
+  page.Request(0x42, Bytes{0x07});
   link.Deliver(testing::FakeLink::Response(0x42, {0x01}));
   host.Pump();
 

@@ -101,7 +101,7 @@ TEST_F(MonitorDialogTest, StoppedLoggingDropsAWholeExchange) {
   monitor->Click(kIdMonitorStopLog);
   EXPECT_TRUE(state.DisplayStopped);
   EXPECT_EQ(monitor->GetText(kIdMonitorStopLog), "继续显示");
-  page.exchange.Send(0x42, Bytes{0x07});
+  page.Request(0x42, Bytes{0x07});
   link.Deliver(testing::FakeLink::Response(0x42));
   host.Pump();
   ASSERT_EQ(page.decoded.size(), 1u);
@@ -111,7 +111,7 @@ TEST_F(MonitorDialogTest, StoppedLoggingDropsAWholeExchange) {
   EXPECT_EQ(monitor->GetText(kIdMonitorStopLog), "停止显示");
   EXPECT_EQ(state.MonitorLogText, "BEFORE");
 
-  page.exchange.Send(0x42, Bytes{0x07});
+  page.Request(0x42, Bytes{0x07});
   EXPECT_EQ(LogCount("发送信息"), 1u);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // A minimal radio page for tests of the command exchange and of what the
-// monitor sees of it: it sends requests, decodes every frame it is given, and
-// reports success for responses with the code it waits for.
+// monitor sees of it: it runs one-request chains, hands every checked frame
+// to its exchange and keeps what passed the check.
 
 #include <cstdint>
 #include <optional>
@@ -32,14 +32,29 @@ class ExchangeTestPage : public ui::Window {
       const std::optional<CheckedFrame> frame = exchange.Receive(message);
       if (!frame) return 0;
       decoded.push_back(*frame);
-      if (frame->code() == successCode) exchange.ReportSuccess(frame->code(), successText);
+      exchange.Take(*frame);
       return 0;
     });
-    OnTimer(kResponseTimerId, [this] { exchange.ReportTimeout([this] { ++cleanups; }); });
+    OnTimer(kResponseTimerId, [this] { exchange.OnTimeout(); });
+  }
+
+  // One request whose answer has the code `successCode`.
+  bool Request(std::uint8_t code, Bytes payload = {}) {
+    Chain chain;
+    ChainStep step;
+    step.request = code;
+    step.payload = [payload] { return payload; };
+    step.response = successCode;
+    step.onAnswer = [this](const CheckedFrame& frame) { taken.push_back(frame); };
+    step.successText = successText;
+    chain.steps.push_back(std::move(step));
+    chain.onFailed = [this] { ++cleanups; };
+    return exchange.Run(std::move(chain));
   }
 
   CommandExchange exchange;
-  std::vector<CheckedFrame> decoded;
+  std::vector<CheckedFrame> decoded;  // passed the check
+  std::vector<CheckedFrame> taken;    // the awaited answers
   std::uint8_t successCode = 0x42;
   std::string successText = "读取成功!";
   int cleanups = 0;
