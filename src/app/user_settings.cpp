@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "core/bounded_file.h"
 #include "records/postgres_session.h"
@@ -138,7 +139,7 @@ std::string ContentReason(std::string_view content) {
 
 }  // namespace
 
-UserSettings::UserSettings(std::optional<std::string> directory) {
+UserSettings::UserSettings(std::optional<std::string> directory) : cache_(std::make_shared<ProfileCache>()) {
   if (directory && !directory->empty()) {
     directory_ = TrimSlashes(*directory);
     isolated_ = true;
@@ -156,6 +157,15 @@ UserSettings::UserSettings(std::optional<std::string> directory) {
 
 std::string UserSettings::ProfilePath() const { return directory_ + "/" + kProfileName; }
 
+// The file's identity and change time; a save by any program renames a new
+// file in or changes these.
+struct UserSettings::ProfileCache {
+  std::mutex mutex;
+  bool valid = false;
+  struct stat seen {};
+  std::shared_ptr<const IniSnapshot> snapshot;
+};
+
 ProfileResult UserSettings::Check() const {
   struct stat info {};
   if (::stat(directory_.c_str(), &info) != 0) {
@@ -166,10 +176,19 @@ ProfileResult UserSettings::Check() const {
   if (!S_ISDIR(info.st_mode)) {
     return {ProfileError::kNotAFile, "设置目录 " + directory_ + " 无法使用：不是目录"};
   }
-  const FileReadResult read = ReadBoundedFile(ProfilePath(), kMaxProfileSize);
+  struct stat seen {};
+  const bool exists = ::stat(ProfilePath().c_str(), &seen) == 0;
+  FileReadResult read = ReadBoundedFile(ProfilePath(), kMaxProfileSize);
   if (read.error == FileReadError::kAbsent) return {};
   const std::string reason = read.ok() ? ContentReason(read.content) : ReadReason(read);
-  if (reason.empty()) return {};
+  if (reason.empty()) {
+    // The reads that follow use these bytes instead of reading the file again.
+    std::lock_guard lock(cache_->mutex);
+    cache_->snapshot = std::make_shared<const IniSnapshot>(IniSnapshot::OfContent(ProfilePath(), std::move(read.content)));
+    cache_->valid = exists;
+    cache_->seen = seen;
+    return {};
+  }
   ProfileError error = ProfileError::kIoError;
   if (read.error == FileReadError::kDirectory || read.error == FileReadError::kNotRegular) {
     error = ProfileError::kNotAFile;
@@ -179,9 +198,27 @@ ProfileResult UserSettings::Check() const {
   return {error, "设置文件 " + ProfilePath() + " 无法使用：" + reason};
 }
 
+std::shared_ptr<const IniSnapshot> UserSettings::Profile() const {
+  struct stat now {};
+  const bool exists = ::stat(ProfilePath().c_str(), &now) == 0;
+  std::lock_guard lock(cache_->mutex);
+  const struct stat& seen = cache_->seen;
+  const bool same = cache_->valid && exists && now.st_dev == seen.st_dev && now.st_ino == seen.st_ino &&
+                    now.st_size == seen.st_size && now.st_mtim.tv_sec == seen.st_mtim.tv_sec &&
+                    now.st_mtim.tv_nsec == seen.st_mtim.tv_nsec && now.st_ctim.tv_sec == seen.st_ctim.tv_sec &&
+                    now.st_ctim.tv_nsec == seen.st_ctim.tv_nsec;
+  if (!same) {
+    cache_->snapshot = std::make_shared<const IniSnapshot>(IniProfile(ProfilePath()).Snapshot());
+    // A missing file is looked at again on every read: it may appear any time.
+    cache_->valid = exists;
+    cache_->seen = now;
+  }
+  return cache_->snapshot;
+}
+
 std::string UserSettings::Read(const char* section, const std::string& key, std::size_t bufferSize) const {
   if (defaultsOnly_) return {};
-  return IniProfile(ProfilePath()).ReadString(section, key, "", bufferSize);
+  return Profile()->ReadString(section, key, "", bufferSize);
 }
 
 ProfileResult UserSettings::EnsureDirectories() const {
@@ -259,9 +296,9 @@ ProfileResult UserSettings::SetPortOverride(std::uint32_t port, const std::strin
 std::vector<std::string> UserSettings::ApplyPortOverrides(PortMapping& mapping) const {
   std::vector<std::string> problems;
   if (defaultsOnly_) return problems;
-  const IniSnapshot profile = IniProfile(ProfilePath()).Snapshot();
+  const std::shared_ptr<const IniSnapshot> profile = Profile();
   for (std::uint32_t port = kFirstMappedPort; port <= kLastMappedPort; ++port) {
-    const std::string path = profile.ReadString(kSectionPorts, PortKey(port), "", kPathBufferSize);
+    const std::string path = profile->ReadString(kSectionPorts, PortKey(port), "", kPathBufferSize);
     if (path.empty()) continue;
     if (!mapping.SetOverride(port, path)) {
       problems.push_back(ProfilePath() + " 中 [Ports] " + PortKey(port) + "=" + path +

@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,8 +42,9 @@ class UserSettings {
   static constexpr const char* kSerialNumberFileName = "ProTestSerial.ini";
   static constexpr const char* kRecordsFileName = "records.sqlite3";
   // Largest settings file that is read: far above twenty history lines, four
-  // ports, paths and hashes.
-  static constexpr std::size_t kMaxProfileSize = 1024 * 1024;
+  // ports, paths and hashes, and room for a file that other tools or hands
+  // have filled with 10^5 lines of their own.
+  static constexpr std::size_t kMaxProfileSize = 16 * 1024 * 1024;
 
   // The settings directory: `directory` when given; else $TRAINRADIO_CONFIG_DIR;
   // else $XDG_CONFIG_HOME/trainradio; else ~/.config/trainradio. Environment
@@ -105,8 +107,12 @@ class UserSettings {
  private:
   // The stored value, or "" when none is stored or only defaults are used.
   std::string Read(const char* section, const std::string& key, std::size_t bufferSize) const;
+  // The file parsed once; parsed again only when it changed on disk.
+  std::shared_ptr<const IniSnapshot> Profile() const;
 
+  struct ProfileCache;
   std::string directory_;
+  std::shared_ptr<ProfileCache> cache_;
   bool isolated_ = false;
   bool defaultsOnly_ = false;
 };

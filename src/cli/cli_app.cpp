@@ -21,14 +21,16 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   }
   // Settings that cannot be used stop every command: a port mapping dropped in
   // silence would send the radio's bytes to another device.
-  if (const ProfileResult usable = UserSettings().Check(); !usable.ok()) {
+  // One settings object for the whole run, so that the file is read once.
+  const UserSettings settings;
+  if (const ProfileResult usable = settings.Check(); !usable.ok()) {
     err << "trainradio-cli: " << usable.message << '\n';
     return kExitUsage;
   }
   const std::string& command = options.command[0];
-  if (command == "ports") return RunPorts(options, out, err);
-  if (command == "records") return RunRecords(options, out, err);
-  CliSession session(options, out, err);
+  if (command == "ports") return RunPorts(options, settings, out, err);
+  if (command == "records") return RunRecords(options, settings, out, err);
+  CliSession session(options, settings, out, err);
   if (command == "send") return RunSend(session);
   if (command == "monitor") return RunMonitor(session);
   if (command == "terminal") return RunTerminal(session);

@@ -35,11 +35,12 @@ std::optional<std::string> ProgressLine(const std::string& logText) {
   return line;
 }
 
-CliSession::CliSession(const CliOptions& options, std::ostream& out, std::ostream& err)
+CliSession::CliSession(const CliOptions& options, const UserSettings& settings, std::ostream& out, std::ostream& err)
     : options_(options),
       out_(out),
       err_(err),
       host_(err, options.yes),
+      settings_(settings),
       records_(records::MakeRecordStore(settings_.RecordStoreConfig())),
       state_(host_, link_) {
   host_.SetApplicationTitle("trainradio");

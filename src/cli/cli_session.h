@@ -21,7 +21,7 @@ enum ExitStatus { kExitOk = 0, kExitRadio = 1, kExitUsage = 2 };
 
 class CliSession {
  public:
-  CliSession(const CliOptions& options, std::ostream& out, std::ostream& err);
+  CliSession(const CliOptions& options, const UserSettings& settings, std::ostream& out, std::ostream& err);
   ~CliSession();
 
   // Opens --port at --baud; prints the reason naming the device and returns

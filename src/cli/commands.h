@@ -8,13 +8,13 @@
 
 namespace trainradio::cli {
 
-int RunPorts(const CliOptions& options, std::ostream& out, std::ostream& err);
+int RunPorts(const CliOptions& options, const UserSettings& settings, std::ostream& out, std::ostream& err);
 int RunSend(CliSession& session);
 int RunMonitor(CliSession& session);
 int RunTerminal(CliSession& session);
 int RunProtest(CliSession& session);
 // `records list|export|check`: reads the factory records the settings name.
-int RunRecords(const CliOptions& options, std::ostream& out, std::ostream& err);
+int RunRecords(const CliOptions& options, const UserSettings& settings, std::ostream& out, std::ostream& err);
 
 // Runs a whole command line; the program's main is this and nothing more.
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

@@ -9,9 +9,8 @@ namespace trainradio::cli {
 
 namespace fs = std::filesystem;
 
-int RunPorts(const CliOptions&, std::ostream& out, std::ostream& err) {
+int RunPorts(const CliOptions&, const UserSettings& settings, std::ostream& out, std::ostream& err) {
   PortMapping mapping;
-  const UserSettings settings;
   for (const auto& warning : settings.ApplyPortOverrides(mapping)) err << warning << '\n';
   out << "port mapping (" << settings.ProfilePath() << "):\n";
   for (std::uint32_t n = 1; n <= 4; ++n) {

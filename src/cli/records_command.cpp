@@ -38,7 +38,7 @@ int StoreFailure(const records::RecordStore& store, const records::StoreStatus& 
 
 }  // namespace
 
-int RunRecords(const CliOptions& options, std::ostream& out, std::ostream& err) {
+int RunRecords(const CliOptions& options, const UserSettings& settings, std::ostream& out, std::ostream& err) {
   const std::string verb = options.command.size() > 1 ? options.command[1] : "";
   if (verb != "list" && verb != "export" && verb != "check") {
     err << "records needs list, export or check (try --help)\n";
@@ -63,7 +63,6 @@ int RunRecords(const CliOptions& options, std::ostream& out, std::ostream& err) 
     return kExitUsage;
   }
 
-  const UserSettings settings;
   const std::unique_ptr<records::RecordStore> store = records::MakeRecordStore(settings.RecordStoreConfig());
   std::vector<JournalEntry> journal;
   std::vector<TestEntry> tests;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -53,17 +54,28 @@ FileReadResult ReadUpTo(const std::string& path, std::size_t limit, char stopAt)
   }
 
   FileReadResult r;
-  char buffer[4096];
-  for (;;) {
-    const std::size_t room = limit + 1 - r.content.size();
-    const ssize_t n = ::read(fd.get(), buffer, room < sizeof buffer ? room : sizeof buffer);
+  // A whole file is read straight into the text in one go (a settings file of
+  // 10^5 lines is 850 reads in small pieces), into room reserved for it and
+  // the read that finds its end; a first line in small pieces.
+  std::size_t step = 4096;
+  if (stopAt == '\0') {
+    step = static_cast<std::size_t>(st.st_size) + 1;
+    r.content.reserve(std::min(limit + 1, step + 4096));
+  }
+  for (;; step = 4096) {
+    const std::size_t before = r.content.size();
+    const std::size_t want = std::min(step, limit + 1 - before);
+    r.content.resize(before + want);
+    const ssize_t n = ::read(fd.get(), r.content.data() + before, want);
     if (n < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR) {
+        r.content.resize(before);
+        continue;
+      }
       return Failed(FileReadError::kSystem, errno);
     }
+    r.content.resize(before + static_cast<std::size_t>(n));
     if (n == 0) break;
-    const std::size_t before = r.content.size();
-    r.content.append(buffer, static_cast<std::size_t>(n));
     if (stopAt != '\0') {
       const std::size_t at = r.content.find(stopAt, before);
       if (at != std::string::npos) {

@@ -37,6 +37,10 @@ class IniSnapshot {
   IniSnapshot& operator=(IniSnapshot&&) noexcept;
   ~IniSnapshot();
 
+  // A snapshot of bytes the caller has read from `path` already, so that a
+  // file checked on its own is not read twice.
+  static IniSnapshot OfContent(std::string path, std::string content);
+
   // How the file was read: kNone, kNotFound for a missing file (every read
   // gives its default), or the error of a file that cannot be read.
   const ProfileResult& result() const;

@@ -32,6 +32,18 @@ std::string UtcTextOf(std::time_t seconds, int milliseconds) {
   return text;
 }
 
+// Year, month, day, hour, minute, second as sscanf gave them.
+std::tm TmOfFields(const int (&f)[6]) {
+  std::tm t{};
+  t.tm_year = f[0] - 1900;
+  t.tm_mon = f[1] - 1;
+  t.tm_mday = f[2];
+  t.tm_hour = f[3];
+  t.tm_min = f[4];
+  t.tm_sec = f[5];
+  return t;
+}
+
 }  // namespace
 
 std::string UtcText(std::chrono::system_clock::time_point when) {
@@ -46,13 +58,7 @@ std::string LocalText(std::string_view utcText) {
   if (utcText.size() < 19 || !ParseFields(utcText.substr(0, 19), "%4d-%2d-%2dT%2d:%2d:%2d%n", f, 6)) {
     return std::string(utcText);
   }
-  std::tm utc{};
-  utc.tm_year = f[0] - 1900;
-  utc.tm_mon = f[1] - 1;
-  utc.tm_mday = f[2];
-  utc.tm_hour = f[3];
-  utc.tm_min = f[4];
-  utc.tm_sec = f[5];
+  std::tm utc = TmOfFields(f);
   const std::time_t seconds = ::timegm(&utc);
   std::tm local{};
   ::localtime_r(&seconds, &local);
@@ -72,13 +78,7 @@ std::optional<std::string> UtcFromLocalDate(std::string_view text) {
       f[5] < 0 || f[5] > 59) {
     return std::nullopt;
   }
-  std::tm local{};
-  local.tm_year = f[0] - 1900;
-  local.tm_mon = f[1] - 1;
-  local.tm_mday = f[2];
-  local.tm_hour = f[3];
-  local.tm_min = f[4];
-  local.tm_sec = f[5];
+  std::tm local = TmOfFields(f);
   local.tm_isdst = -1;
   const std::tm asked = local;
   const std::time_t seconds = std::mktime(&local);

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,66 +61,70 @@ void PrintEvent(const TrafficEvent& e, bool verbose) {
   std::fflush(stdout);
 }
 
-}  // namespace
+// Signals are taken from a descriptor, so they are blocked before any thread
+// starts; the hang-up listener wakes the same wait through an event counter.
+struct EndSignals {
+  int signalFd = -1;
+  int hungUpFd = -1;
+  ~EndSignals() {
+    if (signalFd >= 0) ::close(signalFd);
+    if (hungUpFd >= 0) ::close(hungUpFd);
+  }
+};
 
-int main(int argc, char** argv) {
-  const auto parsed = ParseSimCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-  if (parsed.showHelp) {
-    std::fputs(SimUsage(), stdout);
-    return 0;
-  }
-  if (parsed.showVersion) {
-    std::printf("trainradio-sim %s\n", trainradio::kVersion);
-    return 0;
-  }
-  if (!parsed.error.empty()) {
-    std::fprintf(stderr, "trainradio-sim: %s\n%s", parsed.error.c_str(), SimUsage());
-    return 2;
-  }
-  const SimOptions& options = parsed.options;
-  if (!options.link.empty()) {
-    if (const std::string why = CheckDeviceLink(options.link); !why.empty()) {
-      std::fprintf(stderr, "trainradio-sim: %s\n", why.c_str());
-      return 1;
-    }
-  }
-
-  // Signals are taken from a descriptor; block them before any thread starts.
+bool SetUpEndSignals(EndSignals& ends) {
   sigset_t signals;
   sigemptyset(&signals);
   sigaddset(&signals, SIGINT);
   sigaddset(&signals, SIGTERM);
   sigaddset(&signals, SIGHUP);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-  const int signalFd = ::signalfd(-1, &signals, SFD_CLOEXEC);
-  const int hungUpFd = ::eventfd(0, EFD_CLOEXEC);
-  if (signalFd < 0 || hungUpFd < 0) {
-    std::fprintf(stderr, "trainradio-sim: cannot set up signal handling: %s\n", std::strerror(errno));
-    return 1;
-  }
+  ends.signalFd = ::signalfd(-1, &signals, SFD_CLOEXEC);
+  ends.hungUpFd = ::eventfd(0, EFD_CLOEXEC);
+  if (ends.signalFd >= 0 && ends.hungUpFd >= 0) return true;
+  std::fprintf(stderr, "trainradio-sim: cannot set up signal handling: %s\n", std::strerror(errno));
+  return false;
+}
 
-  RadioState initial = DefaultRadioState();
-  if (!options.stateFile.empty()) {
-    StateStart start = StartFromStateFile(options.stateFile, std::time(nullptr));
-    if (start.kind == StateStart::Kind::kRefused) {
-      std::fprintf(stderr, "trainradio-sim: %s\n", start.message.c_str());
-      return 2;
+// Returns 0 on a signal or a hang-up, 1 when waiting itself failed.
+int WaitForEnd(const EndSignals& ends) {
+  pollfd waits[2] = {{ends.signalFd, POLLIN, 0}, {ends.hungUpFd, POLLIN, 0}};
+  for (;;) {
+    if (::poll(waits, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      std::fprintf(stderr, "trainradio-sim: %s\n", std::strerror(errno));
+      return 1;
     }
-    if (start.kind == StateStart::Kind::kRecovered) {
-      std::fprintf(stderr, "trainradio-sim: %s\n", start.message.c_str());
-    } else if (!start.message.empty()) {
-      std::printf("%s\n", start.message.c_str());
+    if (waits[0].revents & POLLIN) {
+      signalfd_siginfo info{};
+      [[maybe_unused]] const auto n = ::read(ends.signalFd, &info, sizeof info);
+      return 0;
     }
-    initial = std::move(start.state);
+    if (waits[1].revents & POLLIN) return 0;
   }
-  RadioModel model(std::move(initial));
-  if (options.seed != 0) model.SeedReadings(options.seed);
-  PtyRadio radio(std::move(model), options.pty);
+}
+
+// The state to start from; nullopt (after the message) when the file is refused.
+std::optional<RadioState> InitialState(const std::string& stateFile) {
+  if (stateFile.empty()) return DefaultRadioState();
+  StateStart start = StartFromStateFile(stateFile, std::time(nullptr));
+  if (start.kind == StateStart::Kind::kRefused) {
+    std::fprintf(stderr, "trainradio-sim: %s\n", start.message.c_str());
+    return std::nullopt;
+  }
+  if (start.kind == StateStart::Kind::kRecovered) {
+    std::fprintf(stderr, "trainradio-sim: %s\n", start.message.c_str());
+  } else if (!start.message.empty()) {
+    std::printf("%s\n", start.message.c_str());
+  }
+  return std::move(start.state);
+}
+
+void WireListeners(PtyRadio& radio, const SimOptions& options, int hungUpFd) {
   const bool verbose = options.verbose;
   radio.SetTrafficLog([verbose](const TrafficEvent& e) { PrintEvent(e, verbose); });
-  const std::string stateFile = options.stateFile;
-  if (!stateFile.empty()) {
-    radio.SetStateListener([stateFile](const RadioState& s) {
+  if (!options.stateFile.empty()) {
+    radio.SetStateListener([stateFile = options.stateFile](const RadioState& s) {
       const std::string error = SaveStateFile(stateFile, s);
       if (!error.empty()) std::fprintf(stderr, "trainradio-sim: %s\n", error.c_str());
     });
@@ -128,7 +133,18 @@ int main(int argc, char** argv) {
     const std::uint64_t one = 1;
     [[maybe_unused]] const auto n = ::write(hungUpFd, &one, sizeof one);
   });
+}
 
+// Serves until a signal or a hang-up; returns the exit status.
+int Serve(const SimOptions& options) {
+  EndSignals ends;
+  if (!SetUpEndSignals(ends)) return 1;
+  std::optional<RadioState> initial = InitialState(options.stateFile);
+  if (!initial) return 2;
+  RadioModel model(std::move(*initial));
+  if (options.seed != 0) model.SeedReadings(options.seed);
+  PtyRadio radio(std::move(model), options.pty);
+  WireListeners(radio, options, ends.hungUpFd);
   if (!radio.Start()) {
     std::fprintf(stderr, "trainradio-sim: %s\n", radio.ErrorText().c_str());
     return 1;
@@ -146,33 +162,40 @@ int main(int argc, char** argv) {
               static_cast<unsigned>(options.pty.baud), options.pty.wireTiming ? ", wire timing" : "");
   std::fflush(stdout);
 
-  int exitCode = 0;
-  pollfd waits[2] = {{signalFd, POLLIN, 0}, {hungUpFd, POLLIN, 0}};
-  for (;;) {
-    if (::poll(waits, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      std::fprintf(stderr, "trainradio-sim: %s\n", std::strerror(errno));
-      exitCode = 1;
-      break;
-    }
-    if (waits[0].revents & POLLIN) {
-      signalfd_siginfo info{};
-      [[maybe_unused]] const auto n = ::read(signalFd, &info, sizeof info);
-      break;
-    }
-    if (waits[1].revents & POLLIN) break;
-  }
-
+  int exitCode = WaitForEnd(ends);
   radio.Stop();
   if (!options.link.empty()) RemoveDeviceLink(options.link, slave);
-  if (!stateFile.empty()) {
-    const std::string error = SaveStateFile(stateFile, radio.StateSnapshot());
+  if (!options.stateFile.empty()) {
+    const std::string error = SaveStateFile(options.stateFile, radio.StateSnapshot());
     if (!error.empty()) {
       std::fprintf(stderr, "trainradio-sim: %s\n", error.c_str());
       exitCode = 1;
     }
   }
-  ::close(signalFd);
-  ::close(hungUpFd);
   return exitCode;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const auto parsed = ParseSimCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  if (parsed.showHelp) {
+    std::fputs(SimUsage(), stdout);
+    return 0;
+  }
+  if (parsed.showVersion) {
+    std::printf("trainradio-sim %s\n", trainradio::kVersion);
+    return 0;
+  }
+  if (!parsed.error.empty()) {
+    std::fprintf(stderr, "trainradio-sim: %s\n%s", parsed.error.c_str(), SimUsage());
+    return 2;
+  }
+  if (!parsed.options.link.empty()) {
+    if (const std::string why = CheckDeviceLink(parsed.options.link); !why.empty()) {
+      std::fprintf(stderr, "trainradio-sim: %s\n", why.c_str());
+      return 1;
+    }
+  }
+  return Serve(parsed.options);
 }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -224,6 +226,31 @@ TEST_F(UserSettingsFileTest, PortOverridesReachTheMapping) {
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_NE(problems[0].find("COM3"), std::string::npos);
   EXPECT_NE(problems[0].find("ttyS2"), std::string::npos);
+}
+
+// The file is parsed once and kept; a change by another program (a save that
+// renames a new file in, or an editor writing in place) must still be seen.
+TEST_F(UserSettingsFileTest, ASettingsFileChangedOnDiskIsReadAgain) {
+  profile.WriteString("Ports", "COM1", "/dev/ttyS0");
+  ASSERT_TRUE(settings.Check().ok());
+  auto com1 = [this] {
+    PortMapping mapping;
+    settings.ApplyPortOverrides(mapping);
+    return mapping.DevicePath(1);
+  };
+  EXPECT_EQ(com1(), "/dev/ttyS0");
+
+  profile.WriteString("Ports", "COM1", "/dev/ttyS1");
+  EXPECT_EQ(com1(), "/dev/ttyS1");
+
+  {
+    std::ofstream inPlace(temp.path() + "/trainradio.ini", std::ios::trunc);
+    inPlace << "[Ports]\r\nCOM1=/dev/serial/by-id/usb-bench-radio\r\n";
+  }
+  EXPECT_EQ(com1(), "/dev/serial/by-id/usb-bench-radio");
+
+  ASSERT_EQ(::unlink((temp.path() + "/trainradio.ini").c_str()), 0);
+  EXPECT_EQ(com1(), PortMapping::DefaultDevicePath(1));
 }
 
 TEST_F(UserSettingsFileTest, SetPortOverrideChecksPortAndPath) {
