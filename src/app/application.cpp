@@ -45,7 +45,10 @@ PortMapping MappingFrom(const UserSettings& settings) {
 WindowFactories WithRecords(WindowFactories factories, const UserSettings& settings) {
   if (!factories.records) {
     factories.records = [&settings](ProgramState& state) -> std::unique_ptr<ui::Window> {
-      return std::make_unique<RecordsWindow>(state.host, settings.RecordStoreConfig());
+      // Shown, never edited here; say so when the administrator decided it.
+      const bool locked = settings.System().Locked("Records", "Database").has_value();
+      return std::make_unique<RecordsWindow>(state.host, settings.RecordStoreConfig(),
+                                             locked ? "（由系统管理员设定）" : "");
     };
   }
   return factories;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/password_prompt.h"
+#include "app/records_window.h"
 #include "app_test_support.h"
 #include "link/link_test_support.h"
 #include "support/broken_settings.h"
@@ -279,7 +280,13 @@ TEST(ApplicationTest, BrokenSystemFileIsNamedOnceAndKeepsTheGuardedWindowsClosed
     boxesAtMainWindow = host.messageBoxes().size();
     w.Click(kIdMainMonitorButton);
     w.Click(kIdMainModeButton);
+    w.ChooseMenu(kIdMenuRecords);
     w.Click(kIdMainExitButton);
+  });
+  std::string recordsSource;
+  host.ScriptModal(kRecordsDialogId, [&](ui::Window& w) {
+    recordsSource = w.GetText(kIdRecordsSource);
+    w.Click(ui::kIdCancel);
   });
   Application app(host, {}, dir);
   EXPECT_EQ(app.Run(), 0);
@@ -293,6 +300,8 @@ TEST(ApplicationTest, BrokenSystemFileIsNamedOnceAndKeepsTheGuardedWindowsClosed
     EXPECT_NE(box.text.find("生产测试和监视窗口保持关闭"), std::string::npos) << box.text;
   }
   EXPECT_EQ(host.messageBoxes()[0].text.find("默认设置"), std::string::npos) << "the user's file is fine";
+  EXPECT_NE(recordsSource.find(dir + "/records.sqlite3"), std::string::npos) << recordsSource;
+  EXPECT_NE(recordsSource.find("由系统管理员设定"), std::string::npos) << recordsSource;
 }
 
 TEST(SetPasswordCommandTest, BadUsageReadsNothing) {
