@@ -107,6 +107,26 @@ std::string ParentOf(const std::string& path) {
   return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
+// Why the system file's directory or the file itself may not be written by
+// this user: run as root with someone else's environment, a link or a
+// directory another user controls could turn the write onto any file.
+// "" when nothing of it exists yet or both are safe.
+std::string UnsafeSystemPath(const std::string& target) {
+  const std::string directory = ParentOf(target);
+  struct stat info {};
+  if (::lstat(directory.c_str(), &info) == 0) {
+    if (S_ISLNK(info.st_mode)) return "系统设置目录 " + directory + " 是符号链接";
+    if (!S_ISDIR(info.st_mode)) return "系统设置目录 " + directory + " 不是目录";
+    if ((info.st_uid != 0 && info.st_uid != ::geteuid()) || (info.st_mode & 022) != 0) {
+      return "系统设置目录 " + directory + " 可被其他用户修改（应属于 root，权限 0755）";
+    }
+  }
+  if (::lstat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    return "系统设置文件 " + target + (S_ISLNK(info.st_mode) ? " 是符号链接" : " 不是普通文件");
+  }
+  return {};
+}
+
 std::string SystemReason(int error) {
   switch (error) {
     case EACCES:
@@ -386,9 +406,9 @@ std::string UserSettings::SystemWriteProblem() const {
   if (system_.Broken()) return system_.Problem();
   const std::string target = SystemSettings::WriteTarget(std::getenv("XDG_CONFIG_DIRS"), system_);
   const std::string directory = ParentOf(target);
+  if (std::string unsafe = UnsafeSystemPath(target); !unsafe.empty()) return unsafe;
   struct stat info {};
   const bool exists = ::stat(directory.c_str(), &info) == 0;
-  if (exists && !S_ISDIR(info.st_mode)) return "系统设置目录 " + directory + " 不是目录";
   // The directory is made below its parent when missing.
   const std::string writable = exists ? directory : ParentOf(directory);
   if (::faccessat(AT_FDCWD, writable.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
@@ -415,6 +435,10 @@ ProfileResult UserSettings::SetSystemPassword(PasswordKind kind, std::string_vie
     const int error = errno;
     return {error == EACCES || error == EPERM ? ProfileError::kNoPermission : ProfileError::kIoError,
             "无法创建目录 " + directory + "：" + SystemReason(error)};
+  }
+  // Again, now that the directory is there: someone may have made it first.
+  if (std::string unsafe = UnsafeSystemPath(target); !unsafe.empty()) {
+    return {ProfileError::kNoPermission, unsafe};
   }
   IniProfile profile(target);
   profile.SetExactWriteMode(0644);

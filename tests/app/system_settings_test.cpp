@@ -304,9 +304,23 @@ TEST_F(LockedSettingsTest, SystemWriteIsRefusedWhereItCannotWriteOrTheFileIsBrok
     const char* part;  // of the message
   };
   const std::string xdg = temp.path() + "/xdg";
+  const std::string elsewhere = temp.path() + "/elsewhere";
+  auto madeDirectory = [&](mode_t mode) {
+    std::filesystem::create_directories(xdg + "/trainradio");
+    ::chmod((xdg + "/trainradio").c_str(), mode);
+  };
   std::vector<Case> cases = {
       {"system file broken", [&] { Lock("[Security]\nnot a key\n"); }, "无法使用"},
       {"trainradio is a file", [&] { WriteFile(xdg + "/trainradio", "x"); }, "不是目录"},
+      {"file is a symbolic link",
+       [&] {
+         madeDirectory(0755);
+         std::filesystem::create_symlink(elsewhere + "/target.ini", xdg + "/trainradio/trainradio.ini");
+       },
+       "符号链接"},
+      {"directory is a symbolic link",
+       [&] { std::filesystem::create_directory_symlink(elsewhere, xdg + "/trainradio"); }, "符号链接"},
+      {"directory writable by others", [&] { madeDirectory(0777); }, "其他用户"},
   };
   // Root writes everywhere, so only others can be refused for permissions.
   if (::geteuid() != 0) {
@@ -315,7 +329,10 @@ TEST_F(LockedSettingsTest, SystemWriteIsRefusedWhereItCannotWriteOrTheFileIsBrok
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove_all(xdg);
+    std::filesystem::remove_all(elsewhere);
     std::filesystem::create_directories(xdg);
+    std::filesystem::create_directories(elsewhere);
+    WriteFile(elsewhere + "/target.ini", "[Keep]\nk=v\n");
     settings.UseSystemSettings(SystemSettings());
     apptest::EnvGuard env;
     env.Set("XDG_CONFIG_DIRS", xdg);
@@ -324,8 +341,9 @@ TEST_F(LockedSettingsTest, SystemWriteIsRefusedWhereItCannotWriteOrTheFileIsBrok
     EXPECT_NE(problem.find(c.part), std::string::npos) << problem;
     const ProfileResult result = settings.SetSystemPassword(PasswordKind::kMonitor, "Sys-Mon");
     EXPECT_FALSE(result.ok());
-    EXPECT_FALSE(std::filesystem::exists(xdg + "/trainradio/trainradio.ini") &&
-                 ReadFile(xdg + "/trainradio/trainradio.ini").find("MonitorPasswordHash") != std::string::npos);
+    EXPECT_EQ(ReadFile(xdg + "/trainradio/trainradio.ini").find("MonitorPasswordHash"), std::string::npos);
+    EXPECT_EQ(ReadFile(elsewhere + "/target.ini"), "[Keep]\nk=v\n");
+    EXPECT_FALSE(std::filesystem::exists(elsewhere + "/trainradio.ini"));
     ::chmod(xdg.c_str(), 0755);
   }
 }

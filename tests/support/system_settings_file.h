@@ -26,6 +26,7 @@ inline bool MachineHasSystemSettings() {
 inline std::string WriteSystemSettings(const std::string& root, const std::string& content) {
   const std::string dir = root + "/xdg";
   std::filesystem::create_directories(dir + "/trainradio");
+  ::chmod((dir + "/trainradio").c_str(), 0755);  // as an administrator leaves it, whatever the umask
   std::ofstream(dir + "/" + SystemSettings::kRelativePath, std::ios::binary) << content;
   return dir;
 }
