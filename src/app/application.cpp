@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <utility>
 
@@ -44,7 +45,10 @@ PortMapping MappingFrom(const UserSettings& settings) {
 WindowFactories WithRecords(WindowFactories factories, const UserSettings& settings) {
   if (!factories.records) {
     factories.records = [&settings](ProgramState& state) -> std::unique_ptr<ui::Window> {
-      return std::make_unique<RecordsWindow>(state.host, settings.RecordStoreConfig());
+      // Shown, never edited here; say so when the administrator decided it.
+      const bool locked = settings.System().Locked("Records", "Database").has_value();
+      return std::make_unique<RecordsWindow>(state.host, settings.RecordStoreConfig(),
+                                             locked ? "（由系统管理员设定）" : "");
     };
   }
   return factories;
@@ -74,6 +78,7 @@ Application::Application(ui::Host& host, WindowFactories factories,
   state_.userProfilePath = settings_.ProfilePath();
   state_.serialNumberFilePath = settings_.SerialNumberFile();
   state_.recordStore = records_.get();
+  if (settings_.System().Broken()) main_.CloseGuardedWindows(settings_.System().Problem());
 
   // Frames that arrive while no page receives them are lost.
   link_.SetFrameSink(PostFramesTo(host));
@@ -95,9 +100,14 @@ Application::~Application() {
 }
 
 int Application::Run() {
-  if (!settingsProblem_.empty()) {
-    host_.MessageBox(nullptr, settingsProblem_ + "\n" + kDefaultsOnlyText, kNoticeCaption,
-                     ui::mb::kOk | ui::mb::kIconWarning);
+  // Everything about the settings in one box, said once.
+  std::string problems;
+  if (!settingsProblem_.empty()) problems = settingsProblem_ + "\n" + kDefaultsOnlyText;
+  const SystemSettings& system = settings_.System();
+  if (system.State() == SystemFileState::kUnreadable) Warn(system.Problem());
+  if (system.Broken()) problems += (problems.empty() ? "" : "\n\n") + system.Problem();
+  if (!problems.empty()) {
+    host_.MessageBox(nullptr, problems, kNoticeCaption, ui::mb::kOk | ui::mb::kIconWarning);
   }
   main_.RunModal(nullptr);
   link_.Close();
@@ -114,15 +124,30 @@ int Application::SetPasswordCommand(int argc, char** argv) {
 
 int Application::SetPasswordCommand(const std::vector<std::string>& args, UserSettings& settings,
                                     PasswordPrompt& prompt, std::ostream& out) {
-  if (args.size() != 2 || args[0] != "--set-password" || (args[1] != "monitor" && args[1] != "production")) {
-    out << "用法: trainradio --set-password monitor|production\n"
+  const bool system = args.size() == 3 && args[2] == "--system";
+  if ((args.size() != 2 && !system) || args[0] != "--set-password" ||
+      (args[1] != "monitor" && args[1] != "production")) {
+    out << "用法: trainradio --set-password monitor|production [--system]\n"
            "  monitor     监视窗口的密码\n"
-           "  production  生产测试的密码\n";
+           "  production  生产测试的密码\n"
+           "  --system    写入系统设置文件，对本机所有用户生效并锁定（需 root）\n";
     return 2;
   }
   const PasswordKind kind = args[1] == "monitor" ? PasswordKind::kMonitor : PasswordKind::kProductionTest;
-  // A hash added to a damaged file would sit among lines nobody can read.
-  if (ProfileResult usable = settings.Check(); !usable.ok()) {
+  // Refused before the password is typed, not after.
+  if (system) {
+    if (const std::string problem = settings.SystemWriteProblem(); !problem.empty()) {
+      out << problem << "，未作修改。\n";
+      return 1;
+    }
+  } else if (settings.PasswordLocked(kind)) {
+    const SystemSettings& locks = settings.System();
+    out << (args[1] == "monitor" ? "监视窗口的密码" : "生产测试的密码")
+        << (locks.Broken() ? "由系统设置文件决定，而" + locks.Problem() : locks.LockedBy() + "，不能在此修改。")
+        << "\n请联系系统管理员，或由管理员运行 trainradio --set-password " << args[1] << " --system。\n";
+    return 1;
+  } else if (ProfileResult usable = settings.Check(); !usable.ok()) {
+    // A hash added to a damaged file would sit among lines nobody can read.
     out << usable.message << "，未作修改。\n";
     return 1;
   }
@@ -141,10 +166,15 @@ int Application::SetPasswordCommand(const std::vector<std::string>& args, UserSe
     out << "未读到密码，未作修改。\n";
   } else if (*second != *first) {
     out << "两次输入的密码不一致，未作修改。\n";
-  } else if (ProfileResult stored = settings.SetPassword(kind, *first); !stored.ok()) {
+  } else if (ProfileResult stored = system ? settings.SetSystemPassword(kind, *first)
+                                            : settings.SetPassword(kind, *first);
+             !stored.ok()) {
     out << stored.message << "\n";
   } else {
-    out << "密码已保存到 " << settings.ProfilePath() << "。\n";
+    out << "密码已保存到 "
+        << (system ? SystemSettings::WriteTarget(std::getenv("XDG_CONFIG_DIRS"), settings.System())
+                   : settings.ProfilePath())
+        << "。\n";
     status = 0;
   }
   Wipe(*first);

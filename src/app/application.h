@@ -32,9 +32,13 @@ class Application {
   // cannot be used are named first, once, in a message box.
   int Run();
 
-  // `trainradio --set-password monitor|production`: asks twice for the new
-  // password without echo on the terminal and stores its hash. 0 on success,
-  // 1 when the entries are empty, differ or cannot be stored, 2 on bad usage.
+  // `trainradio --set-password monitor|production [--system]`: asks twice for
+  // the new password without echo on the terminal and stores its hash, in the
+  // user's file or, with --system, in the system file. A password the system
+  // file locks is refused without --system, naming who manages it; --system is
+  // refused before asking when the system directory is not writable. 0 on
+  // success, 1 when refused, the entries are empty, differ or cannot be
+  // stored, 2 on bad usage.
   static int SetPasswordCommand(int argc, char** argv);
   static int SetPasswordCommand(const std::vector<std::string>& args, UserSettings& settings,
                                 PasswordPrompt& prompt, std::ostream& out);

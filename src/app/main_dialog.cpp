@@ -147,7 +147,14 @@ void MainDialog::PortLost(const ui::Message& message) {
              ui::mb::kOk | ui::mb::kIconWarning);
 }
 
+bool MainDialog::GuardedWindowsMayOpen() {
+  if (guardedClosedReason_.empty()) return true;
+  MessageBox(guardedClosedReason_, "提示", ui::mb::kOk | ui::mb::kIconWarning);
+  return false;
+}
+
 void MainDialog::OpenMonitor() {
+  if (!GuardedWindowsMayOpen()) return;
   state_.MonitorPasswordFlag = true;
   PasswordDialog password(state_, check_);
   if (password.Run(this) != ui::kIdOk) return;
@@ -195,6 +202,7 @@ void MainDialog::ShowTerminalSettings() {
 void MainDialog::ShowProductionTest() {
   HidePages();
   if (!productionTest_) {
+    if (!GuardedWindowsMayOpen()) return;
     PasswordDialog password(state_, check_);
     if (password.Run(this) != ui::kIdOk) return;
     productionTest_ = Make(factories_.productionTest, MakePlaceholderProductionTest);

@@ -65,6 +65,9 @@ class MainDialog : public ui::Window {
   void ShowProductionTest();
   void OpenMonitor();
   void RefreshPortButtons();
+  // While `reason` is set the monitor and the production test stay closed:
+  // asking for either shows the reason instead of the password dialog.
+  void CloseGuardedWindows(std::string reason) { guardedClosedReason_ = std::move(reason); }
 
  protected:
   void OnInitDialog() override;
@@ -78,6 +81,8 @@ class MainDialog : public ui::Window {
   void ShowAbout();
   void ShowRecords();
   void PortLost(const ui::Message& message);
+  // False, after showing why, while the guarded windows are closed.
+  bool GuardedWindowsMayOpen();
   void HidePages();
   void CenterPage(ui::Window& page);
   void ShowPage(ui::Window& page);
@@ -87,6 +92,7 @@ class MainDialog : public ui::Window {
 
   ProgramState& state_;
   PasswordCheck check_;
+  std::string guardedClosedReason_;
   WindowFactories factories_;
   PortSettingsDialog portSettings_;
   std::unique_ptr<ui::Window> monitor_;

@@ -1,5 +1,7 @@
 #include "app/records_window.h"
 
+#include <utility>
+
 #include "records/csv_export.h"
 #include "records/record_time.h"
 
@@ -20,8 +22,10 @@ ui::FileDialogRequest CsvRequest() {
 
 }  // namespace
 
-RecordsWindow::RecordsWindow(ui::Host& host, const records::StoreConfig& config)
-    : ui::Window(host, RecordsWindowTemplate()), store_(records::MakeRecordStore(config)) {
+RecordsWindow::RecordsWindow(ui::Host& host, const records::StoreConfig& config, std::string sourceNote)
+    : ui::Window(host, RecordsWindowTemplate()),
+      store_(records::MakeRecordStore(config)),
+      sourceNote_(std::move(sourceNote)) {
   OnCommand(kIdRecordsFilterButton, [this] { Refresh(); });
   OnCommand(kIdRecordsExportButton, [this] { Export(); });
 }
@@ -32,7 +36,7 @@ std::string RecordsWindow::Line(const records::JournalEntry& e) {
 }
 
 void RecordsWindow::OnInitDialog() {
-  SetText(kIdRecordsSource, "记录数据库: " + store_->Describe());
+  SetText(kIdRecordsSource, "记录数据库: " + store_->Describe() + sourceNote_);
   Refresh();
 }
 

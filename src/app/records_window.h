@@ -29,7 +29,8 @@ class RecordsWindow : public ui::Window {
   // How many of the latest codes the list shows; export writes all that match.
   static constexpr int kShownRecords = 500;
 
-  RecordsWindow(ui::Host& host, const records::StoreConfig& config);
+  // `sourceNote` follows the database's name, e.g. who decided it.
+  RecordsWindow(ui::Host& host, const records::StoreConfig& config, std::string sourceNote = {});
 
   // The list as one line per code, newest first.
   static std::string Line(const records::JournalEntry& entry);
@@ -45,6 +46,7 @@ class RecordsWindow : public ui::Window {
   void Notice(const std::string& text, unsigned icon);
 
   std::unique_ptr<records::RecordStore> store_;
+  std::string sourceNote_;
 };
 
 }  // namespace trainradio

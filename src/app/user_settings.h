@@ -17,6 +17,10 @@
 // Passwords are only ever stored as libsodium password hashes; without a
 // stored hash the factory default applies, itself kept only as a hash.
 // Administrators change them with `trainradio --set-password monitor|production`.
+//
+// The system-wide file (see SystemSettings) is read first: the keys of
+// [Security], [Files] SerialNumberFile and [Records] it sets are locked, and
+// every read and write here honours that, also when only defaults are used.
 
 #include <cstddef>
 #include <cstdint>
@@ -24,8 +28,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "app/system_settings.h"
+#include "core/bounded_file.h"
 #include "core/ini_profile.h"
 #include "link/port_mapping.h"
 #include "records/record_store.h"
@@ -60,6 +67,15 @@ class UserSettings {
   // holds a NUL byte or a line that is neither a section, a key, a comment nor
   // blank, gives a sentence naming it and the reason.
   ProfileResult Check() const;
+  // Why `read` cannot serve as a settings file (the read failed, a NUL byte,
+  // a line that is neither a section, a key, a comment nor blank); "" when it
+  // can or when nothing is there.
+  static std::string FileProblem(const FileReadResult& read);
+
+  // The administrator's file as it was found when these settings were made.
+  const SystemSettings& System() const { return system_; }
+  // Replaces it (tests, and programs that already read it).
+  void UseSystemSettings(SystemSettings system) { system_ = std::move(system); }
   // From now on every read gives the default (ports, numbering file,
   // passwords, records store), whatever the file says.
   void UseDefaultsOnly() { defaultsOnly_ = true; }
@@ -99,8 +115,18 @@ class UserSettings {
   // default when none is stored). Case-sensitive, constant-time; false for an
   // empty password and for a damaged stored hash.
   bool VerifyPassword(PasswordKind kind, std::string_view password) const;
-  // Stores the hash of `password`; an empty password is refused.
+  // Stores the hash of `password`; an empty password is refused, and so is a
+  // password the system file locks (kNoPermission, saying who manages it).
   ProfileResult SetPassword(PasswordKind kind, std::string_view password);
+  // Whether the system file decides this password (also when it is broken).
+  bool PasswordLocked(PasswordKind kind) const;
+  // Stores the hash of `password` in the system file (SystemSettings::
+  // WriteTarget), replaced atomically with mode 0644 and the writer as owner;
+  // the directory trainradio is made with mode 0755 when missing. A broken
+  // system file, or a directory this user cannot write, is refused.
+  ProfileResult SetSystemPassword(PasswordKind kind, std::string_view password) const;
+  // Why `--system` cannot write the system file here ("" when it can try).
+  std::string SystemWriteProblem() const;
   // True when a hash of `kind` is stored (the factory default is not in use).
   bool HasStoredPassword(PasswordKind kind) const;
 
@@ -110,9 +136,13 @@ class UserSettings {
   // The file parsed once; parsed again only when it changed on disk.
   std::shared_ptr<const IniSnapshot> Profile() const;
 
+  // kNoPermission, naming who manages `what`, when the system file locks it.
+  ProfileResult LockedRefusal(const char* section, const char* key, const std::string& what) const;
+
   struct ProfileCache;
   std::string directory_;
   std::shared_ptr<ProfileCache> cache_;
+  SystemSettings system_ = SystemSettings::FromEnvironment();
   bool isolated_ = false;
   bool defaultsOnly_ = false;
 };

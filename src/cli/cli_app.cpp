@@ -28,6 +28,11 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     return kExitUsage;
   }
   const std::string& command = options.command[0];
+  // Said once; the locks themselves hold in every settings read.
+  if (const SystemSettings& system = settings.System(); !system.Problem().empty()) {
+    err << "trainradio-cli: " << system.Problem() << '\n';
+    if (system.Broken() && (command == "protest" || command == "monitor")) return kExitUsage;
+  }
   if (command == "ports") return RunPorts(options, settings, out, err);
   if (command == "records") return RunRecords(options, settings, out, err);
   CliSession session(options, settings, out, err);

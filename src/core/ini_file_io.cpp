@@ -179,7 +179,7 @@ bool LinkUnnamed(int fd, const std::string& name) {
 // has no unnamed files, from the start), and a save removes a leftover of
 // that name first.
 ProfileResult ReplaceFile(const std::string& path, std::string_view content,
-                          const struct stat* existing) {
+                          const struct stat* existing, std::optional<unsigned> exactMode) {
   IniReplaceSeams seams;
   {
     std::lock_guard lock(SeamsMutex());
@@ -190,7 +190,8 @@ ProfileResult ReplaceFile(const std::string& path, std::string_view content,
   const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
   const std::string temp = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +
                            "." + base + ".trainradio-tmp";
-  const mode_t mode = existing ? (existing->st_mode & 07777) : DefaultFileMode();
+  const mode_t mode = exactMode ? static_cast<mode_t>(*exactMode)
+                               : existing ? (existing->st_mode & 07777) : DefaultFileMode();
 
   if (unlink(temp.c_str()) != 0 && errno != ENOENT) return WriteFailure(path, errno);
   bool named = seams.namedFileOnly;
@@ -216,7 +217,7 @@ ProfileResult ReplaceFile(const std::string& path, std::string_view content,
     return WriteFailure(path, err);
   };
   if (fchmod(fd.get(), mode) != 0) return fail(errno);
-  if (existing && (existing->st_uid != geteuid() || existing->st_gid != getegid())) {
+  if (!exactMode && existing && (existing->st_uid != geteuid() || existing->st_gid != getegid())) {
     if (fchown(fd.get(), existing->st_uid, existing->st_gid) != 0) {
       // Only a privileged user may give the file away; the new owner stays.
     }

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,7 +28,9 @@ ProfileResult LoadFile(const std::string& path, std::string& content, struct sta
 
 // Writes `content` to a new file beside `path` and renames it over `path`, so
 // that readers and crashes see either the old or the new file; `existing`
-// gives the mode and owner to keep.
-ProfileResult ReplaceFile(const std::string& path, std::string_view content, const struct stat* existing);
+// gives the mode and owner to keep, unless `exactMode` is given: then the new
+// file gets that mode and belongs to the writer.
+ProfileResult ReplaceFile(const std::string& path, std::string_view content, const struct stat* existing,
+                          std::optional<unsigned> exactMode = std::nullopt);
 
 }  // namespace trainradio::ini_detail

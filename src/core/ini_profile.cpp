@@ -179,7 +179,7 @@ std::string ApplyChanges(std::string_view content, std::string_view section,
 // Applies the changes of one section in order and replaces the file once, so
 // that either all of them reach the disk or none does.
 ProfileResult Modify(const std::string& path, std::string_view section,
-                     const std::vector<Change>& changes) {
+                     const std::vector<Change>& changes, std::optional<unsigned> exactMode) {
   std::vector<Names> names;
   names.reserve(changes.size());
   for (const Change& change : changes) {
@@ -202,7 +202,7 @@ ProfileResult Modify(const std::string& path, std::string_view section,
   const std::string changed = ApplyChanges(content, names.front().section, names, changes);
   // Removing an absent key creates no file and touches none.
   if (changed == content && (exists || changed.empty())) return {};
-  return ReplaceFile(target, changed, exists ? &info : nullptr);
+  return ReplaceFile(target, changed, exists ? &info : nullptr, exactMode);
 }
 
 // A stored value as read through a buffer of `bufferSize` bytes, whole GBK
@@ -331,18 +331,18 @@ ProfileResult IniProfile::ReadKeys(std::string_view section, const std::vector<s
 
 ProfileResult IniProfile::WriteString(std::string_view section, std::string_view key,
                                       std::string_view value) {
-  return Modify(path_, section, {Change{key, value}});
+  return Modify(path_, section, {Change{key, value}}, exactMode_);
 }
 
 ProfileResult IniProfile::WriteStrings(std::string_view section, const std::vector<KeyValue>& values) {
   std::vector<Change> changes;
   changes.reserve(values.size());
   for (const auto& [key, value] : values) changes.push_back(Change{key, value});
-  return Modify(path_, section, changes);
+  return Modify(path_, section, changes, exactMode_);
 }
 
 ProfileResult IniProfile::DeleteKey(std::string_view section, std::string_view key) {
-  return Modify(path_, section, {Change{key, std::nullopt}});
+  return Modify(path_, section, {Change{key, std::nullopt}}, exactMode_);
 }
 
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -78,6 +79,11 @@ class IniProfile {
 
   const std::string& path() const { return path_; }
 
+  // From now on every file this profile writes gets exactly `mode` and belongs
+  // to the user who writes it, whatever the old file had: for a file that
+  // others must be able to trust, such as an administrator's.
+  void SetExactWriteMode(unsigned mode) { exactMode_ = mode; }
+
   // The whole file, read and split once, for reading many keys.
   IniSnapshot Snapshot() const;
 
@@ -131,6 +137,7 @@ class IniProfile {
 
  private:
   std::string path_;
+  std::optional<unsigned> exactMode_;
 };
 
 // Seams of the file replacement, for tests only; process-wide.

@@ -20,11 +20,12 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: trainradio [--map N=DEVICE]...\n"
-    "       trainradio --set-password monitor|production\n"
+    "       trainradio --set-password monitor|production [--system]\n"
     "       trainradio --version\n"
     "\n"
     "  --map N=DEVICE   open DEVICE for COM N in this run (the settings file is left as it is)\n"
     "  --set-password   ask twice without echo for a new password and store its hash\n"
+    "  --system         with --set-password: in the system-wide file, locked for every user (root)\n"
     "  --version        print the program's version\n"
     "  -h, --help       this text\n";
 

@@ -12,16 +12,20 @@
 #include <chrono>
 #include <csignal>
 #include <deque>
+#include <filesystem>
 #include <optional>
+#include <pwd.h>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/password_prompt.h"
+#include "app/records_window.h"
 #include "app_test_support.h"
 #include "link/link_test_support.h"
 #include "support/broken_settings.h"
+#include "support/system_settings_file.h"
 #include "ui/headless_host.h"
 
 namespace trainradio {
@@ -188,9 +192,122 @@ TEST(SetPasswordCommandTest, UnusableSettingsAreLeftAsTheyAre) {
   EXPECT_EQ(apptest::ReadFile(settings.ProfilePath()), text);
 }
 
+TEST(SetPasswordCommandTest, LockedPasswordIsRefusedBeforeAskingAndNamesWhoManagesIt) {
+  struct Case {
+    const char* name;
+    std::string systemFile;
+    const char* part;  // of the message
+  };
+  const std::vector<Case> cases = {
+      {"locked hash", "[Security]\nProductionTestPasswordHash=" + testing::HashOf("Sys-Pass1") + "\n",
+       ::getpwuid(::geteuid())->pw_name},
+      {"broken system file", "[Security]\nnot a key\n", "保持关闭"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir temp;
+    UserSettings settings(temp.path() + "/user");
+    const std::string system = testing::SystemSettingsPath(testing::WriteSystemSettings(temp.path(), c.systemFile));
+    settings.UseSystemSettings(SystemSettings::Load({system}));
+    ScriptedPrompt prompt({"Neu-Pass1", "Neu-Pass1"});
+    std::ostringstream out;
+    EXPECT_EQ(Application::SetPasswordCommand({"--set-password", "production"}, settings, prompt, out), 1);
+    EXPECT_TRUE(prompt.prompts.empty());
+    EXPECT_NE(out.str().find(system), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find(c.part), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("--system"), std::string::npos) << "says how the administrator changes it";
+    EXPECT_FALSE(std::filesystem::exists(settings.ProfilePath()));
+  }
+}
+
+TEST(SetPasswordCommandTest, SystemPasswordIsReadAndLockedByTheNextRun) {
+  if (testing::MachineHasSystemSettings()) GTEST_SKIP() << "this machine has a real system settings file";
+  TempDir temp;
+  const std::string xdg = temp.path() + "/xdg";
+  std::filesystem::create_directories(xdg);
+  apptest::EnvGuard env;
+  env.Set("XDG_CONFIG_DIRS", xdg);
+  {
+    UserSettings settings(temp.path() + "/user");
+    ScriptedPrompt prompt({"Sys-Pass1", "Sys-Pass1"});
+    std::ostringstream out;
+    ASSERT_EQ(Application::SetPasswordCommand({"--set-password", "production", "--system"}, settings, prompt, out), 0)
+        << out.str();
+    EXPECT_NE(out.str().find(testing::SystemSettingsPath(xdg)), std::string::npos) << out.str();
+    EXPECT_FALSE(std::filesystem::exists(settings.ProfilePath())) << "the user's file is not touched";
+  }
+  UserSettings next(temp.path() + "/user");
+  EXPECT_TRUE(next.VerifyPassword(PasswordKind::kProductionTest, "Sys-Pass1"));
+  EXPECT_FALSE(next.VerifyPassword(PasswordKind::kProductionTest, "4quart"));
+  ScriptedPrompt prompt({"Mine-1", "Mine-1"});
+  std::ostringstream out;
+  EXPECT_EQ(Application::SetPasswordCommand({"--set-password", "production"}, next, prompt, out), 1) << out.str();
+  EXPECT_TRUE(next.VerifyPassword(PasswordKind::kProductionTest, "Sys-Pass1"));
+}
+
+TEST(SetPasswordCommandTest, SystemWriteThatCannotHappenIsRefusedBeforeAsking) {
+  TempDir temp;
+  apptest::WriteFile(temp.path() + "/trainradio", "not a directory");
+  apptest::EnvGuard env;
+  env.Set("XDG_CONFIG_DIRS", temp.path());
+  UserSettings settings(temp.path() + "/user");
+  settings.UseSystemSettings(SystemSettings());
+  ScriptedPrompt prompt({"Sys-Pass1", "Sys-Pass1"});
+  std::ostringstream out;
+  EXPECT_EQ(Application::SetPasswordCommand({"--set-password", "monitor", "--system"}, settings, prompt, out), 1);
+  EXPECT_TRUE(prompt.prompts.empty());
+  EXPECT_NE(out.str().find(temp.path() + "/trainradio"), std::string::npos) << out.str();
+  EXPECT_EQ(apptest::ReadFile(temp.path() + "/trainradio"), "not a directory");
+}
+
+TEST(ApplicationTest, BrokenSystemFileIsNamedOnceAndKeepsTheGuardedWindowsClosed) {
+  if (testing::MachineHasSystemSettings()) GTEST_SKIP() << "this machine has a real system settings file";
+  TempDir temp;
+  test::PtyPair pty;
+  ASSERT_TRUE(pty.Ok());
+  const std::string dir = temp.path() + "/user";
+  std::filesystem::create_directories(dir);
+  MapPortsInto(dir);
+  ASSERT_TRUE(UserSettings(dir).SetPortOverride(1, pty.Path()).ok());
+  apptest::EnvGuard env;
+  const std::string xdg = testing::WriteSystemSettings(temp.path(), "[Security]\nnot a key\n");
+  env.Set("XDG_CONFIG_DIRS", xdg);
+
+  ui::HeadlessHost host;
+  std::size_t boxesAtMainWindow = 0;
+  host.ScriptModal(kPortSettingsDialogId, [](ui::Window& w) { w.Click(kIdPortOpenButton); });
+  host.ScriptModal(kMainDialogId, [&](ui::Window& w) {
+    boxesAtMainWindow = host.messageBoxes().size();
+    w.Click(kIdMainMonitorButton);
+    w.Click(kIdMainModeButton);
+    w.ChooseMenu(kIdMenuRecords);
+    w.Click(kIdMainExitButton);
+  });
+  std::string recordsSource;
+  host.ScriptModal(kRecordsDialogId, [&](ui::Window& w) {
+    recordsSource = w.GetText(kIdRecordsSource);
+    w.Click(ui::kIdCancel);
+  });
+  Application app(host, {}, dir);
+  EXPECT_EQ(app.Run(), 0);
+  EXPECT_EQ(boxesAtMainWindow, 1u) << "named once at start";
+  EXPECT_TRUE(host.unscriptedModals().empty()) << "no password dialog";
+  EXPECT_EQ(app.mainDialog().monitorWindow(), nullptr);
+  EXPECT_EQ(app.mainDialog().productionTestWindow(), nullptr);
+  ASSERT_EQ(host.messageBoxes().size(), 3u);
+  for (const auto& box : host.messageBoxes()) {
+    EXPECT_NE(box.text.find(testing::SystemSettingsPath(xdg)), std::string::npos) << box.text;
+    EXPECT_NE(box.text.find("生产测试和监视窗口保持关闭"), std::string::npos) << box.text;
+  }
+  EXPECT_EQ(host.messageBoxes()[0].text.find("默认设置"), std::string::npos) << "the user's file is fine";
+  EXPECT_NE(recordsSource.find(dir + "/records.sqlite3"), std::string::npos) << recordsSource;
+  EXPECT_NE(recordsSource.find("由系统管理员设定"), std::string::npos) << recordsSource;
+}
+
 TEST(SetPasswordCommandTest, BadUsageReadsNothing) {
   const std::vector<std::vector<std::string>> usages = {
-      {"--set-password"}, {"--set-password", "admin"}, {"--set-password", "monitor", "extra"}, {"--help"}};
+      {"--set-password"}, {"--set-password", "admin"}, {"--set-password", "monitor", "extra"},
+      {"--set-password", "--system", "monitor"}, {"--set-password", "monitor", "--system", "extra"}, {"--help"}};
   for (const auto& args : usages) {
     TempDir temp;
     UserSettings settings(temp.path());

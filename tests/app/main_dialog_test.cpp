@@ -238,6 +238,22 @@ TEST_F(MainDialogTest, MonitorAsksEveryTimeAndSitsBesideTheMainWindow) {
   for (PasswordKind kind : asked) EXPECT_EQ(kind, PasswordKind::kMonitor);
 }
 
+TEST_F(MainDialogTest, ClosedGuardedWindowsShowWhyAndAskForNoPassword) {
+  Start();
+  const std::string reason = "guarded windows closed: the system file cannot be used";
+  main->CloseGuardedWindows(reason);
+  // Every way in; none may run the password dialog (TearDown checks).
+  main->Click(kIdMainMonitorButton);
+  main->ChooseMenu(kIdMenuMonitor);
+  main->Click(kIdMainModeButton);
+  main->ChooseMenu(kIdMenuProductionTest);
+  EXPECT_EQ(host.MessageBoxTexts(), std::vector<std::string>(4, reason));
+  EXPECT_TRUE(asked.empty());
+  EXPECT_EQ(main->monitorWindow(), nullptr);
+  EXPECT_EQ(main->productionTestWindow(), nullptr);
+  EXPECT_FALSE(state.MonitorPasswordFlag);
+}
+
 TEST_F(MainDialogTest, CancelledMonitorPasswordThenModeSwitchExpectsTheProductionPassword) {
   Start();
   CancelPassword();

@@ -18,6 +18,7 @@
 #include "protest/protest_parameter_file.h"
 #include "records/record_store.h"
 #include "sim/pty_endpoint.h"
+#include "support/system_settings_file.h"
 
 namespace trainradio::cli {
 namespace {
@@ -40,6 +41,7 @@ class ProtestCommandTest : public ::testing::Test {
   void TearDown() override {
     radio.Stop();
     ::unsetenv("TRAINRADIO_CONFIG_DIR");
+    ::unsetenv("XDG_CONFIG_DIRS");
     std::error_code ignored;
     fs::remove_all(dir_, ignored);
   }
@@ -155,6 +157,65 @@ TEST_F(ProtestCommandTest, InitIssuesTheNextCodeIntoTheJournal) {
   ASSERT_TRUE(store->Journal({}, journal).ok());
   ASSERT_EQ(journal.size(), 2u);
   for (const auto& entry : journal) EXPECT_EQ(entry.outcome, records::Outcome::kConfirmed);
+}
+
+TEST_F(ProtestCommandTest, SystemFileDecidesPasswordNumberingFileAndBench) {
+  if (testing::MachineHasSystemSettings()) GTEST_SKIP() << "this machine has a real system settings file";
+  // What an operator put into the own file to get round the administrator.
+  IniProfile user(Path("trainradio.ini"));
+  ASSERT_TRUE(user.WriteString("Files", "SerialNumberFile", Path("private.ini")).ok());
+  ASSERT_TRUE(user.WriteString("Records", "Bench", "operator-bench").ok());
+  ASSERT_TRUE(user.WriteString("Security", "ProductionTestPasswordHash", testing::HashOf("4quart")).ok());
+  const std::string xdg = testing::WriteSystemSettings(
+      Path("system"), "[Security]\nProductionTestPasswordHash=" + testing::HashOf("Sys-Pass1") +
+                          "\n[Files]\nSerialNumberFile=" + Path("locked.ini") + "\n[Records]\nBench=line-2-bench-3\n");
+  ::setenv("XDG_CONFIG_DIRS", xdg.c_str(), 1);
+
+  const Run refused = Protest({"init", "26", "1", "4"});
+  EXPECT_EQ(refused.status, kExitUsage);
+  EXPECT_NE(refused.err.find("密码不正确"), std::string::npos) << refused.err;
+  EXPECT_EQ(requests.load(), 0);
+
+  std::ofstream(Path("pw"), std::ios::trunc) << "Sys-Pass1\n";
+  const Run run = Protest({"init", "26", "1", "4"});
+  ASSERT_EQ(run.status, kExitOk) << run.err;
+  EXPECT_TRUE(fs::exists(Path("locked.ini")));
+  EXPECT_FALSE(fs::exists(Path("private.ini")));
+  records::StoreConfig config;
+  config.sqlitePath = Path("records.sqlite3");
+  std::vector<records::JournalEntry> journal;
+  ASSERT_TRUE(records::MakeRecordStore(config)->Journal({}, journal).ok());
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_EQ(journal[0].bench, "line-2-bench-3");
+}
+
+TEST_F(ProtestCommandTest, BrokenSystemFileClosesProtestAndMonitorWithOneLine) {
+  if (testing::MachineHasSystemSettings()) GTEST_SKIP() << "this machine has a real system settings file";
+  const std::string xdg = testing::WriteSystemSettings(Path("system"), "[Security]\nnot a key\n");
+  ::setenv("XDG_CONFIG_DIRS", xdg.c_str(), 1);
+  const std::string file = testing::SystemSettingsPath(xdg);
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"protest", {"--port", radio.SlavePath(), "--password-file", Path("pw"), "protest", "init", "26", "1", "4"},
+       kExitUsage},
+      {"monitor", {"--port", radio.SlavePath(), "monitor"}, kExitUsage},
+      {"ports still listed", {"ports"}, kExitOk},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ostringstream out, err;
+    EXPECT_EQ(RunCli(c.args, out, err), c.status) << err.str();
+    const std::string text = err.str();
+    const std::size_t at = text.find(file);
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(text.find(file, at + 1), std::string::npos) << "said once: " << text;
+    EXPECT_NE(text.find("生产测试和监视窗口保持关闭"), std::string::npos) << text;
+  }
+  EXPECT_EQ(requests.load(), 0);
 }
 
 }  // namespace

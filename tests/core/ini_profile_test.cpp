@@ -441,6 +441,39 @@ TEST_F(IniProfileTest, NewFileFollowsUmask) {
   EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
+TEST_F(IniProfileTest, ExactWriteModeOverridesOldModeAndUmask) {
+  struct Case {
+    const char* name;
+    std::optional<fs::perms> oldMode;  // nullopt: no file yet
+    mode_t umaskValue;
+  };
+  const Case cases[] = {
+      {"new file under a strict umask", std::nullopt, 077},
+      {"private old file", fs::perms::owner_read | fs::perms::owner_write, 022},
+      {"world-writable old file", fs::perms::all, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = PathOf("exact.ini");
+    fs::remove(path);
+    if (c.oldMode) {
+      WriteBytes(path, "[A]\r\nk=old\r\n");
+      fs::permissions(path, *c.oldMode);
+    }
+    const mode_t old = umask(c.umaskValue);
+    IniProfile ini(path);
+    ini.SetExactWriteMode(0644);
+    const ProfileResult result = ini.WriteString("A", "k", "new");
+    umask(old);
+    ASSERT_TRUE(result.ok()) << result.message;
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_EQ(st.st_uid, geteuid());
+    EXPECT_EQ(IniProfile(path).ReadString("A", "k", ""), "new");
+  }
+}
+
 TEST_F(IniProfileTest, WriteThroughSymlinkKeepsLink) {
   const std::string target = PathOf("real.ini");
   const std::string link = PathOf("link.ini");
