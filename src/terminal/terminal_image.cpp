@@ -141,6 +141,8 @@ std::optional<Bytes> TerminalImage::WritePayload(const ImagePart& part, ByteView
   return Bytes(answer.begin() + frame::kOffsetPayload, answer.end() - 1);
 }
 
+std::optional<std::uint8_t> TerminalImage::WriteCode(std::uint8_t answerCode) { return WriteCodeOf(answerCode); }
+
 std::vector<ImageField> PartFields(const ImagePart& part, ByteView frame) {
   std::vector<ImageField> out;
   switch (part.code) {
@@ -219,29 +221,6 @@ std::vector<ValueDifference> CompareImages(const TerminalImage& expected, const 
 std::string DifferenceLine(const ValueDifference& d, const std::string& expectedWord, const std::string& actualWord) {
   return d.label + ": " + expectedWord + " " + (d.expected.empty() ? "-" : d.expected) + ", " + actualWord + " " +
          (d.actual.empty() ? "-" : d.actual);
-}
-
-std::string HexText(ByteView bytes) {
-  std::string text;
-  for (std::uint8_t b : bytes) text += HexByte(b);
-  return text;
-}
-
-std::optional<Bytes> FromHexText(const std::string& text) {
-  if (text.size() % 2 != 0) return std::nullopt;
-  Bytes bytes;
-  auto digit = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-  };
-  for (std::size_t i = 0; i < text.size(); i += 2) {
-    const int high = digit(text[i]), low = digit(text[i + 1]);
-    if (high < 0 || low < 0) return std::nullopt;
-    bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));
-  }
-  return bytes;
 }
 
 }  // namespace trainradio

@@ -55,6 +55,8 @@ class TerminalImage {
   // The write request that puts a part back as it was read: the same bytes
   // behind the request's code. nullopt for parts that cannot be written.
   static std::optional<Bytes> WritePayload(const ImagePart& part, ByteView answer);
+  // The request that writes the part of an answer code; nullopt for read-only parts.
+  static std::optional<std::uint8_t> WriteCode(std::uint8_t answerCode);
 
  private:
   std::map<ImagePart, Bytes> parts_;
@@ -70,9 +72,5 @@ std::vector<ValueDifference> CompareImages(const TerminalImage& expected, const 
 
 // "信道3 发射频率: 写入 4576000, 读回 4575500", with the two words given.
 std::string DifferenceLine(const ValueDifference& d, const std::string& expectedWord, const std::string& actualWord);
-
-// The frames as hexadecimal text and back, for keeping an image in a file.
-std::string HexText(ByteView bytes);
-std::optional<Bytes> FromHexText(const std::string& text);
 
 }  // namespace trainradio

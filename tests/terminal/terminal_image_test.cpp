@@ -89,12 +89,5 @@ TEST(TerminalImageTest, AnAnswerGoesBackAsTheWriteOfItsPart) {
   EXPECT_FALSE(TerminalImage::WritePayload({bi::kVersionResponse, 0}, answer));
 }
 
-TEST(TerminalImageTest, HexTextRoundTripsAndRefusesBadText) {
-  const Bytes bytes{0x00, 0x7E, 0xFF, 0x96};
-  EXPECT_EQ(HexText(bytes), "007EFF96");
-  EXPECT_EQ(FromHexText("007eff96"), bytes);
-  for (const char* bad : {"0", "0G", "7E 00", "-1"}) EXPECT_FALSE(FromHexText(bad)) << bad;
-}
-
 }  // namespace
 }  // namespace trainradio

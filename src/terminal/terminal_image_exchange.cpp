@@ -1,0 +1,105 @@
+#include "terminal/terminal_image_exchange.h"
+
+#include <utility>
+
+#include "terminal/basic_info_codec.h"
+#include "terminal/terminal_steps.h"
+#include "terminal/user_info_codec.h"
+#include "ui/message.h"
+
+namespace trainradio {
+
+namespace {
+
+namespace bi = basic_info;
+
+const char* WriteText(std::uint8_t answerCode) {
+  switch (answerCode) {
+    case bi::kCommonResponse:
+      return "公共参数设置成功!";
+    case bi::kFrequenciesResponse:
+      return "频率设置成功!";
+    case bi::kFunctionsResponse:
+      return "信道功能设置成功!";
+    case bi::kManualPowerResponse:
+      return "人工功率设置成功!";
+    case user_info::kIdentityResponse:
+      return "身份信息设置成功!";
+    case user_info::kDispatchResponse:
+      return "列调参数设置成功!";
+    case user_info::kKeysResponse:
+      return "按键设置成功!";
+    default:
+      return "设置成功!";
+  }
+}
+
+}  // namespace
+
+TerminalImageExchange::TerminalImageExchange(ProgramState& state)
+    : ui::Window(state.host, ui::DialogTemplate{.id = 0, .kind = ui::DialogKind::kChild}),
+      state_(state),
+      exchange_(*this, state) {
+  OnMessage(ui::kWmFrameReceived, [this](const ui::Message& m) -> std::int64_t {
+    if (const std::optional<CheckedFrame> frame = exchange_.Receive(m)) {
+      if (!exchange_.Take(*frame)) exchange_.LogIgnored(exchange_.IsLate(frame->code()));
+    }
+    return 0;
+  });
+  OnTimer(kResponseTimerId, [this] { exchange_.OnTimeout(); });
+}
+
+bool TerminalImageExchange::Start(Chain chain) {
+  succeeded_ = false;
+  chain.onDone = [this] { succeeded_ = true; };
+  chain.onFailed = [this] { succeeded_ = false; };
+  return exchange_.Run(std::move(chain));
+}
+
+bool TerminalImageExchange::StartRead(const ImageReadPlan& plan) {
+  if (exchange_.Busy()) return false;
+  image_ = TerminalImage();
+  const AnswerHandler keep = [this](const CheckedFrame& f) { image_.Take(FrameBytes(f)); };
+  Chain chain;
+  chain.steps.push_back(VersionStep(state_));
+  chain.steps.back().onAnswer = [this, keep, version = chain.steps.back().onAnswer](const CheckedFrame& f) {
+    version(f);
+    keep(f);
+  };
+  chain.steps.push_back(CommonReadStep(keep));
+  for (int group : plan.groups) {
+    const auto g = static_cast<std::uint8_t>(group);
+    chain.steps.push_back(FixedStep(bi::kReadFrequencies, bi::ReadGroupPayload(g), "频率读取成功!", keep));
+    chain.steps.push_back(FixedStep(bi::kReadFunctions, bi::ReadGroupPayload(g), "信道功能读取成功!", keep));
+  }
+  chain.steps.push_back(FixedStep(bi::kReadManualPower, bi::ReadManualPowerPayload(), "人工功率读取成功!", keep));
+  chain.steps.push_back(FixedStep(user_info::kReadIdentity, {}, "身份信息读取成功!", keep));
+  for (int channel : plan.channels) {
+    if (const std::optional<Bytes> payload = user_info::ReadDispatchPayload(channel)) {
+      chain.steps.push_back(FixedStep(user_info::kReadDispatch, *payload, "列调参数读取成功!", keep));
+    }
+  }
+  chain.steps.push_back(FixedStep(user_info::kReadKeys, user_info::ReadKeysPayload(), "按键设置读取成功!", keep));
+  return Start(std::move(chain));
+}
+
+bool TerminalImageExchange::StartWrite(const TerminalImage& image) {
+  if (exchange_.Busy()) return false;
+  Chain chain;
+  for (const auto& [part, answer] : image.parts()) {
+    const std::optional<std::uint8_t> code = TerminalImage::WriteCode(part.code);
+    const std::optional<Bytes> payload = TerminalImage::WritePayload(part, answer);
+    if (code && payload) chain.steps.push_back(FixedStep(*code, *payload, WriteText(part.code)));
+  }
+  if (chain.steps.empty()) return false;
+  return Start(std::move(chain));
+}
+
+ImageReadPlan ReadBackPlan(const TerminalImage& image) {
+  ImageReadPlan plan;
+  plan.groups = image.Groups();
+  plan.channels = image.DispatchChannels();
+  return plan;
+}
+
+}  // namespace trainradio

@@ -1,0 +1,50 @@
+#pragma once
+// Reads a radio's parts into an image and writes an image back, in chains of
+// their own: the backup before a write, the read-back after it and a restore
+// run here, beside the pages, without touching what the pages show.
+
+#include <vector>
+
+#include "exchange/command_exchange.h"
+#include "exchange/program_state.h"
+#include "terminal/terminal_image.h"
+#include "ui/window.h"
+
+namespace trainradio {
+
+// The parts a read asks for: always the version, the common parameters, the
+// manual power, the identity and the key settings; the groups and channels named.
+struct ImageReadPlan {
+  std::vector<int> groups{1};    // 1..8
+  std::vector<int> channels{1};  // dispatch channels, 1..256
+};
+
+class TerminalImageExchange : public ui::Window {
+ public:
+  explicit TerminalImageExchange(ProgramState& state);
+
+  // False, with nothing sent, when the port is closed or a chain still runs.
+  bool StartRead(const ImageReadPlan& plan);
+  // Writes every writable part of `image` as it stands.
+  bool StartWrite(const TerminalImage& image);
+
+  bool Busy() const { return exchange_.Busy(); }
+  // How the last chain ended: true once every answer arrived.
+  bool Succeeded() const { return succeeded_; }
+  // The answers of the last read.
+  const TerminalImage& image() const { return image_; }
+  CommandExchange& exchange() { return exchange_; }
+
+ private:
+  bool Start(Chain chain);
+
+  ProgramState& state_;
+  CommandExchange exchange_;
+  TerminalImage image_;
+  bool succeeded_ = false;
+};
+
+// The parts a write of `image` changes, read back: its groups and channels.
+ImageReadPlan ReadBackPlan(const TerminalImage& image);
+
+}  // namespace trainradio
