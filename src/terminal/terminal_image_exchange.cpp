@@ -18,7 +18,7 @@ const char* WriteText(std::uint8_t answerCode) {
     case bi::kCommonResponse:
       return "公共参数设置成功!";
     case bi::kFrequenciesResponse:
-      return "频率设置成功!";
+      return "信道频率设置成功!";
     case bi::kFunctionsResponse:
       return "信道功能设置成功!";
     case bi::kManualPowerResponse:
@@ -69,7 +69,7 @@ bool TerminalImageExchange::StartRead(const ImageReadPlan& plan) {
   chain.steps.push_back(CommonReadStep(keep));
   for (int group : plan.groups) {
     const auto g = static_cast<std::uint8_t>(group);
-    chain.steps.push_back(FixedStep(bi::kReadFrequencies, bi::ReadGroupPayload(g), "频率读取成功!", keep));
+    chain.steps.push_back(FixedStep(bi::kReadFrequencies, bi::ReadGroupPayload(g), "信道频率读取成功!", keep));
     chain.steps.push_back(FixedStep(bi::kReadFunctions, bi::ReadGroupPayload(g), "信道功能读取成功!", keep));
   }
   chain.steps.push_back(FixedStep(bi::kReadManualPower, bi::ReadManualPowerPayload(), "人工功率读取成功!", keep));
