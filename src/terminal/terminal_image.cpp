@@ -94,54 +94,28 @@ void CommonFields(ByteView frame, std::vector<ImageField>& out) {
 
 }  // namespace
 
-bool TerminalImage::Take(ByteView frame) {
-  if (frame.size() <= frame::kOffsetCode) return false;
-  const std::optional<std::uint8_t> answer = AnswerCodeOf(frame[frame::kOffsetCode]);
-  if (!answer) return false;
-  parts_[{*answer, IndexOf(*answer, frame)}] = Bytes(frame.begin(), frame.end());
-  return true;
-}
-
 std::vector<int> TerminalImage::Groups() const {
-  std::vector<int> groups;
-  for (const auto& [part, frame] : parts_) {
-    if (part.code == bi::kFrequenciesResponse || part.code == bi::kFunctionsResponse) {
-      if (groups.empty() || groups.back() != part.index) groups.push_back(part.index);
-    }
-  }
+  std::vector<int> groups = Indexes(bi::kFrequenciesResponse);
+  for (int g : Indexes(bi::kFunctionsResponse)) groups.push_back(g);
   std::sort(groups.begin(), groups.end());
   groups.erase(std::unique(groups.begin(), groups.end()), groups.end());
   return groups;
 }
 
-std::vector<int> TerminalImage::DispatchChannels() const {
-  std::vector<int> channels;
-  for (const auto& [part, frame] : parts_) {
-    if (part.code == ui_::kDispatchResponse) channels.push_back(part.index);
-  }
-  return channels;
-}
+std::vector<int> TerminalImage::DispatchChannels() const { return Indexes(ui_::kDispatchResponse); }
 
 std::optional<std::uint32_t> TerminalImage::MachineCode() const {
-  const auto it = parts_.find({bi::kVersionResponse, 0});
-  if (it == parts_.end()) return std::nullopt;
+  const Bytes* frame = Find({bi::kVersionResponse, 0});
+  if (frame == nullptr) return std::nullopt;
   // Type at byte 6, the code in the three bytes behind it.
-  return GetU24Be(it->second, 7);
+  return GetU24Be(*frame, 7);
 }
 
 std::optional<std::string> TerminalImage::VersionText() const {
-  const auto it = parts_.find({bi::kVersionResponse, 0});
-  if (it == parts_.end()) return std::nullopt;
-  return trainradio::VersionText(it->second);
+  const Bytes* frame = Find({bi::kVersionResponse, 0});
+  if (frame == nullptr) return std::nullopt;
+  return trainradio::VersionText(*frame);
 }
-
-std::optional<Bytes> TerminalImage::WritePayload(const ImagePart& part, ByteView answer) {
-  const std::optional<std::uint8_t> write = WriteCodeOf(part.code);
-  if (!write || answer.size() < frame::kOffsetPayload + 1) return std::nullopt;
-  return Bytes(answer.begin() + frame::kOffsetPayload, answer.end() - 1);
-}
-
-std::optional<std::uint8_t> TerminalImage::WriteCode(std::uint8_t answerCode) { return WriteCodeOf(answerCode); }
 
 std::vector<ImageField> PartFields(const ImagePart& part, ByteView frame) {
   std::vector<ImageField> out;
@@ -200,27 +174,9 @@ std::vector<ImageField> PartFields(const ImagePart& part, ByteView frame) {
   return out;
 }
 
-std::vector<ValueDifference> CompareImages(const TerminalImage& expected, const TerminalImage& actual) {
-  std::vector<ValueDifference> differences;
-  for (const auto& [part, frame] : expected.parts()) {
-    if (part.code == bi::kVersionResponse) continue;
-    const std::vector<ImageField> want = PartFields(part, frame);
-    const auto found = actual.parts().find(part);
-    if (found == actual.parts().end()) {
-      for (const ImageField& f : want) differences.push_back({f.label, f.value, ""});
-      continue;
-    }
-    const std::vector<ImageField> got = PartFields(part, found->second);
-    for (std::size_t i = 0; i < want.size() && i < got.size(); ++i) {
-      if (want[i].value != got[i].value) differences.push_back({want[i].label, want[i].value, got[i].value});
-    }
-  }
-  return differences;
-}
-
-std::string DifferenceLine(const ValueDifference& d, const std::string& expectedWord, const std::string& actualWord) {
-  return d.label + ": " + expectedWord + " " + (d.expected.empty() ? "-" : d.expected) + ", " + actualWord + " " +
-         (d.actual.empty() ? "-" : d.actual);
+const ImageCodec& TerminalImageCodec() {
+  static const ImageCodec codec{AnswerCodeOf, WriteCodeOf, IndexOf, PartFields};
+  return codec;
 }
 
 }  // namespace trainradio

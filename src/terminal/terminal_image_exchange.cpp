@@ -86,9 +86,10 @@ bool TerminalImageExchange::StartRead(const ImageReadPlan& plan) {
 bool TerminalImageExchange::StartWrite(const TerminalImage& image) {
   if (exchange_.Busy()) return false;
   Chain chain;
-  for (const auto& [part, answer] : image.parts()) {
-    const std::optional<std::uint8_t> code = TerminalImage::WriteCode(part.code);
-    const std::optional<Bytes> payload = TerminalImage::WritePayload(part, answer);
+  for (const auto& entry : image.parts()) {
+    const ImagePart& part = entry.first;
+    const std::optional<std::uint8_t> code = image.WriteCode(part);
+    const std::optional<Bytes> payload = image.WritePayload(part);
     if (code && payload) chain.steps.push_back(FixedStep(*code, *payload, WriteText(part.code)));
   }
   if (chain.steps.empty()) return false;

@@ -81,12 +81,17 @@ TEST(TerminalImageTest, AnAnswerGoesBackAsTheWriteOfItsPart) {
   const Bytes answer = ShortFrame::Build(user_info::kKeysResponse, user_info::WriteKeysPayload(keys));
   TerminalImage image;
   image.Take(answer);
-  const auto& [part, frame] = *image.parts().begin();
-  const std::optional<Bytes> payload = TerminalImage::WritePayload(part, frame);
+  const ImagePart part = image.parts().begin()->first;
+  EXPECT_EQ(image.WriteCode(part), user_info::kWriteKeys);
+  const std::optional<Bytes> payload = image.WritePayload(part);
   ASSERT_TRUE(payload);
   EXPECT_EQ(*payload, user_info::WriteKeysPayload(keys));
-  // The version is the radio's own: nothing writes it.
-  EXPECT_FALSE(TerminalImage::WritePayload({bi::kVersionResponse, 0}, answer));
+  // The version is the radio's own: nothing writes it, nothing compares it.
+  TerminalImage version;
+  ASSERT_TRUE(version.Take(ShortFrame::Build(bi::kVersionResponse, Bytes{0x00, 0x01, 0x21, 0x0C, 0x5C, 0x31})));
+  EXPECT_EQ(version.MachineCode(), 0x0C5C31u);
+  EXPECT_FALSE(version.WritePayload(version.parts().begin()->first));
+  EXPECT_TRUE(CompareImages(version, TerminalImage()).empty());
 }
 
 }  // namespace
