@@ -110,7 +110,7 @@ int Run(std::uint32_t baud, Result& read, Result& write, Result& safe) {
   for (int round = 0; round < kRounds; ++round) {
     host.RunUntil([&page] { return page.IsEnabled(kIdWriteButton); }, kTimeoutMs);
     const Clock::time_point start = Clock::now();
-    if (!runImage([&] { return images.StartRead({}); })) return 1;
+    if (!runImage([&] { return images.StartRead(BasicPagePlan(1)); })) return 1;
     backup::Backup b;
     b.header.kind = "terminal";
     for (const auto& [part, frame] : images.image().parts()) b.frames.push_back(frame);

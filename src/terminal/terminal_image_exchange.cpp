@@ -61,25 +61,32 @@ bool TerminalImageExchange::StartRead(const ImageReadPlan& plan) {
   image_ = TerminalImage();
   const AnswerHandler keep = [this](const CheckedFrame& f) { image_.Take(FrameBytes(f)); };
   Chain chain;
-  chain.steps.push_back(VersionStep(state_));
-  chain.steps.back().onAnswer = [this, keep, version = chain.steps.back().onAnswer](const CheckedFrame& f) {
-    version(f);
-    keep(f);
-  };
-  chain.steps.push_back(CommonReadStep(keep));
+  if (plan.version) {
+    chain.steps.push_back(VersionStep(state_));
+    chain.steps.back().onAnswer = [keep, version = chain.steps.back().onAnswer](const CheckedFrame& f) {
+      version(f);
+      keep(f);
+    };
+  }
+  if (plan.common) chain.steps.push_back(CommonReadStep(keep));
   for (int group : plan.groups) {
     const auto g = static_cast<std::uint8_t>(group);
     chain.steps.push_back(FixedStep(bi::kReadFrequencies, bi::ReadGroupPayload(g), "信道频率读取成功!", keep));
     chain.steps.push_back(FixedStep(bi::kReadFunctions, bi::ReadGroupPayload(g), "信道功能读取成功!", keep));
   }
-  chain.steps.push_back(FixedStep(bi::kReadManualPower, bi::ReadManualPowerPayload(), "人工功率读取成功!", keep));
-  chain.steps.push_back(FixedStep(user_info::kReadIdentity, {}, "身份信息读取成功!", keep));
+  if (plan.manualPower) {
+    chain.steps.push_back(FixedStep(bi::kReadManualPower, bi::ReadManualPowerPayload(), "人工功率读取成功!", keep));
+  }
+  if (plan.identity) chain.steps.push_back(FixedStep(user_info::kReadIdentity, {}, "身份信息读取成功!", keep));
   for (int channel : plan.channels) {
     if (const std::optional<Bytes> payload = user_info::ReadDispatchPayload(channel)) {
       chain.steps.push_back(FixedStep(user_info::kReadDispatch, *payload, "列调参数读取成功!", keep));
     }
   }
-  chain.steps.push_back(FixedStep(user_info::kReadKeys, user_info::ReadKeysPayload(), "按键设置读取成功!", keep));
+  if (plan.keys) {
+    chain.steps.push_back(FixedStep(user_info::kReadKeys, user_info::ReadKeysPayload(), "按键设置读取成功!", keep));
+  }
+  if (chain.steps.empty()) return false;
   return Start(std::move(chain));
 }
 
@@ -96,10 +103,25 @@ bool TerminalImageExchange::StartWrite(const TerminalImage& image) {
   return Start(std::move(chain));
 }
 
-ImageReadPlan ReadBackPlan(const TerminalImage& image) {
+ImageReadPlan BasicPagePlan(int group) {
   ImageReadPlan plan;
+  plan.groups = {group};
+  plan.identity = false;
+  plan.channels.clear();
+  plan.keys = false;
+  return plan;
+}
+
+ImageReadPlan ReadBackPlan(const TerminalImage& image) {
+  const auto has = [&image](std::uint8_t answer) { return !image.Indexes(answer).empty(); };
+  ImageReadPlan plan;
+  plan.version = false;
+  plan.common = has(bi::kCommonResponse);
   plan.groups = image.Groups();
+  plan.manualPower = has(bi::kManualPowerResponse);
+  plan.identity = has(user_info::kIdentityResponse);
   plan.channels = image.DispatchChannels();
+  plan.keys = has(user_info::kKeysResponse);
   return plan;
 }
 

@@ -12,12 +12,19 @@
 
 namespace trainradio {
 
-// The parts a read asks for: always the version, the common parameters, the
-// manual power, the identity and the key settings; the groups and channels named.
+// The parts a read asks for. By default everything a write of both pages
+// changes, and the version that names the radio.
 struct ImageReadPlan {
-  std::vector<int> groups{1};    // 1..8
+  bool version = true;
+  bool common = true;
+  std::vector<int> groups{1};    // frequencies and functions, 1..8
+  bool manualPower = true;
+  bool identity = true;
   std::vector<int> channels{1};  // dispatch channels, 1..256
+  bool keys = true;
 };
+// What the basic page's write changes.
+ImageReadPlan BasicPagePlan(int group);
 
 class TerminalImageExchange : public ui::Window {
  public:
@@ -44,7 +51,7 @@ class TerminalImageExchange : public ui::Window {
   bool succeeded_ = false;
 };
 
-// The parts a write of `image` changes, read back: its groups and channels.
+// The parts a write of `image` changes, to read them back.
 ImageReadPlan ReadBackPlan(const TerminalImage& image);
 
 }  // namespace trainradio
