@@ -70,6 +70,12 @@ ProfileResult EnsureDirectory(const std::string& directory) {
 
 ProfileResult Save(const std::string& path, std::string_view fileSection,
                    const std::vector<IniProfile::KeyValue>& fileKeys, const Backup& backup) {
+  return SaveWith(
+      path, [&](const std::string& file) { return IniProfile(file).WriteStrings(fileSection, fileKeys); }, backup);
+}
+
+ProfileResult SaveWith(const std::string& path,
+                       const std::function<ProfileResult(const std::string& file)>& writeFile, const Backup& backup) {
   const std::string partial = path + kPartialSuffix;
   std::error_code ec;
   fs::remove(partial, ec);
@@ -80,9 +86,8 @@ ProfileResult Save(const std::string& path, std::string_view fileSection,
                                         {"Version", backup.header.version},
                                         {"FrameCount", std::to_string(backup.frames.size())}};
   for (std::size_t i = 0; i < backup.frames.size(); ++i) own.emplace_back(FrameKey(i), HexText(backup.frames[i]));
-  IniProfile file(partial);
-  ProfileResult result = file.WriteStrings(fileSection, fileKeys);
-  if (result.ok()) result = file.WriteStrings(kSection, own);
+  ProfileResult result = writeFile(partial);
+  if (result.ok()) result = IniProfile(partial).WriteStrings(kSection, own);
   if (result.ok() && std::rename(partial.c_str(), path.c_str()) != 0) {
     result = Failure("无法保存备份 " + path + ": " + std::strerror(errno));
   }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,6 +46,10 @@ ProfileResult EnsureDirectory(const std::string& directory);
 // file beside `path`, then renames it to `path`: a failure leaves no file.
 ProfileResult Save(const std::string& path, std::string_view fileSection,
                    const std::vector<IniProfile::KeyValue>& fileKeys, const Backup& backup);
+
+// The same with the parameter file written by `writeFile` into the file it is given.
+ProfileResult SaveWith(const std::string& path,
+                       const std::function<ProfileResult(const std::string& file)>& writeFile, const Backup& backup);
 
 // The backup's own section; nullopt, with a sentence naming the file and the
 // reason, when the file cannot be read, is not a backup of `kind`, or holds

@@ -8,9 +8,18 @@
 namespace trainradio::cli {
 
 std::optional<std::string> SaveBackup(CliSession& session, const std::string& kind, const std::string& fileSection,
-                                      const std::vector<IniProfile::KeyValue>& fileKeys,
-                                      const std::vector<Bytes>& frames, std::optional<std::uint32_t> machineCode,
-                                      const std::string& version) {
+                                      const std::vector<IniProfile::KeyValue>& fileKeys, const RadioImage& image,
+                                      std::optional<std::uint32_t> machineCode, const std::string& version) {
+  return SaveBackupWith(
+      session, kind,
+      [&](const std::string& file) { return IniProfile(file).WriteStrings(fileSection, fileKeys); }, image,
+      machineCode, version);
+}
+
+std::optional<std::string> SaveBackupWith(CliSession& session, const std::string& kind,
+                                          const std::function<ProfileResult(const std::string&)>& writeFile,
+                                          const RadioImage& image, std::optional<std::uint32_t> machineCode,
+                                          const std::string& version) {
   const std::string directory = session.settings().BackupDirectory();
   backup::Backup b;
   const std::time_t now = std::time(nullptr);
@@ -23,7 +32,7 @@ std::optional<std::string> SaveBackup(CliSession& session, const std::string& ki
   }
   b.header.port = session.link().DevicePath(session.state().CurrentPort);
   b.header.version = version;
-  b.frames = frames;
+  for (const auto& [part, frame] : image.parts()) b.frames.push_back(frame);
   ProfileResult result = backup::EnsureDirectory(directory);
   std::string path;
   if (result.ok()) {
@@ -33,7 +42,7 @@ std::optional<std::string> SaveBackup(CliSession& session, const std::string& ki
     for (int n = 2; ::access(path.c_str(), F_OK) == 0 && n < 100; ++n) {
       path = directory + "/" + name.substr(0, name.size() - 4) + "-" + std::to_string(n) + ".ini";
     }
-    result = backup::Save(path, fileSection, fileKeys, b);
+    result = backup::SaveWith(path, writeFile, b);
   }
   if (!result.ok()) {
     session.err() << "备份失败: " << result.message << "\n"

@@ -8,7 +8,7 @@
 
 #include "backup/backup_file.h"
 #include "cli/cli_session.h"
-#include "terminal/terminal_image.h"
+#include "backup/radio_image.h"
 
 namespace trainradio::cli {
 
@@ -16,9 +16,13 @@ namespace trainradio::cli {
 // settings' backup folder, then prunes the oldest beyond the settings' count.
 // The path, or nullopt after a line saying why nothing will be written.
 std::optional<std::string> SaveBackup(CliSession& session, const std::string& kind, const std::string& fileSection,
-                                      const std::vector<IniProfile::KeyValue>& fileKeys,
-                                      const std::vector<Bytes>& frames, std::optional<std::uint32_t> machineCode,
-                                      const std::string& version);
+                                      const std::vector<IniProfile::KeyValue>& fileKeys, const RadioImage& image,
+                                      std::optional<std::uint32_t> machineCode, const std::string& version);
+// The same with the parameter file written by `writeFile`.
+std::optional<std::string> SaveBackupWith(CliSession& session, const std::string& kind,
+                                          const std::function<ProfileResult(const std::string&)>& writeFile,
+                                          const RadioImage& image, std::optional<std::uint32_t> machineCode,
+                                          const std::string& version);
 
 // Prints each difference on stderr; kExitOk when there is none, else kExitRadio.
 int ReportDifferences(CliSession& session, const std::vector<ValueDifference>& differences,

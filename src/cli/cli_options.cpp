@@ -29,7 +29,10 @@ Commands:
   terminal diff --in FILE        read the radio and list where it differs from the file
   terminal restore BACKUP        write a backup back to the radio, then verify
   protest read-all --out FILE    read band and all tuning sets, save the parameter file
-  protest write-all --in FILE    load the parameter file and write band and all sets
+  protest write-all --in FILE    back up the radio, write band and all sets from the file,
+                                 read them back to verify
+  protest diff --in FILE         read band and all sets and list where they differ from the file
+  protest restore BACKUP         write a backup's band and sets back, then verify
   protest init YEAR BATCH TYPE   assign the next machine code (type: index 0..22)
   records list [--code C] [--since DATE] [--tests]
                                  the journal of machine codes (or the test results), oldest first

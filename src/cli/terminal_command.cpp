@@ -135,9 +135,7 @@ int TakeBackup(CliSession& session, TerminalSettingsDialog& dialog, TerminalImag
     session.err() << "备份失败: 电台未读全\nnothing was written to the radio\n";
     return status;
   }
-  std::vector<Bytes> frames;
-  for (const auto& [part, frame] : images.image().parts()) frames.push_back(frame);
-  const auto path = SaveBackup(session, "terminal", kTerminalSection, PageKeyValues(dialog), frames,
+  const auto path = SaveBackup(session, "terminal", kTerminalSection, PageKeyValues(dialog), images.image(),
                                images.image().MachineCode(), images.image().VersionText().value_or(""));
   return path ? kExitOk : kExitUsage;
 }
