@@ -1,5 +1,6 @@
 #include "terminal/terminal_image_exchange.h"
 
+#include <memory>
 #include <utility>
 
 #include "terminal/basic_info_codec.h"
@@ -101,6 +102,59 @@ bool TerminalImageExchange::StartWrite(const TerminalImage& image) {
   }
   if (chain.steps.empty()) return false;
   return Start(std::move(chain));
+}
+
+Chain WithReadBack(Chain chain, CommandExchange& exchange, ui::Window& page) {
+  const ImageCodec& codec = TerminalImageCodec();
+  auto written = std::make_shared<TerminalImage>();
+  auto readBack = std::make_shared<TerminalImage>();
+  bool writes = false;
+  for (ChainStep& step : chain.steps) {
+    const std::optional<std::uint8_t> answer = codec.answerCodeOf(step.request);
+    if (!answer || codec.writeCodeOf(*answer) != step.request) continue;
+    writes = true;
+    step.payload = [written, request = step.request, payload = std::move(step.payload)] {
+      Bytes bytes = payload ? payload() : Bytes{};
+      written->Take(ShortFrame::Build(request, bytes));
+      return bytes;
+    };
+  }
+  if (!writes || chain.steps.empty()) return chain;
+  // The read-back goes behind the last step, once every write has gone out.
+  ChainStep& last = chain.steps.back();
+  last.onAnswer = [&exchange, written, readBack, onAnswer = std::move(last.onAnswer)](const CheckedFrame& f) {
+    if (onAnswer) onAnswer(f);
+    const ImageReadPlan plan = ReadBackPlan(*written);
+    const AnswerHandler keep = [readBack](const CheckedFrame& answer) { readBack->Take(FrameBytes(answer)); };
+    if (plan.common) exchange.Then(CommonReadStep(keep));
+    for (int group : plan.groups) {
+      const auto g = static_cast<std::uint8_t>(group);
+      exchange.Then(FixedStep(bi::kReadFrequencies, bi::ReadGroupPayload(g), "信道频率读取成功!", keep));
+      exchange.Then(FixedStep(bi::kReadFunctions, bi::ReadGroupPayload(g), "信道功能读取成功!", keep));
+    }
+    if (plan.manualPower) {
+      exchange.Then(FixedStep(bi::kReadManualPower, bi::ReadManualPowerPayload(), "人工功率读取成功!", keep));
+    }
+    if (plan.identity) exchange.Then(FixedStep(user_info::kReadIdentity, {}, "身份信息读取成功!", keep));
+    for (int channel : plan.channels) {
+      if (const std::optional<Bytes> payload = user_info::ReadDispatchPayload(channel)) {
+        exchange.Then(FixedStep(user_info::kReadDispatch, *payload, "列调参数读取成功!", keep));
+      }
+    }
+    if (plan.keys) {
+      exchange.Then(FixedStep(user_info::kReadKeys, user_info::ReadKeysPayload(), "按键设置读取成功!", keep));
+    }
+  };
+  chain.onDone = [&page, written, readBack, onDone = std::move(chain.onDone)] {
+    const std::vector<ValueDifference> differences = CompareImages(*written, *readBack);
+    if (!differences.empty()) {
+      std::string text = "电台读回的值与写入的不同:";
+      for (const ValueDifference& d : differences) text += "\n" + DifferenceLine(d, "写入", "读回");
+      page.MessageBox(text, kVerifyFailedCaption, ui::mb::kOk | ui::mb::kIconWarning);
+    }
+    if (onDone) onDone();
+  };
+  return chain;
 }
 
 ImageReadPlan BasicPagePlan(int group) {

@@ -51,6 +51,14 @@ class TerminalImageExchange : public ui::Window {
   bool succeeded_ = false;
 };
 
+// The same chain with the parts its write steps send read back behind them:
+// when the radio holds any value otherwise, `page` shows every difference in
+// one box before the chain's own end. A chain without write steps comes back
+// unchanged.
+Chain WithReadBack(Chain chain, CommandExchange& exchange, ui::Window& page);
+
+inline constexpr const char* kVerifyFailedCaption = "写后校验";
+
 // The parts a write of `image` changes, to read them back.
 ImageReadPlan ReadBackPlan(const TerminalImage& image);
 
