@@ -36,6 +36,13 @@ class LoggedRadio {
   void Stop() { radio_.Stop(); }
   const std::string& SlavePath() const { return radio_.SlavePath(); }
 
+  // The requests the radio took from index `from` on.
+  std::vector<Bytes> RequestsFrom(std::size_t from) {
+    std::lock_guard lock(mutex_);
+    if (from >= requests_.size()) return {};
+    return std::vector<Bytes>(requests_.begin() + static_cast<std::ptrdiff_t>(from), requests_.end());
+  }
+
   std::size_t RequestCount() {
     std::lock_guard lock(mutex_);
     return requests_.size();

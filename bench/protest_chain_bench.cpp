@@ -10,6 +10,10 @@
 // the line quiet and the reader idle, as the floor assumes. Write all writes
 // back the sets and band that the read all before it left on the page, as a
 // user copying a radio onto itself would. Medians are compared.
+//
+// "write+safety" is write all as a command-line write makes it safe: the
+// backup read (machine, band, every set) and its file, the same write, then
+// the read-back and the comparison; its ratio is to write all's median.
 
 #include <stdlib.h>
 
@@ -28,6 +32,8 @@
 #include "logged_radio.h"
 #include "exchange/program_state.h"
 #include "link/serial_link.h"
+#include "backup/backup_file.h"
+#include "protest/protest_image.h"
 #include "protest/protest_page.h"
 #include "sim/pty_endpoint.h"
 #include "sim/radio_model.h"
@@ -89,7 +95,8 @@ std::vector<std::uint8_t> WriteAllCodes() {
   return codes;
 }
 
-int Run(std::uint32_t baud, std::vector<ChainRun>& chains, const std::string& numberingPath) {
+int Run(std::uint32_t baud, std::vector<ChainRun>& chains, const std::string& numberingPath,
+        std::vector<double>& safeMs) {
   bench::LoggedRadio radio(baud);
   if (!radio.Start()) return 1;
 
@@ -144,6 +151,36 @@ int Run(std::uint32_t baud, std::vector<ChainRun>& chains, const std::string& nu
       chain.floorMs = FloorMs(chain.exchanges, baud);
     }
   }
+  protest::ProtestImageExchange images(state);
+  images.Create(nullptr);
+  auto runImage = [&](auto start) {
+    link.SetNotifyWindow(images.handle());
+    const bool ok = start() && host.RunUntil([&] { return !images.Busy(); }, kTimeoutMs) && images.Succeeded();
+    link.SetNotifyWindow(page.handle());
+    return ok;
+  };
+  const std::string backupPath = numberingPath + ".backup.ini";
+  for (int round = 0; round < kRounds; ++round) {
+    host.RunUntil([] { return false; }, kSettleMs);
+    host.ClearMessageBoxes();
+    const SteadyClock::time_point start = SteadyClock::now();
+    if (!runImage([&] { return images.StartRead(); })) return 1;
+    backup::Backup b;
+    b.header.kind = "protest";
+    for (const auto& [part, frame] : images.image().parts()) b.frames.push_back(frame);
+    if (!backup::Save(backupPath, "ProTest", {{"x", "1"}}, b).ok()) return 1;
+    const std::size_t first = radio.RequestCount();
+    page.Click(protest::kIdWriteAllButton);
+    if (!host.RunUntil([&] { return !host.messageBoxes().empty(); }, kTimeoutMs)) return 1;
+    protest::ProtestImage written;
+    for (const Bytes& request : radio.RequestsFrom(first)) written.Take(request);
+    if (!runImage([&] { return images.StartRead(); })) return 1;
+    if (!CompareImages(written, images.image()).empty()) {
+      std::fprintf(stderr, "write all did not verify\n");
+      return 1;
+    }
+    safeMs.push_back(std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count());
+  }
   link.Close();
   radio.Stop();
   return 0;
@@ -187,13 +224,18 @@ int main() {
         {"read all", protest::kIdReadAllButton, "全部数据读取成功!", ReadAllCodes()},
         {"write all", protest::kIdWriteAllButton, "全部数据改写成功!", WriteAllCodes()},
     };
-    if (Run(baud, chains, numberingPath) != 0) return 1;
+    std::vector<double> safe;
+    if (Run(baud, chains, numberingPath, safe) != 0) return 1;
     for (ChainRun& c : chains) {
       std::sort(c.measuredMs.begin(), c.measuredMs.end());
       const double median = c.measuredMs[c.measuredMs.size() / 2];
       std::printf("%-10s %6u %10.1f %10.1f %10.1f %10.1f %8.3f\n", c.name, baud, c.floorMs, c.measuredMs.front(),
                   median, c.measuredMs.back(), median / c.floorMs);
     }
+    std::sort(safe.begin(), safe.end());
+    const double writeMedian = chains[1].measuredMs[chains[1].measuredMs.size() / 2];
+    std::printf("%-10s %6u %10.1f %10.1f %10.1f %10.1f %8.3f\n", "write+safe", baud, writeMedian, safe.front(),
+                safe[safe.size() / 2], safe.back(), safe[safe.size() / 2] / writeMedian);
     last = std::move(chains);
   }
   // The exchanges behind the floors, as code:request bytes/response bytes.

@@ -4,6 +4,12 @@
 //
 // Floor: bench/chain_floor.h, with the 100 ms pause the read chain makes
 // before 0x16.
+//
+// "write+safety" is the write as a command-line write makes it safe: the
+// backup read and its file, the same write, then the read-back and the
+// comparison; its ratio is to the bare write's median, the cost of safety.
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -21,7 +27,9 @@
 #include "sim/pty_endpoint.h"
 #include "sim/radio_model.h"
 #include "sim/radio_state.h"
+#include "backup/backup_file.h"
 #include "terminal/basic_info_page.h"
+#include "terminal/terminal_image_exchange.h"
 #include "terminal/terminal_settings_dialog.h"
 #include "ui/headless_host.h"
 #include "exchange/frame_message.h"
@@ -43,7 +51,7 @@ struct Result {
   std::vector<double> measuredMs;
 };
 
-int Run(std::uint32_t baud, Result& read, Result& write) {
+int Run(std::uint32_t baud, Result& read, Result& write, Result& safe) {
   bench::LoggedRadio radio(baud);
   if (!radio.Start()) return 1;
 
@@ -89,6 +97,38 @@ int Run(std::uint32_t baud, Result& read, Result& write) {
       if (round == 0) result->floorMs = FloorMs(chainOf(first), baud);
     }
   }
+  // The same write with the backup before it and the verify after it.
+  TerminalImageExchange images(state);
+  images.Create(nullptr);
+  const std::string backupPath = "/tmp/trainradio-bench-backup-" + std::to_string(::getpid()) + ".ini";
+  auto runImage = [&](auto start) {
+    link.SetNotifyWindow(images.handle());
+    const bool ok = start() && host.RunUntil([&] { return !images.Busy(); }, kTimeoutMs) && images.Succeeded();
+    link.SetNotifyWindow(dialog.handle());
+    return ok;
+  };
+  for (int round = 0; round < kRounds; ++round) {
+    host.RunUntil([&page] { return page.IsEnabled(kIdWriteButton); }, kTimeoutMs);
+    const Clock::time_point start = Clock::now();
+    if (!runImage([&] { return images.StartRead(BasicPagePlan(1)); })) return 1;
+    backup::Backup b;
+    b.header.kind = "terminal";
+    for (const auto& [part, frame] : images.image().parts()) b.frames.push_back(frame);
+    if (!backup::Save(backupPath, "TelSet", {{"ChannelGroup", "1"}}, b).ok()) return 1;
+    const std::size_t first = radio.RequestCount();
+    lastText.clear();
+    page.Click(kIdWriteButton);
+    if (!host.RunUntil([&] { return lastText == "\r\n人工功率设置成功!"; }, kTimeoutMs)) return 1;
+    TerminalImage written;
+    for (const Bytes& request : radio.RequestsFrom(first)) written.Take(request);
+    if (!runImage([&] { return images.StartRead(ReadBackPlan(written)); })) return 1;
+    if (!CompareImages(written, images.image()).empty()) {
+      std::fprintf(stderr, "the write did not verify\n");
+      return 1;
+    }
+    safe.measuredMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+  }
+  std::remove(backupPath.c_str());
   link.Close();
   radio.Stop();
   return 0;
@@ -102,13 +142,19 @@ int main() {
   for (std::uint32_t baud : {9600u, 19200u}) {
     Result read;
     Result write;
-    if (Run(baud, read, write) != 0) return 1;
+    Result safe;
+    if (Run(baud, read, write, safe) != 0) return 1;
     for (auto [name, r] : {std::pair{"read 0x99..", &read}, std::pair{"write 0x22..", &write}}) {
       std::sort(r->measuredMs.begin(), r->measuredMs.end());
       const double median = r->measuredMs[r->measuredMs.size() / 2];
       std::printf("%-12s %6u %10.1f %10.1f %10.1f %10.1f %8.3f\n", name, baud, r->floorMs, r->measuredMs.front(),
                   median, r->measuredMs.back(), median / r->floorMs);
     }
+    std::sort(safe.measuredMs.begin(), safe.measuredMs.end());
+    const double writeMedian = write.measuredMs[write.measuredMs.size() / 2];
+    std::printf("%-12s %6u %10.1f %10.1f %10.1f %10.1f %8.3f\n", "write+safety", baud, writeMedian,
+                safe.measuredMs.front(), safe.measuredMs[safe.measuredMs.size() / 2], safe.measuredMs.back(),
+                safe.measuredMs[safe.measuredMs.size() / 2] / writeMedian);
   }
   return 0;
 }

@@ -79,6 +79,10 @@ Application::Application(ui::Host& host, WindowFactories factories,
   state_.serialNumberFilePath = settings_.SerialNumberFile();
   state_.recordStore = records_.get();
   if (settings_.System().Broken()) main_.CloseGuardedWindows(settings_.System().Problem());
+  state_.verifyAfterWrite = settings_.VerifyAfterWrite();
+  state_.storeVerifyAfterWrite = [this](bool on) {
+    if (const ProfileResult result = settings_.SetVerifyAfterWrite(on); !result.ok()) Warn(result.message);
+  };
 
   // Frames that arrive while no page receives them are lost.
   link_.SetFrameSink(PostFramesTo(host));

@@ -34,6 +34,10 @@ MainDialog::MainDialog(ProgramState& state, PasswordCheck check, WindowFactories
   OnCommand(kIdMenuProductionTest, [this] { ShowProductionTest(); });
   OnCommand(kIdMenuAbout, [this] { ShowAbout(); });
   OnCommand(kIdMenuRecords, [this] { ShowRecords(); });
+  OnCommand(kIdMenuVerifyAfterWrite, [this] {
+    state_.verifyAfterWrite = IsMenuChecked(kIdMenuVerifyAfterWrite);
+    state_.storeVerifyAfterWrite(state_.verifyAfterWrite);
+  });
   OnCommand(kIdMainExitButton, [this] { ExitProgram(0); });
   OnCommand(kIdMenuExit, [this] {
     ui::Message message;
@@ -66,6 +70,7 @@ MainDialog::~MainDialog() {
 
 void MainDialog::OnInitDialog() {
   state_.MainWindowHandle = handle();
+  SetMenuCheck(kIdMenuVerifyAfterWrite, state_.verifyAfterWrite);
   state_.SetStatusText = [this](int part, const std::string& text) {
     if (HasControl(kIdMainStatusBar)) SetStatusText(kIdMainStatusBar, part, text);
   };

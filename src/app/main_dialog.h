@@ -36,6 +36,7 @@ inline constexpr int kIdMenuMonitor = 32785;
 inline constexpr int kIdMenuProductionTest = 32786;
 inline constexpr int kIdMenuSingleChannel = 32805;
 inline constexpr int kIdMenuRecords = 32810;
+inline constexpr int kIdMenuVerifyAfterWrite = 32811;
 
 // The platform's close request, posted by the exit menu item.
 inline constexpr std::uint32_t kWmClose = 0x0010;

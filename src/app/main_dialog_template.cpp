@@ -30,6 +30,7 @@ ui::DialogTemplate MainDialogTemplate() {
        {{kIdMenuPortSettings, "端口设置(&P)"},
         {kIdMenuMonitor, "监视窗口(&S)"},
         {kIdMenuRecords, "生产记录(&R)"},
+        {kIdMenuVerifyAfterWrite, "写后校验(&V)", true},
         {kIdMenuExit, "退  出(&X)"}}},
       {"型号选择(&T)", {{kIdMenuSingleChannel, "单信道电台(&L)"}, {0, ""}, {kIdMenuProductionTest, "生产测试(&P)"}}},
       {"帮助(&H)", {{kIdMenuAbout, "关于(&A)"}}},

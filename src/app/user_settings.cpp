@@ -24,6 +24,12 @@ constexpr const char* kKeySerialNumberFile = "SerialNumberFile";
 constexpr const char* kSectionRecords = "Records";
 constexpr const char* kKeyDatabase = "Database";
 constexpr const char* kKeyBench = "Bench";
+constexpr const char* kSectionBackup = "Backup";
+constexpr const char* kKeyBackupDirectory = "Directory";
+constexpr const char* kKeyBackupKeep = "Keep";
+constexpr const char* kKeyBackupBeforeWrite = "BeforeWrite";
+constexpr const char* kKeyVerifyAfterWrite = "VerifyAfterWrite";
+constexpr std::size_t kDefaultBackupKeep = 500;
 constexpr std::size_t kPathBufferSize = 4096;
 
 // Factory defaults, kept only as hashes so that no clear text ships in the
@@ -290,6 +296,32 @@ std::string UserSettings::DefaultSerialNumberFile() const {
   std::string base = AbsoluteEnv("XDG_DATA_HOME");
   if (base.empty()) base = HomeDirectory() + "/.local/share";
   return TrimSlashes(base) + "/trainradio/" + kSerialNumberFileName;
+}
+
+std::string UserSettings::BackupDirectory() const {
+  const std::string configured = Read(kSectionBackup, kKeyBackupDirectory, kPathBufferSize);
+  if (IsAbsolute(configured)) return TrimSlashes(configured);
+  const std::string file = DefaultSerialNumberFile();
+  return file.substr(0, file.find_last_of('/') + 1) + "backups";
+}
+
+std::size_t UserSettings::BackupKeep() const {
+  const std::string text = Read(kSectionBackup, kKeyBackupKeep, kPathBufferSize);
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 9) {
+    return kDefaultBackupKeep;
+  }
+  return static_cast<std::size_t>(std::stoul(text));
+}
+
+bool UserSettings::BackupBeforeWrite() const { return Read(kSectionBackup, kKeyBackupBeforeWrite, 16) != "0"; }
+bool UserSettings::VerifyAfterWrite() const { return Read(kSectionBackup, kKeyVerifyAfterWrite, 16) != "0"; }
+
+ProfileResult UserSettings::SetBackupBeforeWrite(bool on) {
+  return IniProfile(ProfilePath()).WriteString(kSectionBackup, kKeyBackupBeforeWrite, on ? "1" : "0");
+}
+
+ProfileResult UserSettings::SetVerifyAfterWrite(bool on) {
+  return IniProfile(ProfilePath()).WriteString(kSectionBackup, kKeyVerifyAfterWrite, on ? "1" : "0");
 }
 
 std::string UserSettings::DefaultRecordsFile() const {

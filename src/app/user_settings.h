@@ -104,6 +104,18 @@ class UserSettings {
   // Where records go and who writes them (the login name of the user).
   records::StoreConfig RecordStoreConfig() const;
 
+  // Backups taken before a write: [Backup] Directory when it is an absolute
+  // path, else "backups" beside DefaultSerialNumberFile().
+  std::string BackupDirectory() const;
+  // [Backup] Keep: how many backups stay, the oldest going first; 0 keeps all.
+  // 500 when unset or not a number.
+  std::size_t BackupKeep() const;
+  // [Backup] BeforeWrite and VerifyAfterWrite: on unless set to 0.
+  bool BackupBeforeWrite() const;
+  bool VerifyAfterWrite() const;
+  ProfileResult SetBackupBeforeWrite(bool on);
+  ProfileResult SetVerifyAfterWrite(bool on);
+
   // The device configured for COM`port` ("" when none or out of 1..4).
   std::string PortOverride(std::uint32_t port) const;
   ProfileResult SetPortOverride(std::uint32_t port, const std::string& path);

@@ -24,9 +24,15 @@ Commands:
                                  then print the frames received within the time-out
   monitor                        print every received frame with its time until interrupted
   terminal read --out FILE       run the basic and user read chains, save the settings file
-  terminal write --in FILE       load the settings file, run the basic and user write chains
+  terminal write --in FILE       back up the radio, put the file's values over what it holds,
+                                 write them and read them back to verify
+  terminal diff --in FILE        read the radio and list where it differs from the file
+  terminal restore BACKUP        write a backup back to the radio, then verify
   protest read-all --out FILE    read band and all tuning sets, save the parameter file
-  protest write-all --in FILE    load the parameter file and write band and all sets
+  protest write-all --in FILE    back up the radio, write band and all sets from the file,
+                                 read them back to verify
+  protest diff --in FILE         read band and all sets and list where they differ from the file
+  protest restore BACKUP         write a backup's band and sets back, then verify
   protest init YEAR BATCH TYPE   assign the next machine code (type: index 0..22)
   records list [--code C] [--since DATE] [--tests]
                                  the journal of machine codes (or the test results), oldest first
@@ -39,6 +45,7 @@ Options:
   --baud 9600|19200  line speed [9600]
   --timeout MS       how long `send` waits for frames [2000]
   --yes              answer confirmation questions with OK (otherwise they are declined)
+  --no-verify        writes: do not read the radio back and compare afterwards
   --password-file F  production-test password from the first line of F (else asked without echo)
   --code C           records: machine codes starting with the digits C
   --since DATE       records: from DATE on ("2025-06-01" or "2025-06-01 08:00", local time)
@@ -49,8 +56,11 @@ Options:
   --version          the program's version
   -h, --help         this text
 
-Exit status: 0 success, 1 the radio did not answer or refused (records check: findings),
-2 usage, file or records-database error.
+Every write first saves what the radio holds in $XDG_DATA_HOME/trainradio/backups
+(settings: [Backup] Directory, Keep).
+
+Exit status: 0 success, 1 the radio did not answer or refused, a verify or diff found
+differences (records check: findings), 2 usage, file, backup or records-database error.
 )";
 }
 
@@ -103,6 +113,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
       o.quiet = true;
     } else if (a == "--verbose") {
       o.verbose = true;
+    } else if (a == "--no-verify") {
+      o.noVerify = true;
     } else if (a == "--yes") {
       o.yes = true;
     } else if (a.size() > 1 && a[0] == '-' && a[1] == '-') {

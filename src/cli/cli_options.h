@@ -23,6 +23,7 @@ struct CliOptions {
   std::string since;                 // records: local date "2025-06-01" [time]
   std::string csvFile;               // records export
   bool tests = false;                // records: test results instead of the code journal
+  bool noVerify = false;             // terminal/protest writes: no read-back afterwards
   std::vector<std::string> rest;     // further words (the hex text of send, init values)
   bool help = false;
   bool version = false;

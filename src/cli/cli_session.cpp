@@ -42,7 +42,7 @@ CliSession::CliSession(const CliOptions& options, const UserSettings& settings, 
       host_(err, options.yes),
       settings_(settings),
       records_(records::MakeRecordStore(settings_.RecordStoreConfig())),
-      state_(host_, link_) {
+      state_(host_, tappedLink_) {
   host_.SetApplicationTitle("trainradio");
   for (const auto& warning : settings_.ApplyPortOverrides(link_.Mapping())) err_ << warning << '\n';
   state_.userProfilePath = settings_.ProfilePath();

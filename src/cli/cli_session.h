@@ -19,6 +19,30 @@ namespace trainradio::cli {
 
 enum ExitStatus { kExitOk = 0, kExitRadio = 1, kExitUsage = 2 };
 
+// The serial link as the windows use it, with every frame they send also
+// shown to a tap (the verify after a write learns from it what was written).
+class TappedLink : public Link {
+ public:
+  explicit TappedLink(SerialLink& link) : link_(link) {}
+  void SetTap(std::function<void(ByteView)> tap) { tap_ = std::move(tap); }
+
+  bool Open(std::uint32_t port, std::uint32_t baudRate) override { return link_.Open(port, baudRate); }
+  bool IsOpen() const override { return link_.IsOpen(); }
+  void Close() override { link_.Close(); }
+  std::size_t Write(const std::uint8_t* bytes, std::size_t count) override {
+    if (tap_) tap_(ByteView(bytes, count));
+    return link_.Write(bytes, count);
+  }
+  void SetNotifyWindow(NotifyTarget window) override { link_.SetNotifyWindow(window); }
+  OpenFailure LastFailure() const override { return link_.LastFailure(); }
+  std::string LastFailureText() const override { return link_.LastFailureText(); }
+  std::string DevicePath(std::uint32_t port) const override { return link_.DevicePath(port); }
+
+ private:
+  SerialLink& link_;
+  std::function<void(ByteView)> tap_;
+};
+
 class CliSession {
  public:
   CliSession(const CliOptions& options, const UserSettings& settings, std::ostream& out, std::ostream& err);
@@ -40,6 +64,8 @@ class CliSession {
   std::ostream& err() { return err_; }
   CliHost& host() { return host_; }
   SerialLink& link() { return link_; }
+  // Every frame the windows send goes to `tap` too; an empty one ends it.
+  void TapSent(std::function<void(ByteView)> tap) { tappedLink_.SetTap(std::move(tap)); }
   ProgramState& state() { return state_; }
   UserSettings& settings() { return settings_; }
   // Text last put into status part 2.
@@ -61,6 +87,7 @@ class CliSession {
   std::ostream& err_;
   CliHost host_;
   SerialLink link_;
+  TappedLink tappedLink_{link_};
   UserSettings settings_;
   std::unique_ptr<records::RecordStore> records_;
   ProgramState state_;

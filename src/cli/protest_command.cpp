@@ -3,8 +3,12 @@
 #include <charconv>
 
 #include "app/password_prompt.h"
+#include "backup/backup_file.h"
+#include "cli/backup_steps.h"
 #include "cli/commands.h"
 #include "core/bounded_file.h"
+#include "core/frequency.h"
+#include "protest/protest_image.h"
 #include "protest/protest_page.h"
 #include "protest/protest_parameter_file.h"
 
@@ -87,6 +91,95 @@ bool CheckParameterFile(CliSession& session, const std::string& path) {
   return false;
 }
 
+// Runs a chain of the image exchange to its end; kExitOk when every answer came.
+template <typename Start>
+int RunImageChain(CliSession& session, ProTestPage& page, protest::ProtestImageExchange& images, Start start) {
+  session.Attach(images);
+  const bool started = start();
+  if (started) session.WaitFor([&] { return !images.Busy(); }, 120000);
+  session.Attach(page);
+  return started && images.Succeeded() ? kExitOk : kExitRadio;
+}
+
+// Reads the band and every set and keeps them as a backup.
+int TakeBackup(CliSession& session, ProTestPage& page, protest::ProtestImageExchange& images) {
+  if (RunImageChain(session, page, images, [&] { return images.StartRead(); }) != kExitOk) {
+    session.err() << "备份失败: 电台未读全\nnothing was written to the radio\n";
+    return kExitRadio;
+  }
+  const protest::ProtestImage& image = images.image();
+  protest::BandTexts band;
+  const protest::BandCodes codes = image.Band().value_or(protest::BandCodes{});
+  for (std::size_t i = 0; i < band.size(); ++i) band[i] = FrequencyText(codes[i]);
+  const protest::ParameterSets sets = image.Sets();
+  const auto path = SaveBackupWith(
+      session, "protest",
+      [&](const std::string& file) { return protest::SaveParameterFile(file, band, sets); }, image,
+      image.MachineCode(), "");
+  return path ? kExitOk : kExitUsage;
+}
+
+int Verify(CliSession& session, ProTestPage& page, protest::ProtestImageExchange& images,
+           const protest::ProtestImage& expected) {
+  if (session.options().noVerify) return kExitOk;
+  if (RunImageChain(session, page, images, [&] { return images.StartRead(); }) != kExitOk) {
+    session.err() << "校验失败: 电台未读全\n";
+    return kExitRadio;
+  }
+  return ReportDifferences(session, CompareImages(expected, images.image()), "写入", "读回", "校验通过");
+}
+
+// What a full write of the file sends.
+std::optional<protest::ProtestImage> FileImage(CliSession& session, const std::string& path) {
+  if (!CheckParameterFile(session, path)) return std::nullopt;
+  protest::ParameterFileContent content;
+  protest::ReadParameterFile(path, content);
+  protest::BandCodes band{};
+  for (std::size_t i = 0; i < band.size(); ++i) band[i] = FrequencyCode(content.band[i]);
+  return protest::ProtestImage::FromValues(band, content.sets);
+}
+
+int Diff(CliSession& session, ProTestPage& page) {
+  const std::string& path = session.options().inFile;
+  if (path.empty()) {
+    session.err() << "protest diff needs --in FILE\n";
+    return kExitUsage;
+  }
+  const std::optional<protest::ProtestImage> expected = FileImage(session, path);
+  if (!expected) return kExitUsage;
+  if (!session.OpenPort()) return kExitUsage;
+  protest::ProtestImageExchange images(session.state());
+  images.Create(nullptr);
+  if (RunImageChain(session, page, images, [&] { return images.StartRead(); }) != kExitOk) return kExitRadio;
+  return ReportDifferences(session, CompareImages(*expected, images.image()), "文件", "电台", "电台与文件一致");
+}
+
+int Restore(CliSession& session, ProTestPage& page) {
+  if (session.options().rest.empty()) {
+    session.err() << "protest restore needs a BACKUP file\n";
+    return kExitUsage;
+  }
+  std::string error;
+  const std::optional<backup::Backup> saved = backup::Load(session.options().rest[0], "protest", error);
+  if (!saved) {
+    session.err() << error << '\n';
+    return kExitUsage;
+  }
+  protest::ProtestImage image;
+  for (const Bytes& frame : saved->frames) image.Take(frame);
+  if (!session.OpenPort()) return kExitUsage;
+  if (page.MessageBox("确认写录数据?", "提问", ui::mb::kOkCancel | ui::mb::kIconQuestion) != ui::kIdOk) {
+    return kExitRadio;
+  }
+  protest::ProtestImageExchange images(session.state());
+  images.Create(nullptr);
+  int status = TakeBackup(session, page, images);
+  if (status != kExitOk) return status;
+  status = RunImageChain(session, page, images, [&] { return images.StartWrite(image); });
+  if (status != kExitOk) return status;
+  return Verify(session, page, images, image);
+}
+
 int WriteAll(CliSession& session, ProTestPage& page) {
   const std::string& path = session.options().inFile;
   if (path.empty()) {
@@ -100,8 +193,17 @@ int WriteAll(CliSession& session, ProTestPage& page) {
   session.host().Pump();
   if (session.host().messageBoxes().size() > boxes) return kExitUsage;
   if (!session.OpenPort()) return kExitUsage;
+  protest::ProtestImageExchange images(session.state());
+  images.Create(nullptr);
+  int status = TakeBackup(session, page, images);
+  if (status != kExitOk) return status;
+  protest::ProtestImage written;
+  session.TapSent([&written](ByteView frame) { written.Take(frame); });
   page.Click(protest::kIdWriteAllButton);
-  return ExitFor(session.WaitForSuccess("全部数据改写成功!"));
+  status = ExitFor(session.WaitForSuccess("全部数据改写成功!"));
+  session.TapSent({});
+  if (status != kExitOk) return status;
+  return Verify(session, page, images, written);
 }
 
 int Init(CliSession& session, ProTestPage& page) {
@@ -129,8 +231,8 @@ int Init(CliSession& session, ProTestPage& page) {
 int RunProtest(CliSession& session) {
   const auto& command = session.options().command;
   const std::string verb = command.size() > 1 ? command[1] : "";
-  if (verb != "read-all" && verb != "write-all" && verb != "init") {
-    session.err() << "protest needs read-all, write-all or init (try --help)\n";
+  if (verb != "read-all" && verb != "write-all" && verb != "init" && verb != "diff" && verb != "restore") {
+    session.err() << "protest needs read-all, write-all, diff, restore or init (try --help)\n";
     return kExitUsage;
   }
   if (!CheckPassword(session)) return kExitUsage;
@@ -140,6 +242,8 @@ int RunProtest(CliSession& session) {
   session.Attach(page);
   if (verb == "read-all") return ReadAll(session, page);
   if (verb == "write-all") return WriteAll(session, page);
+  if (verb == "diff") return Diff(session, page);
+  if (verb == "restore") return Restore(session, page);
   return Init(session, page);
 }
 

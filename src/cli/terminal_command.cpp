@@ -1,6 +1,16 @@
+#include <charconv>
+#include <map>
+
+#include "cli/backup_steps.h"
 #include "cli/commands.h"
+#include "terminal/basic_info_file.h"
+#include "terminal/basic_info_layout.h"
+#include "terminal/basic_info_page.h"
 #include "terminal/terminal_file.h"
+#include "terminal/terminal_image_exchange.h"
 #include "terminal/terminal_settings_dialog.h"
+#include "terminal/user_info_file.h"
+#include "terminal/user_info_page.h"
 
 namespace trainradio::cli {
 
@@ -48,6 +58,13 @@ std::string FileButton(CliSession& session, TerminalSettingsDialog& dialog, int 
   return shown.size() > boxes ? shown[boxes].text : std::string();
 }
 
+// The pages' read chains: afterwards the pages hold what the radio holds.
+int ReadPages(CliSession& session, TerminalSettingsDialog& dialog) {
+  return RunSteps(session, {{&dialog.basicPage(), kIdReadButton, "人工功率读取成功!"},
+                            {&dialog.userPage(), kIdUserReadButton, "身份信息读取成功!"},
+                            {&dialog.userPage(), kIdReadDispatchButton, "列调参数读取成功!"}});
+}
+
 int Read(CliSession& session, TerminalSettingsDialog& dialog) {
   if (session.options().outFile.empty()) {
     session.err() << "terminal read needs --out FILE\n";
@@ -55,10 +72,7 @@ int Read(CliSession& session, TerminalSettingsDialog& dialog) {
   }
   if (!session.CheckOutFile()) return kExitUsage;
   if (!session.OpenPort()) return kExitUsage;
-  const int status = RunSteps(session,
-                              {{&dialog.basicPage(), kIdReadButton, "人工功率读取成功!"},
-                               {&dialog.userPage(), kIdUserReadButton, "身份信息读取成功!"},
-                               {&dialog.userPage(), kIdReadDispatchButton, "列调参数读取成功!"}});
+  const int status = ReadPages(session, dialog);
   if (status != kExitOk) return status;
   const std::string result = FileButton(session, dialog, kIdSaveFileButton, session.options().outFile);
   if (result != kFileSavedText) return kExitUsage;
@@ -79,18 +93,191 @@ bool FileUsable(CliSession& session, const std::string& path) {
   return problems.empty();
 }
 
+// Runs a chain of the image exchange to its end; kExitOk when every answer came.
+template <typename Start>
+int RunImageChain(CliSession& session, TerminalSettingsDialog& dialog, TerminalImageExchange& images, Start start) {
+  session.Attach(images);
+  const std::size_t boxes = session.host().messageBoxes().size();
+  const bool started = start();
+  if (started) session.WaitFor([&] { return !images.Busy(); }, 120000);
+  session.Attach(dialog);
+  if (started && images.Succeeded()) return kExitOk;
+  if (session.host().messageBoxes().size() == boxes && !started) session.err() << "the radio could not be asked\n";
+  return kExitRadio;
+}
+
+int ReadImage(CliSession& session, TerminalSettingsDialog& dialog, TerminalImageExchange& images,
+              const ImageReadPlan& plan) {
+  return RunImageChain(session, dialog, images, [&] { return images.StartRead(plan); });
+}
+
+// The pages' values as the parameter file keeps them.
+std::vector<IniProfile::KeyValue> PageKeyValues(TerminalSettingsDialog& dialog) {
+  dialog.basicPage().Collect();
+  std::vector<IniProfile::KeyValue> values = BasicInfoKeyValues(dialog.basicPage());
+  for (auto& value : UserInfoKeyValues(dialog.userPage().FileValues())) values.push_back(std::move(value));
+  return values;
+}
+
+int DispatchChannel(TerminalSettingsDialog& dialog) {
+  const std::string text = dialog.userPage().GetText(kIdChannelEdit);
+  int channel = 1;
+  std::from_chars(text.data(), text.data() + text.size(), channel);
+  return channel;
+}
+
+// Reads the radio's parts a write of `plan` changes and keeps them, with the
+// pages' values, as a backup. kExitOk once the backup is on disk.
+int TakeBackup(CliSession& session, TerminalSettingsDialog& dialog, TerminalImageExchange& images,
+               const ImageReadPlan& plan) {
+  const int status = ReadImage(session, dialog, images, plan);
+  if (status != kExitOk) {
+    session.err() << "备份失败: 电台未读全\nnothing was written to the radio\n";
+    return status;
+  }
+  const auto path = SaveBackup(session, "terminal", kTerminalSection, PageKeyValues(dialog), images.image(),
+                               images.image().MachineCode(), images.image().VersionText().value_or(""));
+  return path ? kExitOk : kExitUsage;
+}
+
+// Reads back what `expected` holds and names every value the radio holds otherwise.
+int Verify(CliSession& session, TerminalSettingsDialog& dialog, TerminalImageExchange& images,
+           const TerminalImage& expected) {
+  if (session.options().noVerify) return kExitOk;
+  const int status = ReadImage(session, dialog, images, ReadBackPlan(expected));
+  if (status != kExitOk) {
+    session.err() << "校验失败: 电台未读全\n";
+    return status;
+  }
+  return ReportDifferences(session, CompareImages(expected, images.image()), "写入", "读回", "校验通过");
+}
+
+// The pages show the file's channel group, so that the reads before a write
+// or a comparison take the group the file holds.
+void ShowFileGroup(TerminalSettingsDialog& dialog, const std::string& path) {
+  const int group = IniProfile(path).ReadInt(kTerminalSection, "ChannelGroup", 1);
+  dialog.basicPage().SetText(kIdChannelGroup, std::to_string(group));
+}
+
+ImageReadPlan PlanOf(TerminalSettingsDialog& dialog) {
+  ImageReadPlan plan;
+  plan.groups = {dialog.basicPage().GetInt(kIdChannelGroup)};
+  plan.channels = {DispatchChannel(dialog)};
+  return plan;
+}
+
 int Write(CliSession& session, TerminalSettingsDialog& dialog) {
   if (session.options().inFile.empty()) {
     session.err() << "terminal write needs --in FILE\n";
     return kExitUsage;
   }
-  if (!FileUsable(session, session.options().inFile)) return kExitUsage;
-  if (FileButton(session, dialog, kIdOpenFileButton, session.options().inFile) != kFileOpenedText) return kExitUsage;
+  const std::string& in = session.options().inFile;
+  if (!FileUsable(session, in)) return kExitUsage;
   if (!session.OpenPort()) return kExitUsage;
-  return RunSteps(session,
-                  {{&dialog.basicPage(), kIdWriteButton, "人工功率设置成功!"},
-                   {&dialog.userPage(), kIdUserWriteButton, "身份信息设置成功!"},
-                   {&dialog.userPage(), kIdWriteDispatchButton, "列调参数设置成功!"}});
+  // What the file does not hold (the manual power, the single-frequency flag,
+  // the key settings) stays as the radio has it: the pages read the radio
+  // first and the file's values go over what they read.
+  ShowFileGroup(dialog, in);
+  int status = ReadPages(session, dialog);
+  if (status != kExitOk) return status;
+  TerminalImageExchange images(session.state());
+  images.Create(nullptr);
+  status = TakeBackup(session, dialog, images, PlanOf(dialog));
+  if (status != kExitOk) return status;
+  if (FileButton(session, dialog, kIdOpenFileButton, in) != kFileOpenedText) return kExitUsage;
+  TerminalImage written;
+  session.TapSent([&written](ByteView frame) { written.Take(frame); });
+  status = RunSteps(session, {{&dialog.basicPage(), kIdWriteButton, "人工功率设置成功!"},
+                              {&dialog.userPage(), kIdUserWriteButton, "身份信息设置成功!"},
+                              {&dialog.userPage(), kIdWriteDispatchButton, "列调参数设置成功!"}});
+  session.TapSent({});
+  if (status != kExitOk) return status;
+  return Verify(session, dialog, images, written);
+}
+
+int Restore(CliSession& session, TerminalSettingsDialog& dialog) {
+  if (session.options().rest.empty()) {
+    session.err() << "terminal restore needs a BACKUP file\n";
+    return kExitUsage;
+  }
+  std::string error;
+  const std::optional<backup::Backup> saved = backup::Load(session.options().rest[0], "terminal", error);
+  if (!saved) {
+    session.err() << error << '\n';
+    return kExitUsage;
+  }
+  TerminalImage image;
+  for (const Bytes& frame : saved->frames) image.Take(frame);
+  if (!session.OpenPort()) return kExitUsage;
+  if (dialog.MessageBox(kConfirmWriteText, kQuestionCaption, ui::mb::kOkCancel | ui::mb::kIconQuestion) !=
+      ui::kIdOk) {
+    return kExitRadio;
+  }
+  const ImageReadPlan plan = ReadBackPlan(image);
+  if (!plan.groups.empty()) dialog.basicPage().SetText(kIdChannelGroup, std::to_string(plan.groups.front()));
+  if (!plan.channels.empty()) dialog.userPage().SetText(kIdChannelEdit, std::to_string(plan.channels.front()));
+  // A restore is a write: what the radio holds now is kept first.
+  int status = ReadPages(session, dialog);
+  if (status != kExitOk) return status;
+  TerminalImageExchange images(session.state());
+  images.Create(nullptr);
+  status = TakeBackup(session, dialog, images, plan);
+  if (status != kExitOk) return status;
+  status = RunImageChain(session, dialog, images, [&] { return images.StartWrite(image); });
+  if (status != kExitOk) return status;
+  return Verify(session, dialog, images, image);
+}
+
+// The key's name as a person reads it; frequencies and functions by channel.
+std::string KeyLabel(const std::string& key, int group) {
+  static const std::map<std::string, std::string> kLabels = {
+      {"ChannelGroup", "信道组"},   {"VoiceStatus", "语音压扩"},   {"SendPower", "发射功率"},
+      {"PTT Hold", "发射限时"},     {"Sleep Wait", "休眠等待"},    {"Power On", "开机提示音"},
+      {"PTT Off", "松PTT提示音"},   {"ChannelSwitch", "换信道提示音"}, {"Checkout", "校验位"},
+      {"Speed", "串口速率"},        {"Data Bit", "数据位"},        {"Stop Bit", "停止位"},
+      {"Air Speed", "空中速率"},    {"UserCode", "身份码"},        {"UserName", "用户名称"},
+      {"UserInfo", "用户信息"},     {"JQ", "鉴权"},                {"DH", "调度号"},
+      {"PH", "站号"},               {"Type", "电台类型"}};
+  if (const auto it = kLabels.find(key); it != kLabels.end()) return it->second;
+  for (const auto& [prefix, what] : {std::pair{"SendFrequency", " 发射频率"}, std::pair{"ReceiveFrequency", " 接收频率"},
+                                     std::pair{"Digital", " 数字"}}) {
+    const std::string p = prefix;
+    if (key.rfind(p, 0) == 0) {
+      const int row = std::atoi(key.c_str() + p.size());
+      return "信道" + std::to_string((group - 1) * static_cast<int>(kChannelRows) + row) + what;
+    }
+  }
+  return key;
+}
+
+// Numbers compare by value: "060" in a file is what the radio shows as "60".
+bool SameText(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  const bool numbers = !a.empty() && !b.empty() && a.size() < 10 && b.size() < 10 &&
+                       a.find_first_not_of("0123456789") == std::string::npos &&
+                       b.find_first_not_of("0123456789") == std::string::npos;
+  return numbers && std::stoul(a) == std::stoul(b);
+}
+
+int Diff(CliSession& session, TerminalSettingsDialog& dialog) {
+  if (session.options().inFile.empty()) {
+    session.err() << "terminal diff needs --in FILE\n";
+    return kExitUsage;
+  }
+  const std::string& in = session.options().inFile;
+  if (!FileUsable(session, in)) return kExitUsage;
+  if (!session.OpenPort()) return kExitUsage;
+  ShowFileGroup(dialog, in);
+  const int status = ReadPages(session, dialog);
+  if (status != kExitOk) return status;
+  const IniSnapshot file = IniProfile(in).Snapshot();
+  const int group = dialog.basicPage().GetInt(kIdChannelGroup);
+  std::vector<ValueDifference> differences;
+  for (const auto& [key, radioText] : PageKeyValues(dialog)) {
+    const std::string fileText = file.ReadString(kTerminalSection, key, "");
+    if (!SameText(fileText, radioText)) differences.push_back({KeyLabel(key, group), fileText, radioText});
+  }
+  return ReportDifferences(session, differences, "文件", "电台", "电台与文件一致");
 }
 
 }  // namespace
@@ -98,15 +285,18 @@ int Write(CliSession& session, TerminalSettingsDialog& dialog) {
 int RunTerminal(CliSession& session) {
   const auto& command = session.options().command;
   const std::string verb = command.size() > 1 ? command[1] : "";
-  if (verb != "read" && verb != "write") {
-    session.err() << "terminal needs read or write (try --help)\n";
+  if (verb != "read" && verb != "write" && verb != "diff" && verb != "restore") {
+    session.err() << "terminal needs read, write, diff or restore (try --help)\n";
     return kExitUsage;
   }
   TerminalSettingsDialog dialog(session.state());
   dialog.Create(nullptr);
   dialog.Show(true);
   session.Attach(dialog);
-  return verb == "read" ? Read(session, dialog) : Write(session, dialog);
+  if (verb == "read") return Read(session, dialog);
+  if (verb == "diff") return Diff(session, dialog);
+  if (verb == "restore") return Restore(session, dialog);
+  return Write(session, dialog);
 }
 
 }  // namespace trainradio::cli

@@ -51,6 +51,11 @@ struct ProgramState {
 
   TerminalPage ActiveTerminalPage = TerminalPage::kBasic;
 
+  // Whether the pages read back what they wrote and name each value the radio
+  // holds otherwise (menu "写后校验"); kept by the settings through `storeVerifyAfterWrite`.
+  bool verifyAfterWrite = false;
+  std::function<void(bool)> storeVerifyAfterWrite = [](bool) {};
+
   // Files chosen by the user settings.
   std::string userProfilePath;      // per-user profile (section "Main": send history)
   std::string serialNumberFilePath; // factory numbering

@@ -109,6 +109,11 @@ void WindowView::BuildMenu() {
         continue;
       }
       QAction* action = menu->addAction(QtText(item.text));
+      if (item.checkable) {
+        action->setCheckable(true);
+        action->setChecked(window_.IsMenuChecked(item.id));
+        checkableActions_[item.id] = action;
+      }
       QObject::connect(action, &QAction::triggered, shared_.context,
                        [deliver = shared_.deliver, handle = window_.handle(), id = item.id] {
                          deliver(handle, [id](ui::Window& w) { w.ChooseMenu(id); }, std::nullopt);
@@ -192,6 +197,10 @@ void WindowView::SyncWindow() {
   if (!top_) return;
   SyncGuard guard(shared_.syncing);
   if (top_->isWindow()) top_->setWindowTitle(QtText(window_.Caption()));
+  // Qt toggles a checkable action itself; the window's check is the one that counts.
+  for (const auto& [id, action] : checkableActions_) {
+    if (action) action->setChecked(window_.IsMenuChecked(id));
+  }
   top_->setVisible(window_.IsVisible());
 }
 

@@ -5,6 +5,7 @@
 
 #include <QMargins>
 #include <QObject>
+#include <QAction>
 #include <QPointer>
 #include <QWidget>
 
@@ -95,6 +96,7 @@ class WindowView {
   QPointer<QWidget> top_;
   QPointer<QWidget> client_;
   QPointer<QWidget> menuBar_;
+  std::map<int, QPointer<QAction>> checkableActions_;
   std::vector<ControlView> controls_;       // same order as Window::controls()
   std::map<int, std::size_t> indexOfId_;    // first control of each id
 };

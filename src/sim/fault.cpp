@@ -1,5 +1,7 @@
 #include "sim/fault.h"
 
+#include "core/byte_fields.h"
+
 namespace trainradio::sim {
 
 namespace {
@@ -36,6 +38,28 @@ Bytes ToLongFrame(ByteView shortFrame, LongForm form) {
   out.insert(out.end(), payload.begin(), payload.end());
   out.push_back(LongFrame::Check(ByteView(out).subspan(1)));
   return out;
+}
+
+Bytes FaultInjector::AlterRequest(Bytes request) {
+  // 0x14: 00 g, then sixteen rows of transmit (3 bytes) and receive (3 bytes).
+  constexpr std::uint8_t kWriteFrequencies = 0x14;
+  constexpr std::size_t kFirstRow = 6, kRowSize = 6, kRows = 16;
+  constexpr std::uint32_t kUnprogrammed = 0xFFFFFF;
+  if (plan_.alterNextWrites <= 0 || request.size() < kFirstRow + kRowSize * kRows + 1 ||
+      request[0] != frame::kShortStart || request[frame::kOffsetCode] != kWriteFrequencies) {
+    return request;
+  }
+  for (std::size_t r = 0; r < kRows; ++r) {
+    const std::size_t at = kFirstRow + kRowSize * r;
+    const std::uint32_t code = GetU24Be(request, at);
+    if (code == kUnprogrammed || code == 0) continue;
+    SetU24Be(request, at, code - 1);
+    const std::size_t checkAt = request[frame::kOffsetLength] + 1u;
+    if (checkAt < request.size()) request[checkAt] = ShortFrame::Check(ByteView(request).first(checkAt));
+    --plan_.alterNextWrites;
+    return request;
+  }
+  return request;
 }
 
 Delivery FaultInjector::Apply(Bytes response) {

@@ -39,6 +39,8 @@ struct FaultPlan {
   LongForm longForm = LongForm::kEa;
   int hangUpAfter = -1;                         // hang up instead of answering once this
                                                 // many responses went out; -1 never
+  int alterNextWrites = 0;                      // frequency writes kept altered: the first
+                                                // programmed transmit frequency one step lower
   bool operator==(const FaultPlan&) const = default;
 };
 
@@ -63,6 +65,12 @@ class FaultInjector {
 
   // What goes on the line for one response frame.
   Delivery Apply(Bytes response);
+  // The request as the radio takes it: a frequency write the alter fault
+  // reaches keeps its first programmed transmit frequency one 6.25 kHz step
+  // lower (its check byte made good), as a radio that normalises a value
+  // would. Any other request, and a write with no programmed channel, is
+  // taken unchanged and uses up nothing.
+  Bytes AlterRequest(Bytes request);
 
  private:
   FaultPlan plan_;

@@ -190,7 +190,7 @@ bool PtyRadio::Serve(const Bytes& request) {
   {
     std::lock_guard lock(mutex_);
     const auto revision = model_.Revision();
-    auto responses = model_.Handle(request);
+    auto responses = model_.Handle(faults_.AlterRequest(request));
     if (model_.Revision() != revision && stateListener_) changed = model_.State();
     for (auto& r : responses) deliveries.push_back(faults_.Apply(std::move(r)));
     if (responses.empty()) Report(TrafficEvent::Kind::kIgnored, {}, model_.LastNote());

@@ -46,6 +46,8 @@ const char* SimUsage() {
          "  --long N           send N responses as long frames (see --long-form)\n"
          "  --long-form FORM   ea (default), ec or nocheck\n"
          "  --hang-up-after N  close the line instead of sending response N+1\n"
+         "  --alter-writes N   keep the next N frequency writes with their first programmed\n"
+         "                     transmit frequency one step (6.25 kHz) lower\n"
          "  --version          show the program's version\n"
          "  --help             show this text\n";
 }
@@ -96,6 +98,8 @@ ParsedCommandLine ParseSimCommandLine(const std::vector<std::string>& args) {
       ok = number(0, kMaxCount, f.splitNext);
     } else if (arg == "--long") {
       ok = number(0, kMaxCount, f.longNext);
+    } else if (arg == "--alter-writes") {
+      ok = number(0, kMaxCount, f.alterNextWrites);
     } else if (arg == "--hang-up-after") {
       ok = number(0, kMaxCount, f.hangUpAfter);
     } else if (arg == "--delay-ms" || arg == "--split-ms") {

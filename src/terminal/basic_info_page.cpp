@@ -1,8 +1,10 @@
 #include "terminal/basic_info_page.h"
 
+
 #include <algorithm>
 
 #include "core/frequency.h"
+#include "terminal/terminal_image_exchange.h"
 #include "terminal/terminal_steps.h"
 #include "ui/data_exchange.h"
 #include "ui/field_problems.h"
@@ -170,6 +172,7 @@ void BasicInfoPage::OnWriteButton() {
   // Only a value the checks let through can be missing here; nothing is sent then.
   std::optional<Chain> chain = WriteChain();
   if (!chain) return;
+  if (state_.verifyAfterWrite) chain = WithReadBack(std::move(*chain), exchange_, *this);
   LockButtons(true);
   if (!exchange_.Run(std::move(*chain))) LockButtons(false);
 }

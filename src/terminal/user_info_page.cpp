@@ -1,10 +1,12 @@
 #include "terminal/user_info_page.h"
 
+
 #include <algorithm>
 #include <tuple>
 
 #include "core/gbk.h"
 #include "terminal/basic_info_codec.h"
+#include "terminal/terminal_image_exchange.h"
 #include "terminal/terminal_steps.h"
 
 namespace trainradio {
@@ -217,6 +219,7 @@ void UserInfoPage::Start(Chain chain) {
     busy_ = false;
     EnableButtons();
   };
+  if (state_.verifyAfterWrite) chain = WithReadBack(std::move(chain), exchange_, *this);
   busy_ = true;
   EnableButtons();
   if (exchange_.Run(std::move(chain))) return;

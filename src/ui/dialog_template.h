@@ -70,6 +70,7 @@ struct ControlTemplate {
 struct MenuItem {
   int id = 0;                       // 0 with empty text: separator
   std::string text;
+  bool checkable = false;           // shows a check mark that choosing it toggles
 };
 
 struct MenuPopup {

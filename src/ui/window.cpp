@@ -484,12 +484,24 @@ bool Window::ChooseMenu(int id) {
   for (const auto& popup : tpl_.menu) {
     for (const auto& item : popup.items) {
       if (item.id == id && id != 0) {
+        if (item.checkable) SetMenuCheck(id, !IsMenuChecked(id));
         DispatchCommand(id);
         return true;
       }
     }
   }
   return false;
+}
+
+bool Window::IsMenuChecked(int id) const {
+  const auto it = menuChecks_.find(id);
+  return it != menuChecks_.end() && it->second;
+}
+
+void Window::SetMenuCheck(int id, bool checked) {
+  if (IsMenuChecked(id) == checked) return;
+  menuChecks_[id] = checked;
+  windowHost_.WindowChanged(*this);
 }
 
 bool Window::Type(int id, const std::string& text) {

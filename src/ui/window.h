@@ -144,7 +144,10 @@ class Window {
   // Click a button, check box, radio button or menu item. Ignored (false) for a
   // disabled or hidden control.
   bool Click(int id);
+  // A checkable item toggles its check before its command runs.
   bool ChooseMenu(int id);
+  bool IsMenuChecked(int id) const;
+  void SetMenuCheck(int id, bool checked);
   // Type a text into an edit or combo edit field, replacing its text. Digits-only
   // edits drop other characters; the typing limit cuts the text.
   bool Type(int id, const std::string& text);
@@ -210,6 +213,7 @@ class Window {
   WindowHost& windowHost_;  // the host's side for this window's own life
   DialogTemplate tpl_;
   std::vector<Control> controls_;
+  std::map<int, bool> menuChecks_;
   std::string caption_;
   Window* parent_ = nullptr;
   WindowHandle handle_ = kNoWindow;

@@ -499,3 +499,26 @@ TEST_F(MainDialogTest, MissingWindowsFallBackToPlaceholders) {
 
 }  // namespace
 }  // namespace trainradio
+
+namespace trainradio {
+namespace {
+
+TEST_F(MainDialogTest, VerifyAfterWriteMenuShowsAndKeepsTheSetting) {
+  std::vector<bool> stored;
+  state.verifyAfterWrite = true;
+  state.storeVerifyAfterWrite = [&stored](bool on) { stored.push_back(on); };
+  Start();
+  EXPECT_TRUE(main->IsMenuChecked(kIdMenuVerifyAfterWrite));
+  ASSERT_TRUE(main->ChooseMenu(kIdMenuVerifyAfterWrite));
+  EXPECT_FALSE(main->IsMenuChecked(kIdMenuVerifyAfterWrite));
+  EXPECT_FALSE(state.verifyAfterWrite);
+  ASSERT_TRUE(main->ChooseMenu(kIdMenuVerifyAfterWrite));
+  EXPECT_TRUE(state.verifyAfterWrite);
+  EXPECT_EQ(stored, (std::vector<bool>{false, true}));
+  // Items that are not checkable never show a check.
+  main->ChooseMenu(kIdMenuSingleChannel);
+  EXPECT_FALSE(main->IsMenuChecked(kIdMenuSingleChannel));
+}
+
+}  // namespace
+}  // namespace trainradio

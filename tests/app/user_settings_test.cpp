@@ -301,3 +301,37 @@ TEST_F(UserSettingsFileTest, RecordsGoToTheEmbeddedFileUnlessADatabaseIsNamed) {
 
 }  // namespace
 }  // namespace trainradio
+
+namespace trainradio {
+namespace {
+
+TEST_F(UserSettingsFileTest, BackupSettingsHaveSafeDefaultsAndKeepWhatIsSet) {
+  EXPECT_EQ(settings.BackupDirectory(), temp.path() + "/backups");
+  EXPECT_EQ(settings.BackupKeep(), 500u);
+  EXPECT_TRUE(settings.BackupBeforeWrite());
+  EXPECT_TRUE(settings.VerifyAfterWrite());
+
+  ASSERT_TRUE(settings.SetBackupBeforeWrite(false).ok());
+  ASSERT_TRUE(settings.SetVerifyAfterWrite(false).ok());
+  EXPECT_FALSE(settings.BackupBeforeWrite());
+  EXPECT_FALSE(settings.VerifyAfterWrite());
+  ASSERT_TRUE(settings.SetVerifyAfterWrite(true).ok());
+  EXPECT_TRUE(settings.VerifyAfterWrite());
+
+  const struct {
+    const char* keep;
+    std::size_t expected;
+  } keeps[] = {{"20", 20}, {"0", 0}, {"-3", 500}, {"many", 500}, {"99999999999", 500}};
+  for (const auto& c : keeps) {
+    profile.WriteString("Backup", "Keep", c.keep);
+    EXPECT_EQ(settings.BackupKeep(), c.expected) << c.keep;
+  }
+  // A relative folder would depend on where the program was started.
+  profile.WriteString("Backup", "Directory", "backups");
+  EXPECT_EQ(settings.BackupDirectory(), temp.path() + "/backups");
+  profile.WriteString("Backup", "Directory", "/srv/backups/");
+  EXPECT_EQ(settings.BackupDirectory(), "/srv/backups");
+}
+
+}  // namespace
+}  // namespace trainradio

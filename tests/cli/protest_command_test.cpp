@@ -137,7 +137,10 @@ TEST_F(ProtestCommandTest, ProgressNamesWhatEachStepReadOrWrote) {
 
   const Run write = Protest({"write-all", "--in", Path("p.ini")});
   ASSERT_EQ(write.status, kExitOk) << write.err;
-  EXPECT_EQ(write.out.rfind("更改频段成功\n", 0), 0u) << write.out;
+  // The backup's reads come first; the write begins with the band.
+  const std::size_t backup = write.out.find("备份: ");
+  ASSERT_NE(backup, std::string::npos) << write.out;
+  EXPECT_EQ(write.out.find("\n", backup) + 1, write.out.find("更改频段成功\n")) << write.out;
 }
 
 TEST_F(ProtestCommandTest, InitIssuesTheNextCodeIntoTheJournal) {

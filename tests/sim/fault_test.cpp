@@ -164,3 +164,42 @@ TEST(Fault, FaultsCombineOnOneResponse) {
 
 }  // namespace
 }  // namespace trainradio::sim
+
+namespace trainradio::sim {
+namespace {
+
+// A frequency write of group 1 with rows 2 and 3 programmed.
+Bytes FrequencyWrite() {
+  Bytes payload(2 + 16 * 6, 0xFF);
+  payload[0] = 0x00;
+  payload[1] = 0x01;
+  for (std::size_t at : {2u + 6u, 2u + 12u}) {
+    payload[at] = 0x01;
+    payload[at + 1] = 0x19;
+    payload[at + 2] = 0x94;
+  }
+  return ShortFrame::Build(0x14, payload);
+}
+
+TEST(Fault, AlteredWritesKeepOneValueOneStepLowerWithAGoodCheck) {
+  FaultPlan plan;
+  plan.alterNextWrites = 1;
+  FaultInjector faults(plan);
+  // Reads and other writes pass unchanged and use up nothing.
+  EXPECT_EQ(faults.AlterRequest(kResponse), kResponse);
+  const Bytes write = FrequencyWrite();
+  const Bytes altered = faults.AlterRequest(write);
+  ASSERT_EQ(altered.size(), write.size());
+  EXPECT_TRUE(VerifyFrame(altered, altered.size()));
+  std::vector<std::size_t> changed;
+  for (std::size_t i = 0; i + 1 < write.size(); ++i) {
+    if (altered[i] != write[i]) changed.push_back(i);
+  }
+  // Row 2's transmit frequency, 0x011994 -> 0x011993; row 3 stays.
+  EXPECT_EQ(changed, std::vector<std::size_t>{4 + 2 + 6 + 2});
+  EXPECT_EQ(altered[4 + 2 + 6 + 2], 0x93);
+  EXPECT_EQ(faults.AlterRequest(write), write);
+}
+
+}  // namespace
+}  // namespace trainradio::sim

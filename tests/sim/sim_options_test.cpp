@@ -38,12 +38,14 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const SimOptions& o) { return o.pty.baud == 19200 && o.pty.wireTiming; }},
         GoodCase{"Faults",
                  {"--drop", "2", "--corrupt", "1", "--delay", "3", "--delay-ms", "2100", "--noise", "4", "--split",
-                  "5", "--split-ms", "50", "--long", "6", "--long-form", "nocheck", "--hang-up-after", "7"},
+                  "5", "--split-ms", "50", "--long", "6", "--long-form", "nocheck", "--hang-up-after", "7",
+                  "--alter-writes", "8"},
                  [](const SimOptions& o) {
                    const FaultPlan& f = o.pty.faults;
                    return f.dropNext == 2 && f.corruptNext == 1 && f.delayNext == 3 && f.delay == 2100ms &&
                           f.noiseNext == 4 && f.splitNext == 5 && f.splitPause == 50ms && f.longNext == 6 &&
-                          f.longForm == LongForm::kNoCheck && f.hangUpAfter == 7;
+                          f.longForm == LongForm::kNoCheck && f.hangUpAfter == 7 &&
+                          f.alterNextWrites == 8;
                  }},
         GoodCase{"LongFormEc", {"--long-form", "ec"},
                  [](const SimOptions& o) { return o.pty.faults.longForm == LongForm::kEc; }},

@@ -1,0 +1,178 @@
+#include "backup/backup_file.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace trainradio::backup {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kFrameTextSize = 2 * 1024 + 1;
+constexpr std::size_t kMaxFrames = 1024;
+constexpr const char* kPartialSuffix = ".partial";
+
+std::string FrameKey(std::size_t i) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "Frame%03zu", i + 1);
+  return buffer;
+}
+
+bool IsBackupName(const std::string& name) {
+  const bool ours = name.rfind("terminal-", 0) == 0 || name.rfind("protest-", 0) == 0;
+  return ours && name.size() > 4 && name.compare(name.size() - 4, 4, ".ini") == 0;
+}
+
+ProfileResult Failure(const std::string& text) { return {ProfileError::kIoError, text}; }
+
+}  // namespace
+
+std::string SafeNamePart(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    const bool plain = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-';
+    out += plain ? c : '_';
+  }
+  return out.empty() ? std::string("_") : out;
+}
+
+std::string LocalTimeText(std::time_t when) {
+  std::tm local{};
+  localtime_r(&when, &local);
+  char buffer[32];
+  std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &local);
+  return buffer;
+}
+
+std::string FileName(std::string_view kind, std::time_t when, std::string_view machineOrPort) {
+  std::tm local{};
+  localtime_r(&when, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  return SafeNamePart(kind) + "-" + stamp + "-" + SafeNamePart(machineOrPort) + ".ini";
+}
+
+ProfileResult EnsureDirectory(const std::string& directory) {
+  std::error_code ec;
+  fs::create_directories(directory, ec);
+  if (ec) return Failure("无法建立备份目录 " + directory + ": " + ec.message());
+  if (!fs::is_directory(directory, ec)) return {ProfileError::kNotAFile, directory + " 不是目录"};
+  ::chmod(directory.c_str(), 0700);
+  return {};
+}
+
+ProfileResult Save(const std::string& path, std::string_view fileSection,
+                   const std::vector<IniProfile::KeyValue>& fileKeys, const Backup& backup) {
+  return SaveWith(
+      path, [&](const std::string& file) { return IniProfile(file).WriteStrings(fileSection, fileKeys); }, backup);
+}
+
+ProfileResult SaveWith(const std::string& path,
+                       const std::function<ProfileResult(const std::string& file)>& writeFile, const Backup& backup) {
+  const std::string partial = path + kPartialSuffix;
+  std::error_code ec;
+  fs::remove(partial, ec);
+  std::vector<IniProfile::KeyValue> own{{"Kind", backup.header.kind},
+                                        {"Time", backup.header.time},
+                                        {"MachineCode", backup.header.machineCode},
+                                        {"Port", backup.header.port},
+                                        {"Version", backup.header.version},
+                                        {"FrameCount", std::to_string(backup.frames.size())}};
+  for (std::size_t i = 0; i < backup.frames.size(); ++i) own.emplace_back(FrameKey(i), HexText(backup.frames[i]));
+  ProfileResult result = writeFile(partial);
+  if (result.ok()) result = IniProfile(partial).WriteStrings(kSection, own);
+  if (result.ok() && std::rename(partial.c_str(), path.c_str()) != 0) {
+    result = Failure("无法保存备份 " + path + ": " + std::strerror(errno));
+  }
+  if (!result.ok()) fs::remove(partial, ec);
+  return result;
+}
+
+std::optional<Backup> Load(const std::string& path, std::string_view kind, std::string& error) {
+  const IniSnapshot file = IniProfile(path).Snapshot();
+  if (!file.result().ok()) {
+    error = file.result().message.empty() ? path + ": 无法读取" : file.result().message;
+    return std::nullopt;
+  }
+  Backup backup;
+  Header& h = backup.header;
+  h.kind = file.ReadString(kSection, "Kind", "");
+  if (h.kind != kind) {
+    error = path + ": 不是" + (kind == "protest" ? std::string("生产测试") : std::string("终端参数")) + "备份";
+    return std::nullopt;
+  }
+  h.time = file.ReadString(kSection, "Time", "");
+  h.machineCode = file.ReadString(kSection, "MachineCode", "");
+  h.port = file.ReadString(kSection, "Port", "");
+  h.version = file.ReadString(kSection, "Version", "");
+  const int count = file.ReadInt(kSection, "FrameCount", 0);
+  if (count <= 0 || static_cast<std::size_t>(count) > kMaxFrames) {
+    error = path + ": 备份中没有电台数据";
+    return std::nullopt;
+  }
+  for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
+    const std::string text = file.ReadString(kSection, FrameKey(i), "", kFrameTextSize);
+    std::optional<Bytes> frame = FromHexText(text);
+    if (!frame || frame->size() < frame::kHeaderLength + 1 || !VerifyFrame(*frame, frame->size())) {
+      error = path + ": " + FrameKey(i) + " 已损坏";
+      return std::nullopt;
+    }
+    backup.frames.push_back(std::move(*frame));
+  }
+  return backup;
+}
+
+std::vector<std::string> Prune(const std::string& directory, std::size_t keep) {
+  std::vector<std::string> names, removed;
+  if (keep == 0) return removed;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(directory, ec)) {
+    std::string name = entry.path().filename().string();
+    if (IsBackupName(name) && entry.is_regular_file(ec)) names.push_back(std::move(name));
+  }
+  if (names.size() <= keep) return removed;
+  // Oldest first; the kinds are pruned together, by their time stamps.
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    return a.substr(a.find('-')) < b.substr(b.find('-'));
+  });
+  for (std::size_t i = 0; i + keep < names.size(); ++i) {
+    if (fs::remove(fs::path(directory) / names[i], ec)) removed.push_back(names[i]);
+  }
+  return removed;
+}
+
+std::string HexText(ByteView bytes) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  for (std::uint8_t b : bytes) {
+    text += kDigits[b >> 4];
+    text += kDigits[b & 0x0F];
+  }
+  return text;
+}
+
+std::optional<Bytes> FromHexText(std::string_view text) {
+  if (text.size() % 2 != 0) return std::nullopt;
+  auto digit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+  };
+  Bytes bytes;
+  for (std::size_t i = 0; i < text.size(); i += 2) {
+    const int high = digit(text[i]), low = digit(text[i + 1]);
+    if (high < 0 || low < 0) return std::nullopt;
+    bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));
+  }
+  return bytes;
+}
+
+}  // namespace trainradio::backup

@@ -1,0 +1,66 @@
+#pragma once
+// A backup of a radio: the parameter file an older tool opens, plus a section
+// of our own with what the file does not hold (the frames the radio answered,
+// its version and machine code), saved whole or not at all.
+
+#include <cstddef>
+#include <ctime>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/frame.h"
+#include "core/ini_profile.h"
+
+namespace trainradio::backup {
+
+inline constexpr const char* kSection = "TrainradioBackup";
+inline constexpr std::size_t kDefaultKeep = 500;
+
+struct Header {
+  std::string kind;         // "terminal" or "protest"
+  std::string time;         // local time, "2026-12-15 19:36:00"
+  std::string machineCode;  // "" when the radio named none
+  std::string port;         // the device the radio was read on
+  std::string version;      // the radio's version text
+};
+
+struct Backup {
+  Header header;
+  std::vector<Bytes> frames;  // whole answers, check byte included
+};
+
+// "terminal-20261215-193600-0810001.ini": kind, local time, then the machine
+// code or else the port, with every character that could form a path or
+// confuse a shell replaced by '_'.
+std::string FileName(std::string_view kind, std::time_t when, std::string_view machineOrPort);
+std::string SafeNamePart(std::string_view text);
+std::string LocalTimeText(std::time_t when);
+
+// Creates the folder (mode 0700) with its parents where missing.
+ProfileResult EnsureDirectory(const std::string& directory);
+
+// Writes `fileKeys` into `fileSection` and the backup's own section into a
+// file beside `path`, then renames it to `path`: a failure leaves no file.
+ProfileResult Save(const std::string& path, std::string_view fileSection,
+                   const std::vector<IniProfile::KeyValue>& fileKeys, const Backup& backup);
+
+// The same with the parameter file written by `writeFile` into the file it is given.
+ProfileResult SaveWith(const std::string& path,
+                       const std::function<ProfileResult(const std::string& file)>& writeFile, const Backup& backup);
+
+// The backup's own section; nullopt, with a sentence naming the file and the
+// reason, when the file cannot be read, is not a backup of `kind`, or holds
+// a damaged frame.
+std::optional<Backup> Load(const std::string& path, std::string_view kind, std::string& error);
+
+// Removes the oldest backups of the folder (by name, which sorts by time)
+// beyond `keep`; 0 keeps all. The names removed.
+std::vector<std::string> Prune(const std::string& directory, std::size_t keep);
+
+std::string HexText(ByteView bytes);
+std::optional<Bytes> FromHexText(std::string_view text);
+
+}  // namespace trainradio::backup

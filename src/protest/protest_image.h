@@ -1,0 +1,56 @@
+#pragma once
+// A radio's factory calibration as the answers it gave: the band and the six
+// stored parameter sets, plus the machine answer that names the radio.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "backup/radio_image.h"
+#include "exchange/command_exchange.h"
+#include "exchange/program_state.h"
+#include "protest/protest_commands.h"
+#include "ui/window.h"
+
+namespace trainradio::protest {
+
+const ImageCodec& ProtestImageCodec();
+
+class ProtestImage : public RadioImage {
+ public:
+  ProtestImage() : RadioImage(ProtestImageCodec()) {}
+
+  // The frames a write of the whole band and all sets sends.
+  static ProtestImage FromValues(const BandCodes& band, const ParameterSets& sets);
+
+  std::optional<BandCodes> Band() const;
+  // The sets the image holds; the others stay zero.
+  ParameterSets Sets() const;
+  std::optional<std::uint32_t> MachineCode() const;
+};
+
+// The values of one part, labelled as the parameter file names them.
+std::vector<ImageField> ProtestPartFields(const ImagePart& part, ByteView frame);
+
+// Reads the machine answer, the band and the six sets (each after a switch
+// to its band point, as the page's full read does), and writes an image back,
+// beside the page and without touching what it shows.
+class ProtestImageExchange : public ui::Window {
+ public:
+  explicit ProtestImageExchange(ProgramState& state);
+
+  bool StartRead();
+  bool StartWrite(const ProtestImage& image);
+  bool Busy() const { return exchange_.Busy(); }
+  bool Succeeded() const { return succeeded_; }
+  const ProtestImage& image() const { return image_; }
+
+ private:
+  bool Start(Chain chain);
+
+  CommandExchange exchange_;
+  ProtestImage image_;
+  bool succeeded_ = false;
+};
+
+}  // namespace trainradio::protest

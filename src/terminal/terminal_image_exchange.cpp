@@ -1,0 +1,182 @@
+#include "terminal/terminal_image_exchange.h"
+
+#include <memory>
+#include <utility>
+
+#include "terminal/basic_info_codec.h"
+#include "terminal/terminal_steps.h"
+#include "terminal/user_info_codec.h"
+#include "ui/message.h"
+
+namespace trainradio {
+
+namespace {
+
+namespace bi = basic_info;
+
+const char* WriteText(std::uint8_t answerCode) {
+  switch (answerCode) {
+    case bi::kCommonResponse:
+      return "公共参数设置成功!";
+    case bi::kFrequenciesResponse:
+      return "信道频率设置成功!";
+    case bi::kFunctionsResponse:
+      return "信道功能设置成功!";
+    case bi::kManualPowerResponse:
+      return "人工功率设置成功!";
+    case user_info::kIdentityResponse:
+      return "身份信息设置成功!";
+    case user_info::kDispatchResponse:
+      return "列调参数设置成功!";
+    case user_info::kKeysResponse:
+      return "按键设置成功!";
+    default:
+      return "设置成功!";
+  }
+}
+
+}  // namespace
+
+TerminalImageExchange::TerminalImageExchange(ProgramState& state)
+    : ui::Window(state.host, ui::DialogTemplate{.id = 0, .kind = ui::DialogKind::kChild}),
+      state_(state),
+      exchange_(*this, state) {
+  OnMessage(ui::kWmFrameReceived, [this](const ui::Message& m) -> std::int64_t {
+    if (const std::optional<CheckedFrame> frame = exchange_.Receive(m)) {
+      if (!exchange_.Take(*frame)) exchange_.LogIgnored(exchange_.IsLate(frame->code()));
+    }
+    return 0;
+  });
+  OnTimer(kResponseTimerId, [this] { exchange_.OnTimeout(); });
+}
+
+bool TerminalImageExchange::Start(Chain chain) {
+  succeeded_ = false;
+  chain.onDone = [this] { succeeded_ = true; };
+  chain.onFailed = [this] { succeeded_ = false; };
+  return exchange_.Run(std::move(chain));
+}
+
+bool TerminalImageExchange::StartRead(const ImageReadPlan& plan) {
+  if (exchange_.Busy()) return false;
+  image_ = TerminalImage();
+  const AnswerHandler keep = [this](const CheckedFrame& f) { image_.Take(FrameBytes(f)); };
+  Chain chain;
+  if (plan.version) {
+    chain.steps.push_back(VersionStep(state_));
+    chain.steps.back().onAnswer = [keep, version = chain.steps.back().onAnswer](const CheckedFrame& f) {
+      version(f);
+      keep(f);
+    };
+  }
+  if (plan.common) chain.steps.push_back(CommonReadStep(keep));
+  for (int group : plan.groups) {
+    const auto g = static_cast<std::uint8_t>(group);
+    chain.steps.push_back(FixedStep(bi::kReadFrequencies, bi::ReadGroupPayload(g), "信道频率读取成功!", keep));
+    chain.steps.push_back(FixedStep(bi::kReadFunctions, bi::ReadGroupPayload(g), "信道功能读取成功!", keep));
+  }
+  if (plan.manualPower) {
+    chain.steps.push_back(FixedStep(bi::kReadManualPower, bi::ReadManualPowerPayload(), "人工功率读取成功!", keep));
+  }
+  if (plan.identity) chain.steps.push_back(FixedStep(user_info::kReadIdentity, {}, "身份信息读取成功!", keep));
+  for (int channel : plan.channels) {
+    if (const std::optional<Bytes> payload = user_info::ReadDispatchPayload(channel)) {
+      chain.steps.push_back(FixedStep(user_info::kReadDispatch, *payload, "列调参数读取成功!", keep));
+    }
+  }
+  if (plan.keys) {
+    chain.steps.push_back(FixedStep(user_info::kReadKeys, user_info::ReadKeysPayload(), "按键设置读取成功!", keep));
+  }
+  if (chain.steps.empty()) return false;
+  return Start(std::move(chain));
+}
+
+bool TerminalImageExchange::StartWrite(const TerminalImage& image) {
+  if (exchange_.Busy()) return false;
+  Chain chain;
+  for (const auto& entry : image.parts()) {
+    const ImagePart& part = entry.first;
+    const std::optional<std::uint8_t> code = image.WriteCode(part);
+    const std::optional<Bytes> payload = image.WritePayload(part);
+    if (code && payload) chain.steps.push_back(FixedStep(*code, *payload, WriteText(part.code)));
+  }
+  if (chain.steps.empty()) return false;
+  return Start(std::move(chain));
+}
+
+Chain WithReadBack(Chain chain, CommandExchange& exchange, ui::Window& page) {
+  const ImageCodec& codec = TerminalImageCodec();
+  auto written = std::make_shared<TerminalImage>();
+  auto readBack = std::make_shared<TerminalImage>();
+  bool writes = false;
+  for (ChainStep& step : chain.steps) {
+    const std::optional<std::uint8_t> answer = codec.answerCodeOf(step.request);
+    if (!answer || codec.writeCodeOf(*answer) != step.request) continue;
+    writes = true;
+    step.payload = [written, request = step.request, payload = std::move(step.payload)] {
+      Bytes bytes = payload ? payload() : Bytes{};
+      written->Take(ShortFrame::Build(request, bytes));
+      return bytes;
+    };
+  }
+  if (!writes || chain.steps.empty()) return chain;
+  // The read-back goes behind the last step, once every write has gone out.
+  ChainStep& last = chain.steps.back();
+  last.onAnswer = [&exchange, written, readBack, onAnswer = std::move(last.onAnswer)](const CheckedFrame& f) {
+    if (onAnswer) onAnswer(f);
+    const ImageReadPlan plan = ReadBackPlan(*written);
+    const AnswerHandler keep = [readBack](const CheckedFrame& answer) { readBack->Take(FrameBytes(answer)); };
+    if (plan.common) exchange.Then(CommonReadStep(keep));
+    for (int group : plan.groups) {
+      const auto g = static_cast<std::uint8_t>(group);
+      exchange.Then(FixedStep(bi::kReadFrequencies, bi::ReadGroupPayload(g), "信道频率读取成功!", keep));
+      exchange.Then(FixedStep(bi::kReadFunctions, bi::ReadGroupPayload(g), "信道功能读取成功!", keep));
+    }
+    if (plan.manualPower) {
+      exchange.Then(FixedStep(bi::kReadManualPower, bi::ReadManualPowerPayload(), "人工功率读取成功!", keep));
+    }
+    if (plan.identity) exchange.Then(FixedStep(user_info::kReadIdentity, {}, "身份信息读取成功!", keep));
+    for (int channel : plan.channels) {
+      if (const std::optional<Bytes> payload = user_info::ReadDispatchPayload(channel)) {
+        exchange.Then(FixedStep(user_info::kReadDispatch, *payload, "列调参数读取成功!", keep));
+      }
+    }
+    if (plan.keys) {
+      exchange.Then(FixedStep(user_info::kReadKeys, user_info::ReadKeysPayload(), "按键设置读取成功!", keep));
+    }
+  };
+  chain.onDone = [&page, written, readBack, onDone = std::move(chain.onDone)] {
+    const std::vector<ValueDifference> differences = CompareImages(*written, *readBack);
+    if (!differences.empty()) {
+      std::string text = "电台读回的值与写入的不同:";
+      for (const ValueDifference& d : differences) text += "\n" + DifferenceLine(d, "写入", "读回");
+      page.MessageBox(text, kVerifyFailedCaption, ui::mb::kOk | ui::mb::kIconWarning);
+    }
+    if (onDone) onDone();
+  };
+  return chain;
+}
+
+ImageReadPlan BasicPagePlan(int group) {
+  ImageReadPlan plan;
+  plan.groups = {group};
+  plan.identity = false;
+  plan.channels.clear();
+  plan.keys = false;
+  return plan;
+}
+
+ImageReadPlan ReadBackPlan(const TerminalImage& image) {
+  const auto has = [&image](std::uint8_t answer) { return !image.Indexes(answer).empty(); };
+  ImageReadPlan plan;
+  plan.version = false;
+  plan.common = has(bi::kCommonResponse);
+  plan.groups = image.Groups();
+  plan.manualPower = has(bi::kManualPowerResponse);
+  plan.identity = has(user_info::kIdentityResponse);
+  plan.channels = image.DispatchChannels();
+  plan.keys = has(user_info::kKeysResponse);
+  return plan;
+}
+
+}  // namespace trainradio

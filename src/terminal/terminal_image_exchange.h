@@ -1,0 +1,65 @@
+#pragma once
+// Reads a radio's parts into an image and writes an image back, in chains of
+// their own: the backup before a write, the read-back after it and a restore
+// run here, beside the pages, without touching what the pages show.
+
+#include <vector>
+
+#include "exchange/command_exchange.h"
+#include "exchange/program_state.h"
+#include "terminal/terminal_image.h"
+#include "ui/window.h"
+
+namespace trainradio {
+
+// The parts a read asks for. By default everything a write of both pages
+// changes, and the version that names the radio.
+struct ImageReadPlan {
+  bool version = true;
+  bool common = true;
+  std::vector<int> groups{1};    // frequencies and functions, 1..8
+  bool manualPower = true;
+  bool identity = true;
+  std::vector<int> channels{1};  // dispatch channels, 1..256
+  bool keys = true;
+};
+// What the basic page's write changes.
+ImageReadPlan BasicPagePlan(int group);
+
+class TerminalImageExchange : public ui::Window {
+ public:
+  explicit TerminalImageExchange(ProgramState& state);
+
+  // False, with nothing sent, when the port is closed or a chain still runs.
+  bool StartRead(const ImageReadPlan& plan);
+  // Writes every writable part of `image` as it stands.
+  bool StartWrite(const TerminalImage& image);
+
+  bool Busy() const { return exchange_.Busy(); }
+  // How the last chain ended: true once every answer arrived.
+  bool Succeeded() const { return succeeded_; }
+  // The answers of the last read.
+  const TerminalImage& image() const { return image_; }
+  CommandExchange& exchange() { return exchange_; }
+
+ private:
+  bool Start(Chain chain);
+
+  ProgramState& state_;
+  CommandExchange exchange_;
+  TerminalImage image_;
+  bool succeeded_ = false;
+};
+
+// The same chain with the parts its write steps send read back behind them:
+// when the radio holds any value otherwise, `page` shows every difference in
+// one box before the chain's own end. A chain without write steps comes back
+// unchanged.
+Chain WithReadBack(Chain chain, CommandExchange& exchange, ui::Window& page);
+
+inline constexpr const char* kVerifyFailedCaption = "写后校验";
+
+// The parts a write of `image` changes, to read them back.
+ImageReadPlan ReadBackPlan(const TerminalImage& image);
+
+}  // namespace trainradio

@@ -1,0 +1,123 @@
+#include "backup/backup_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+
+namespace trainradio::backup {
+namespace {
+
+namespace fs = std::filesystem;
+
+class BackupFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("trainradio-backup-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    ASSERT_TRUE(EnsureDirectory((dir_ / "backups").string()).ok());
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string Path(const std::string& name) const { return (dir_ / "backups" / name).string(); }
+
+  fs::path dir_;
+};
+
+Backup Sample() {
+  Backup b;
+  b.header = {"terminal", "2026-12-15 19:36:00", "0810001", "/dev/ttyUSB0", "V1.2"};
+  b.frames = {ShortFrame::Build(0x23, Bytes{0x00, 0x01, 0x3C}), ShortFrame::Build(0x7B, Bytes{0x00, 0x00, 0x80})};
+  return b;
+}
+
+TEST_F(BackupFileTest, SavedBackupKeepsTheParameterFileAndLoadsBack) {
+  const std::string path = Path("terminal-a.ini");
+  ASSERT_TRUE(Save(path, "TelSet", {{"ChannelGroup", "1"}, {"UserName", "张三"}}, Sample()).ok());
+  // What an older tool reads is there as it always was.
+  EXPECT_EQ(IniProfile(path).ReadString("TelSet", "UserName", ""), "张三");
+  std::string error;
+  const std::optional<Backup> loaded = Load(path, "terminal", error);
+  ASSERT_TRUE(loaded) << error;
+  EXPECT_EQ(loaded->frames, Sample().frames);
+  EXPECT_EQ(loaded->header.machineCode, "0810001");
+  EXPECT_FALSE(fs::exists(path + ".partial"));
+}
+
+TEST_F(BackupFileTest, LoadRefusesWhatIsNotAWholeBackupOfItsKind) {
+  ASSERT_TRUE(Save(Path("good.ini"), "TelSet", {{"ChannelGroup", "1"}}, Sample()).ok());
+  const struct {
+    const char* name;
+    const char* kind;
+    std::string key, value;  // changed in the good file; "" changes nothing
+    const char* reason;
+  } cases[] = {
+      {"other kind", "protest", "", "", "不是生产测试备份"},
+      {"damaged frame", "terminal", "Frame002", "96050000", "Frame002 已损坏"},
+      {"odd hex", "terminal", "Frame001", "960", "Frame001 已损坏"},
+      {"no frames", "terminal", "FrameCount", "0", "没有电台数据"},
+      {"missing frame", "terminal", "FrameCount", "3", "Frame003 已损坏"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::copy_file(Path("good.ini"), Path("case.ini"), fs::copy_options::overwrite_existing);
+    if (!c.key.empty()) {
+      ASSERT_TRUE(IniProfile(Path("case.ini")).WriteString(kSection, c.key, c.value).ok());
+    }
+    std::string error;
+    EXPECT_FALSE(Load(Path("case.ini"), c.kind, error));
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+  }
+  std::string error;
+  EXPECT_FALSE(Load(Path("missing.ini"), "terminal", error));
+  EXPECT_NE(error.find("missing.ini"), std::string::npos) << error;
+}
+
+TEST_F(BackupFileTest, AFailedSaveLeavesNoFile) {
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit small = saved;
+  small.rlim_cur = 64;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const ProfileResult result = Save(Path("big.ini"), "TelSet", {{"ChannelGroup", "1"}}, Sample());
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_FALSE(result.ok());
+  EXPECT_TRUE(fs::is_empty(dir_ / "backups"));
+}
+
+TEST(BackupNameTest, NamesHoldNothingThatFormsAPath) {
+  const std::time_t when = 0;
+  const std::string name = FileName("terminal", when, "../../etc/pass wd");
+  EXPECT_EQ(name.find('/'), std::string::npos) << name;
+  EXPECT_EQ(name.find(' '), std::string::npos) << name;
+  EXPECT_EQ(name.rfind("terminal-", 0), 0u) << name;
+  EXPECT_EQ(name.substr(name.size() - 22), "-______etc_pass_wd.ini") << name;
+  EXPECT_EQ(SafeNamePart(""), "_");
+  EXPECT_EQ(SafeNamePart("0810001"), "0810001");
+}
+
+TEST_F(BackupFileTest, PruneKeepsTheNewestOfBothKinds) {
+  for (const char* name : {"terminal-20260101-000000-1.ini", "protest-20260102-000000-1.ini",
+                           "terminal-20260103-000000-1.ini", "notes.ini"}) {
+    std::ofstream(Path(name)) << "x";
+  }
+  EXPECT_TRUE(Prune((dir_ / "backups").string(), 0).empty());
+  EXPECT_EQ(Prune((dir_ / "backups").string(), 2), std::vector<std::string>{"terminal-20260101-000000-1.ini"});
+  EXPECT_TRUE(fs::exists(Path("protest-20260102-000000-1.ini")));
+  EXPECT_TRUE(fs::exists(Path("notes.ini")));
+}
+
+TEST(BackupHexTest, RoundTripsAndRefusesBadText) {
+  const Bytes bytes{0x00, 0x7E, 0xFF, 0x96};
+  EXPECT_EQ(HexText(bytes), "007EFF96");
+  EXPECT_EQ(FromHexText("007eff96"), bytes);
+  for (const char* bad : {"0", "0G", "7E 00", "-1"}) EXPECT_FALSE(FromHexText(bad)) << bad;
+}
+
+}  // namespace
+}  // namespace trainradio::backup

@@ -1,0 +1,98 @@
+#include "terminal/terminal_image.h"
+
+#include <gtest/gtest.h>
+
+#include "core/frame.h"
+#include "core/frequency.h"
+#include "terminal/basic_info_codec.h"
+#include "terminal/user_info_codec.h"
+
+namespace trainradio {
+namespace {
+
+namespace bi = basic_info;
+
+Bytes Frequencies(std::uint8_t group, std::uint32_t row0Transmit) {
+  bi::ChannelFrequencies f;
+  f.group = group;
+  f.transmit.fill(bi::kUnprogrammed);
+  f.receive.fill(bi::kUnprogrammed);
+  f.transmit[2] = row0Transmit;
+  return *bi::WriteFrequenciesPayload(f);
+}
+
+TEST(TerminalImageTest, WriteRequestsAndAnswersLandInTheSamePart) {
+  TerminalImage written, read;
+  const Bytes payload = Frequencies(1, FrequencyCode("4576000"));
+  ASSERT_TRUE(written.Take(ShortFrame::Build(bi::kWriteFrequencies, payload)));
+  ASSERT_TRUE(read.Take(ShortFrame::Build(bi::kFrequenciesResponse, payload)));
+  EXPECT_EQ(written.parts().begin()->first, read.parts().begin()->first);
+  EXPECT_TRUE(CompareImages(written, read).empty());
+  EXPECT_EQ(written.Groups(), std::vector<int>{1});
+  // A frame that carries no part of the radio is refused and changes nothing.
+  EXPECT_FALSE(read.Take(ShortFrame::Build(bi::kFrequenciesWritten, Bytes{0x00, 0x01})));
+  EXPECT_FALSE(read.Take(Bytes{0x96, 0x03}));
+  EXPECT_EQ(read.parts().size(), 1u);
+}
+
+TEST(TerminalImageTest, DifferencesAreNamedByLabelWithBothValues) {
+  TerminalImage written, read;
+  written.Take(ShortFrame::Build(bi::kWriteFrequencies, Frequencies(1, FrequencyCode("4576000"))));
+  // The radio rounded to a coarser raster.
+  read.Take(ShortFrame::Build(bi::kFrequenciesResponse, Frequencies(1, FrequencyCode("4576000") - 1)));
+  const auto differences = CompareImages(written, read);
+  ASSERT_EQ(differences.size(), 1u);
+  EXPECT_EQ(DifferenceLine(differences[0], "写入", "读回"), "信道3 发射频率: 写入 4576000, 读回 4575937");
+}
+
+TEST(TerminalImageTest, PartsAreKeptPerGroupAndChannel) {
+  TerminalImage written, read;
+  written.Take(ShortFrame::Build(bi::kWriteFrequencies, Frequencies(2, FrequencyCode("4576000"))));
+  read.Take(ShortFrame::Build(bi::kFrequenciesResponse, Frequencies(1, FrequencyCode("4576000"))));
+  // Group 2 was never read back: every value of it is reported missing.
+  const auto differences = CompareImages(written, read);
+  ASSERT_EQ(differences.size(), 2 * bi::kChannelRows);
+  EXPECT_EQ(DifferenceLine(differences[4], "写入", "读回"), "信道19 发射频率: 写入 4576000, 读回 -");
+
+  user_info::DispatchParameters d;
+  d.channel = 5;
+  d.dispatchNumber = 7;
+  TerminalImage dispatch;
+  dispatch.Take(ShortFrame::Build(user_info::kWriteDispatch, *user_info::WriteDispatchPayload(d)));
+  EXPECT_EQ(dispatch.DispatchChannels(), std::vector<int>{5});
+}
+
+TEST(TerminalImageTest, FlagBitsNoFieldShowsStillDiffer) {
+  bi::CommonParameters c;
+  Bytes payload = bi::WriteCommonPayload(c);
+  TerminalImage written, read;
+  written.Take(ShortFrame::Build(bi::kWriteCommon, payload));
+  payload[bi::kOffsetFlags - frame::kOffsetPayload] ^= 0x10;
+  read.Take(ShortFrame::Build(bi::kCommonResponse, payload));
+  const auto differences = CompareImages(written, read);
+  ASSERT_EQ(differences.size(), 1u);
+  EXPECT_EQ(differences[0].label, "公共参数标志字节");
+}
+
+TEST(TerminalImageTest, AnAnswerGoesBackAsTheWriteOfItsPart) {
+  user_info::KeySettings keys;
+  keys.longPressMs = 1500;
+  keys.keyBox[3] = true;
+  const Bytes answer = ShortFrame::Build(user_info::kKeysResponse, user_info::WriteKeysPayload(keys));
+  TerminalImage image;
+  image.Take(answer);
+  const ImagePart part = image.parts().begin()->first;
+  EXPECT_EQ(image.WriteCode(part), user_info::kWriteKeys);
+  const std::optional<Bytes> payload = image.WritePayload(part);
+  ASSERT_TRUE(payload);
+  EXPECT_EQ(*payload, user_info::WriteKeysPayload(keys));
+  // The version is the radio's own: nothing writes it, nothing compares it.
+  TerminalImage version;
+  ASSERT_TRUE(version.Take(ShortFrame::Build(bi::kVersionResponse, Bytes{0x00, 0x01, 0x21, 0x0C, 0x5C, 0x31})));
+  EXPECT_EQ(version.MachineCode(), 0x0C5C31u);
+  EXPECT_FALSE(version.WritePayload(version.parts().begin()->first));
+  EXPECT_TRUE(CompareImages(version, TerminalImage()).empty());
+}
+
+}  // namespace
+}  // namespace trainradio
