@@ -79,6 +79,11 @@ Application::Application(ui::Host& host, WindowFactories factories,
   state_.serialNumberFilePath = settings_.SerialNumberFile();
   state_.recordStore = records_.get();
   if (settings_.System().Broken()) main_.CloseGuardedWindows(settings_.System().Problem());
+  state_.LastFileFolder = [this] { return settings_.LastFileFolder(); };
+  state_.RememberFileFolder = [this](const std::string& folder) {
+    if (settings_.DefaultsOnly()) return;
+    if (ProfileResult stored = settings_.SetLastFileFolder(folder); !stored.ok()) Warn(stored.message);
+  };
 
   // Frames that arrive while no page receives them are lost.
   link_.SetFrameSink(PostFramesTo(host));
