@@ -51,10 +51,6 @@ void ExchangeRadio(ui::Window& w, const int (&ids)[N], int& choice, ui::Exchange
 std::uint32_t CodeOfText(const std::string& text) { return text.empty() ? bi::kUnprogrammed : FrequencyCode(text); }
 std::string TextOfCode(std::uint32_t code) { return code == bi::kUnprogrammed ? std::string() : FrequencyText(code); }
 
-}  // namespace
-
-namespace {
-
 // Every field the user fills in but the single-frequency box, which the file does not hold.
 std::vector<int> FileFieldIds(const ui::DialogTemplate& tpl) {
   std::vector<int> ids = ui::InputFieldIds(tpl);
