@@ -183,7 +183,8 @@ TEST_F(MainDialogTest, TheCaptionNamesTheFileOfThePageShown) {
   // A file saved by a hidden page shows once its page does.
   state.ShowPageFile(terminal, "/home/tech/Train.ini");
   EXPECT_EQ(main->Caption(), title + " — ProTest.ini");
-  main->Click(kIdMainTerminalButton);
+  main->ShowTerminalSettings();
+  ASSERT_TRUE(TerminalShown());
   EXPECT_EQ(main->Caption(), title + " — Train.ini");
 }
 
