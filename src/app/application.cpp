@@ -83,6 +83,11 @@ Application::Application(ui::Host& host, WindowFactories factories,
   state_.storeVerifyAfterWrite = [this](bool on) {
     if (const ProfileResult result = settings_.SetVerifyAfterWrite(on); !result.ok()) Warn(result.message);
   };
+  state_.LastFileFolder = [this] { return settings_.LastFileFolder(); };
+  state_.RememberFileFolder = [this](const std::string& folder) {
+    if (settings_.DefaultsOnly()) return;
+    if (ProfileResult stored = settings_.SetLastFileFolder(folder); !stored.ok()) Warn(stored.message);
+  };
 
   // Frames that arrive while no page receives them are lost.
   link_.SetFrameSink(PostFramesTo(host));

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/about_dialog.h"
+#include "exchange/page_files.h"
 
 namespace trainradio {
 
@@ -65,6 +66,7 @@ MainDialog::~MainDialog() {
     state_.SetStatusText = [](int, const std::string&) {};
     state_.GetStatusText = [](int) { return std::string(); };
     state_.ShowOnAir = [](bool) {};
+    state_.ShowPageFile = [](ui::WindowHandle, const std::string&) {};
   }
 }
 
@@ -79,7 +81,12 @@ void MainDialog::OnInitDialog() {
   };
   // In the caption, where no status text can cover it while it holds.
   state_.ShowOnAir = [this](bool onAir) {
-    SetCaption(onAir ? std::string(kProductTitle) + kOnAirCaptionSuffix : std::string(kProductTitle));
+    onAir_ = onAir;
+    UpdateCaption();
+  };
+  state_.ShowPageFile = [this](ui::WindowHandle page, const std::string& path) {
+    pageFiles_[page] = path;
+    UpdateCaption();
   };
   if (!HasControl(kIdMainStatusBar)) {
     AddControl({kIdMainStatusBar, ui::ControlKind::kStatusBar, "", {0, 389, 441, 12}});
@@ -240,6 +247,15 @@ void MainDialog::ShowPage(ui::Window& page) {
   state_.link.SetNotifyWindow(page.handle());
   CenterPage(page);
   page.Show(true);
+  UpdateCaption();
+}
+
+void MainDialog::UpdateCaption() {
+  std::string caption = kProductTitle;
+  const auto file = pageFiles_.find(state_.CurrentPageWindow);
+  if (file != pageFiles_.end() && !file->second.empty()) caption += kFileCaptionSeparator + FileNameOf(file->second);
+  if (onAir_) caption += kOnAirCaptionSuffix;
+  SetCaption(caption);
 }
 
 void MainDialog::CenterPage(ui::Window& page) {

@@ -4,6 +4,7 @@
 // the frames.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,6 +46,8 @@ inline constexpr const char* kModeCaptionProductionTest = "生产测试";
 inline constexpr const char* kModeCaptionTerminalSettings = "终端设置";
 // After the program's title while a page has the radio transmitting.
 inline constexpr const char* kOnAirCaptionSuffix = " — 电台发射中";
+// Between the program's title and the name of the shown page's file.
+inline constexpr const char* kFileCaptionSeparator = " — ";
 
 ui::DialogTemplate MainDialogTemplate();
 
@@ -90,6 +93,8 @@ class MainDialog : public ui::Window {
   std::unique_ptr<ui::Window> Make(const WindowFactories::Factory& factory,
                                    const WindowFactories::Factory& fallback);
   void ExitProgram(int status);
+  // The program's title, the shown page's file and whether a page transmits.
+  void UpdateCaption();
 
   ProgramState& state_;
   PasswordCheck check_;
@@ -100,6 +105,8 @@ class MainDialog : public ui::Window {
   std::unique_ptr<ui::Window> terminalSettings_;
   std::unique_ptr<ui::Window> productionTest_;
   std::optional<int> exitStatus_;
+  bool onAir_ = false;
+  std::map<ui::WindowHandle, std::string> pageFiles_;  // the file each page holds
 };
 
 }  // namespace trainradio

@@ -21,6 +21,7 @@ constexpr const char* kSectionPorts = "Ports";
 constexpr const char* kSectionFiles = "Files";
 constexpr const char* kSectionSecurity = "Security";
 constexpr const char* kKeySerialNumberFile = "SerialNumberFile";
+constexpr const char* kKeyLastFolder = "LastFolder";
 constexpr const char* kSectionRecords = "Records";
 constexpr const char* kKeyDatabase = "Database";
 constexpr const char* kKeyBench = "Bench";
@@ -361,6 +362,21 @@ records::StoreConfig UserSettings::RecordStoreConfig() const {
 std::string UserSettings::SerialNumberFile() const {
   const std::string configured = Read(kSectionFiles, kKeySerialNumberFile, kPathBufferSize);
   return IsAbsolute(configured) ? configured : DefaultSerialNumberFile();
+}
+
+std::string UserSettings::LastFileFolder() const {
+  const std::string folder = Read(kSectionFiles, kKeyLastFolder, kPathBufferSize);
+  return IsAbsolute(folder) ? folder : std::string();
+}
+
+ProfileResult UserSettings::SetLastFileFolder(const std::string& folder) {
+  // A file that could not be read is not written either: it may be someone's.
+  if (defaultsOnly_) return {ProfileError::kBadName, "设置文件不可用，未记住文件夹"};
+  if (!IsAbsolute(folder) || folder.find_first_of("\r\n") != std::string::npos) {
+    return {ProfileError::kBadName, "文件夹必须是不含换行的绝对路径：" + folder};
+  }
+  if (folder == LastFileFolder()) return {};
+  return IniProfile(ProfilePath()).WriteString(kSectionFiles, kKeyLastFolder, folder);
 }
 
 ProfileResult UserSettings::SetSerialNumberFile(const std::string& path) {

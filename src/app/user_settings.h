@@ -5,6 +5,7 @@
 //   [Main]      History1..History20       the monitor's send history
 //   [Ports]     COM1=/dev/ttyS0 ...       device overrides of COM1..COM4
 //   [Files]     SerialNumberFile=/path    the factory numbering file
+//               LastFolder=/path          where file dialogs open next
 //   [Security]  ProductionTestPasswordHash=$argon2id$...
 //               MonitorPasswordHash=$argon2id$...
 //   [Records]   Database=postgresql://bench@records.factory/trainradio
@@ -93,6 +94,13 @@ class UserSettings {
   // $TRAINRADIO_CONFIG_DIR, so that a test or simulator run touches no real data.
   std::string DefaultSerialNumberFile() const;
   ProfileResult SetSerialNumberFile(const std::string& path);
+
+  // [Files] LastFolder: the folder of the file last chosen in a file dialog,
+  // when it is an absolute path; else "".
+  std::string LastFileFolder() const;
+  // Stores it; refused for a path that is not absolute or holds a line break,
+  // and while only defaults are used. Writes nothing when it is unchanged.
+  ProfileResult SetLastFileFolder(const std::string& folder);
 
   // The embedded records database: in the folder of DefaultSerialNumberFile().
   std::string DefaultRecordsFile() const;

@@ -73,6 +73,14 @@ struct ProgramState {
   // A page keyed the radio's transmitter (true) or switched it off again; the
   // main window keeps this in view where no status text can cover it.
   std::function<void(bool onAir)> ShowOnAir = [](bool) {};
+  // The file whose values page `page` now holds ("" for none), for the caption.
+  std::function<void(ui::WindowHandle page, const std::string& path)> ShowPageFile =
+      [](ui::WindowHandle, const std::string&) {};
+
+  // Where file dialogs open: the folder of the file last chosen, kept by the
+  // user settings between runs ("" when none is known).
+  std::function<std::string()> LastFileFolder = [] { return std::string(); };
+  std::function<void(const std::string& folder)> RememberFileFolder = [](const std::string&) {};
 
   // Who must hear of the port going away: `closing` runs while the port is
   // still open (a page may switch a transmitter off), `closed` after it has

@@ -2,11 +2,18 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDateTime>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTreeView>
 
+#include <algorithm>
 #include <vector>
 
 #include "gui/view_rules.h"
@@ -46,6 +53,61 @@ std::vector<Button> ButtonsOf(unsigned flags) {
   }
 }
 
+// Room for a folder's worth of names and the detail columns beside them.
+constexpr int kFileDialogWidth = 760;
+constexpr int kFileDialogHeight = 460;
+constexpr int kColumnPadding = 28;  // the sort arrow and the cell margins
+constexpr int kSizeColumn = 1;
+constexpr int kTypeColumn = 2;
+constexpr int kDateColumn = 3;
+
+// The detail view's size, type and date columns in the program's language:
+// the file model writes them after the system locale and Qt's translations
+// leave them in English.
+class ChineseDetailsModel : public QIdentityProxyModel {
+ public:
+  using QIdentityProxyModel::QIdentityProxyModel;
+
+  static QString DateText(const QDateTime& time) { return QLocale().toString(time, QLocale::ShortFormat); }
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+    if (role != Qt::DisplayRole || files == nullptr) return QIdentityProxyModel::data(index, role);
+    const QModelIndex source = mapToSource(index);
+    if (index.column() == kDateColumn) return DateText(files->lastModified(source));
+    if (index.column() == kSizeColumn && !files->isDir(source)) {
+      const qint64 bytes = files->size(source);
+      return bytes < 1024 ? QString::number(bytes) + QStringLiteral(" 字节")
+                          : QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+    }
+    if (index.column() == kTypeColumn) {
+      const QFileInfo info = files->fileInfo(source);
+      if (info.isDir()) return QStringLiteral("文件夹");
+      const QString suffix = info.suffix();
+      return suffix.isEmpty() ? QStringLiteral("文件") : suffix.toUpper() + QStringLiteral(" 文件");
+    }
+    return QIdentityProxyModel::data(index, role);
+  }
+};
+
+// Wide enough columns for the longest date and type, whatever an earlier
+// run left in Qt's stored dialog state.
+void FitDetailColumns(QFileDialog& dialog) {
+  auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+  if (view == nullptr) return;
+  const QFontMetrics metrics(view->font());
+  const QDateTime widest(QDate(2026, 12, 28), QTime(23, 58, 58));
+  QHeaderView* header = view->header();
+  header->setStretchLastSection(false);
+  header->resizeSection(kDateColumn, metrics.horizontalAdvance(ChineseDetailsModel::DateText(widest)) + kColumnPadding);
+  header->resizeSection(kTypeColumn, metrics.horizontalAdvance(QStringLiteral("文件夹")) + kColumnPadding);
+  header->resizeSection(kSizeColumn, std::max(metrics.horizontalAdvance(QStringLiteral("1023 字节")),
+                                              metrics.horizontalAdvance(QStringLiteral("1023.9 MB"))) +
+                                         kColumnPadding);
+  // The names take what the other columns leave, so that none of them scrolls out of view.
+  header->setSectionResizeMode(0, QHeaderView::Stretch);
+}
+
 }  // namespace
 
 int QtDialogs::MessageBox(QWidget* parent, const std::string& text, const std::string& caption,
@@ -82,7 +144,11 @@ std::optional<std::string> QtDialogs::FileDialog(QWidget* parent, const ui::File
   dialog.setLabelText(QFileDialog::FileType, QStringLiteral("文件类型:"));
   dialog.setLabelText(QFileDialog::Accept, request.save ? QStringLiteral("保存") : QStringLiteral("打开"));
   dialog.setLabelText(QFileDialog::Reject, QStringLiteral("取消"));
+  dialog.setProxyModel(new ChineseDetailsModel(&dialog));
+  if (!request.initialFolder.empty()) dialog.setDirectory(QtText(request.initialFolder));
   if (!request.proposedName.empty()) dialog.selectFile(QtText(request.proposedName));
+  dialog.resize(kFileDialogWidth, kFileDialogHeight);
+  FitDetailColumns(dialog);
   while (true) {
     if (dialog.exec() != QDialog::Accepted || quitting_()) return std::nullopt;
     const QStringList chosen = dialog.selectedFiles();

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QStandardPaths>
 #include <QTranslator>
 
 #include <algorithm>
@@ -184,6 +185,10 @@ QWidget* QtHost::DialogParent(ui::Window* owner) const {
 int QtHost::MessageBox(ui::Window* owner, const std::string& text, const std::string& caption,
                        unsigned flags) {
   return dialogs_.MessageBox(DialogParent(owner), text, caption.empty() ? applicationTitle() : caption, flags);
+}
+
+std::string QtHost::DocumentsFolder() const {
+  return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
 }
 
 std::optional<std::string> QtHost::FileDialog(ui::Window* owner, const ui::FileDialogRequest& request) {

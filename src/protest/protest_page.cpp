@@ -20,7 +20,10 @@ std::pair<int, int> PairOf(BandPoint point) {
 }  // namespace
 
 ProTestPage::ProTestPage(ProgramState& state)
-    : ui::Window(state.host, ProTestPageTemplate()), state_(state), exchange_(*this, state) {
+    : ui::Window(state.host, ProTestPageTemplate()),
+      state_(state),
+      exchange_(*this, state),
+      fileFields_(*this, {kBandEditIds.begin(), kBandEditIds.end()}) {
   CheckRadio(kIdDigital1Radio, kIdAnalogueRadio, kIdDigital1Radio);
   SetPowerButtons(true);
   portListener_ = state_.AddPortListener({[this] { SwitchTransmitterOff("关闭串口前"); }, [this] { PortGone(); }});
@@ -86,7 +89,9 @@ void ProTestPage::OnInitDialog() {
   LoadNumbering();
   ShowData();
   UpdateHighlight();
+  fileFields_.MarkClean();
 }
+
 
 void ProTestPage::OnShowWindow(bool visible) {
   if (!visible) SwitchTransmitterOff("生产测试页面隐藏前");

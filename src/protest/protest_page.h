@@ -16,6 +16,7 @@
 #include "protest/protest_commands.h"
 #include "protest/test_recorder.h"
 #include "ui/dialog_template.h"
+#include "ui/field_baseline.h"
 #include "ui/field_problems.h"
 #include "ui/window.h"
 
@@ -140,6 +141,13 @@ inline constexpr std::uint32_t kOnAirColor = 0x000000FF;      // pure red
 
 ui::DialogTemplate ProTestPageTemplate();
 
+// What a chain that ends well brought in step with the radio: the band edits
+// as they are then (it read them), or as they were sent (it wrote them).
+struct BandKept {
+  bool bandRead = false;
+  std::optional<ui::FieldValues> bandWritten;
+};
+
 // Labels of the band edits in the check notices, in wire order.
 extern const std::array<const char*, kBandCount> kBandLabels;
 
@@ -156,6 +164,11 @@ class ProTestPage : public ui::Window {
   bool transmitterOn() const { return transmitterOn_; }
   // The transmitter may be keyed: switched on and not yet known to be off.
   bool onAir() const { return onAir_; }
+  // The band edits, which opening a parameter file replaces, changed since
+  // they were last loaded, saved, read from the radio or written to it. (The
+  // parameter edits change with a file only in file-mark mode, while a write
+  // all runs and no file can be opened.)
+  bool HasUnsavedEdits() const { return fileFields_.Changed(); }
 
  protected:
   void OnInitDialog() override;
@@ -186,8 +199,8 @@ class ProTestPage : public ui::Window {
 
   // --- chains (protest_page_chains.cpp) ---
   // Runs `chain` with the page's controls locked until it ends, however it ends.
-  bool Start(Chain chain);
-  bool RunSteps(std::deque<ChainStep> steps);
+  bool Start(Chain chain, BandKept kept = {});
+  bool RunSteps(std::deque<ChainStep> steps, BandKept kept = {});
   ChainStep Step(std::uint8_t request, Bytes payload, std::uint8_t response, std::string successText,
                  std::function<void(const CheckedFrame&)> onAnswer = {}, std::function<void()> before = {});
   // A switch to `point`: with `request`, those frequencies; without, the
@@ -260,6 +273,7 @@ class ProTestPage : public ui::Window {
   std::string machineCode_;      // of the radio on the line, from 0x9A or 0x90
   std::optional<NumberingTicket> ticket_;
   bool sendingInit_ = false;
+  ui::FieldBaseline fileFields_;
 };
 
 }  // namespace trainradio::protest

@@ -19,10 +19,12 @@ ByteView Answer(const CheckedFrame& frame) { return ByteView(frame.ComRece.data(
 
 }  // namespace
 
-bool ProTestPage::Start(Chain chain) {
-  chain.onDone = [this, done = std::move(chain.onDone)] {
+bool ProTestPage::Start(Chain chain, BandKept kept) {
+  chain.onDone = [this, done = std::move(chain.onDone), kept = std::move(kept)] {
     LockSending(false);
     if (done) done();
+    if (kept.bandWritten) fileFields_.MarkClean(*kept.bandWritten);
+    if (kept.bandRead) fileFields_.MarkClean();
   };
   chain.onFailed = [this, failed = std::move(chain.onFailed)] {
     running_ = false;
@@ -37,10 +39,10 @@ bool ProTestPage::Start(Chain chain) {
   return false;
 }
 
-bool ProTestPage::RunSteps(std::deque<ChainStep> steps) {
+bool ProTestPage::RunSteps(std::deque<ChainStep> steps, BandKept kept) {
   Chain chain;
   chain.steps = std::move(steps);
-  return Start(std::move(chain));
+  return Start(std::move(chain), std::move(kept));
 }
 
 ChainStep ProTestPage::Step(std::uint8_t request, Bytes payload, std::uint8_t response, std::string successText,
@@ -159,18 +161,19 @@ void ProTestPage::SwitchToTest() {
   }
 }
 
-void ProTestPage::ReadBand() { RunSteps({ReadBandStep(false), ReadBasicStep(std::nullopt)}); }
+void ProTestPage::ReadBand() { RunSteps({ReadBandStep(false), ReadBasicStep(std::nullopt)}, {.bandRead = true}); }
 
 void ProTestPage::WriteBand() {
   TakeControls();
   ui::FieldProblems problems;
   CheckBand(problems);
   if (!problems.Report(*this)) return;
-  RunSteps({Step(code::kWriteBand, WriteBandPayload(BandCodesOf(data_.band)), code::kBandWritten, "更改频段成功!")});
+  RunSteps({Step(code::kWriteBand, WriteBandPayload(BandCodesOf(data_.band)), code::kBandWritten, "更改频段成功!")},
+           {.bandWritten = fileFields_.Take()});
 }
 
 void ProTestPage::ReadBasicButton() {
-  RunSteps({ReadMachineStep(), ReadBandStep(false), ReadBasicStep(std::nullopt)});
+  RunSteps({ReadMachineStep(), ReadBandStep(false), ReadBasicStep(std::nullopt)}, {.bandRead = true});
 }
 
 void ProTestPage::ReadBasic() { RunSteps({ReadBasicStep(std::nullopt)}); }
@@ -277,7 +280,7 @@ void ProTestPage::ReadAll() {
       return r.BandAndSets(records::TestAction::kReadAll, code, data_.band, sets_);
     });
   };
-  Start(std::move(chain));
+  Start(std::move(chain), {.bandRead = true});
 }
 
 void ProTestPage::WriteAll() {
@@ -320,7 +323,7 @@ void ProTestPage::WriteAll() {
       return r.BandAndSets(records::TestAction::kWriteAll, code, band, sets);
     });
   };
-  Start(std::move(chain));
+  Start(std::move(chain), {.bandWritten = fileFields_.Take()});
 }
 
 }  // namespace trainradio::protest

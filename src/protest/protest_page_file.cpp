@@ -1,5 +1,6 @@
 // The transmitter kept in view and never left on, and the parameter file.
 
+#include "exchange/page_files.h"
 #include "protest/protest_page.h"
 #include "protest/protest_parameter_file.h"
 
@@ -59,7 +60,8 @@ void ProTestPage::PortGone() {
 // --- parameter file ------------------------------------------------------------------
 
 void ProTestPage::OpenParameterFile() {
-  const auto path = host().FileDialog(this, ParameterFileRequest(false));
+  if (!MayReplaceEdits(*this, HasUnsavedEdits())) return;
+  const auto path = ChooseFile(state_, *this, ParameterFileRequest(false));
   if (!path) return;
   TakeControls();
   ParameterFileContent content;
@@ -73,17 +75,24 @@ void ProTestPage::OpenParameterFile() {
   sets_ = content.sets;
   ShowData();
   ShowStoredSet();
+  fileFields_.MarkClean();
+  state_.ShowPageFile(handle(), *path);
   const std::string notice = ParameterFileNotice(*path, content);
   if (!notice.empty()) MessageBox(notice, kNoticeCaption, kNoticeFlags);
 }
 
 void ProTestPage::SaveParameterFile() {
-  const auto path = host().FileDialog(this, ParameterFileRequest(true));
+  const auto path = ChooseFile(state_, *this, ParameterFileRequest(true));
   if (!path) return;
   // Save what the edits show, as every other action does.
   TakeControls();
   const ProfileResult result = protest::SaveParameterFile(*path, data_.band, sets_);
-  if (!result.ok()) MessageBox(result.message, kNoticeCaption, kFailureFlags);
+  if (!result.ok()) {
+    MessageBox(result.message, kNoticeCaption, kFailureFlags);
+    return;
+  }
+  fileFields_.MarkClean();
+  state_.ShowPageFile(handle(), *path);
 }
 
 }  // namespace trainradio::protest

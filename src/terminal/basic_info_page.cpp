@@ -53,10 +53,20 @@ void ExchangeRadio(ui::Window& w, const int (&ids)[N], int& choice, ui::Exchange
 std::uint32_t CodeOfText(const std::string& text) { return text.empty() ? bi::kUnprogrammed : FrequencyCode(text); }
 std::string TextOfCode(std::uint32_t code) { return code == bi::kUnprogrammed ? std::string() : FrequencyText(code); }
 
+// Every field the user fills in but the single-frequency box, which the file does not hold.
+std::vector<int> FileFieldIds(const ui::DialogTemplate& tpl) {
+  std::vector<int> ids = ui::InputFieldIds(tpl);
+  std::erase(ids, kIdSingleFrequency);
+  return ids;
+}
+
 }  // namespace
 
 BasicInfoPage::BasicInfoPage(ProgramState& state)
-    : ui::Window(state.host, BasicInfoPageTemplate()), state_(state), exchange_(*this, state) {
+    : ui::Window(state.host, BasicInfoPageTemplate()),
+      state_(state),
+      exchange_(*this, state),
+      fileFields_(*this, FileFieldIds(dialogTemplate())) {
   OnCommand(kIdReadButton, [this] { OnReadButton(); });
   OnCommand(kIdWriteButton, [this] { OnWriteButton(); });
   OnTimer(kResponseTimerId, [this] { exchange_.OnTimeout(); });
@@ -83,6 +93,7 @@ void BasicInfoPage::OnInitDialog() {
   SetCheck(kIdToneOnPowerOn, true);
   for (const auto& row : kChannelRowIds) SetCheck(row.digital, true);
   SetCheck(kIdSingleFrequency, false);
+  fileFields_.MarkClean();
 }
 
 bool BasicInfoPage::Collect() {
@@ -221,7 +232,11 @@ Chain BasicInfoPage::ReadChain(int group) {
        .successText = "人工功率读取成功!"},
   };
   chain.doneStatus = kReadDoneStatus;
-  chain.onDone = chain.onFailed = [this] { LockButtons(false); };
+  chain.onFailed = [this] { LockButtons(false); };
+  chain.onDone = [this] {
+    LockButtons(false);
+    fileFields_.MarkClean();
+  };
   return chain;
 }
 
@@ -251,7 +266,12 @@ std::optional<Chain> BasicInfoPage::WriteChain() {
       FixedStep(bi::kWriteManualPower, power, "人工功率设置成功!"),
   };
   chain.doneStatus = kWriteDoneStatus;
-  chain.onDone = chain.onFailed = [this] { LockButtons(false); };
+  chain.onFailed = [this] { LockButtons(false); };
+  // What went out, not what may have been typed while it went.
+  chain.onDone = [this, sent = fileFields_.Take()] {
+    LockButtons(false);
+    fileFields_.MarkClean(sent);
+  };
   return chain;
 }
 

@@ -12,6 +12,7 @@
 #include "terminal/basic_info_codec.h"
 #include "terminal/basic_info_layout.h"
 #include "ui/dialog_template.h"
+#include "ui/field_baseline.h"
 #include "ui/window.h"
 
 namespace trainradio {
@@ -58,6 +59,12 @@ class BasicInfoPage : public ui::Window {
   BasicInfoVariables& variables() { return vars_; }
   const BasicInfoVariables& variables() const { return vars_; }
 
+  // The fields the parameter file holds changed since they were last loaded,
+  // saved, read from the radio or written to it.
+  bool HasUnsavedEdits() const { return fileFields_.Changed(); }
+  // They now match the file just loaded or saved.
+  void MarkFileFieldsKept() { fileFields_.MarkClean(); }
+
  protected:
   void OnInitDialog() override;
   // A page never closes itself: Enter and Escape are ignored.
@@ -96,6 +103,7 @@ class BasicInfoPage : public ui::Window {
   bool rememberedBit7_ = false;
   // The group the radio named in its last frequency answer; the function read asks for it.
   int radioGroup_ = 1;
+  ui::FieldBaseline fileFields_;
 };
 
 }  // namespace trainradio

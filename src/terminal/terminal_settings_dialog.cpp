@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/ini_profile.h"
+#include "exchange/page_files.h"
 #include "terminal/terminal_file.h"
 #include "terminal/terminal_frame_router.h"
 
@@ -39,7 +40,8 @@ void TerminalSettingsDialog::ChooseFile(bool save) {
   request.defaultExtension = kParameterFileExtension;
   request.proposedName = kParameterFileProposedName;
   request.overwritePrompt = save;
-  const std::optional<std::string> path = state_.host.FileDialog(this, request);
+  if (!save && !MayReplaceEdits(*this, basicPage_.HasUnsavedEdits() || userPage_.HasUnsavedEdits())) return;
+  const std::optional<std::string> path = trainradio::ChooseFile(state_, *this, request);
   if (!path) return;
   if (save) {
     SaveFile(*path);
@@ -58,6 +60,7 @@ void TerminalSettingsDialog::SaveFile(const std::string& path) {
                ui::mb::kOk | ui::mb::kIconWarning);
     return;
   }
+  FileKept(path);
   MessageBox(kFileSavedText, kNoticeCaption, ui::mb::kOk | ui::mb::kIconInformation);
 }
 
@@ -69,7 +72,14 @@ void TerminalSettingsDialog::OpenFile(const std::string& path) {
                ui::mb::kOk | ui::mb::kIconWarning);
     return;
   }
+  FileKept(path);
   MessageBox(kFileOpenedText, kNoticeCaption, ui::mb::kOk | ui::mb::kIconInformation);
+}
+
+void TerminalSettingsDialog::FileKept(const std::string& path) {
+  basicPage_.MarkFileFieldsKept();
+  userPage_.MarkFileFieldsKept();
+  state_.ShowPageFile(handle(), path);
 }
 
 }  // namespace trainradio

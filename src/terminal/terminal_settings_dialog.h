@@ -44,6 +44,8 @@ class TerminalSettingsDialog : public ui::Window {
   // The parameter file as a whole: both pages' keys, one read or one replace.
   void SaveFile(const std::string& path);
   void OpenFile(const std::string& path);
+  // Both pages now hold what the file at `path` holds.
+  void FileKept(const std::string& path);
 
   ProgramState& state_;
   CommandExchange exchange_;

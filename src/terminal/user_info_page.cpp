@@ -1,8 +1,8 @@
 #include "terminal/user_info_page.h"
 
-
 #include <algorithm>
 #include <tuple>
+#include <vector>
 
 #include "core/gbk.h"
 #include "terminal/basic_info_codec.h"
@@ -42,6 +42,20 @@ constexpr std::array<int, 4> kChainButtons = {kIdUserReadButton, kIdUserWriteBut
 constexpr std::array<int, 2> kKeyButtons = {kIdReadKeysButton, kIdWriteKeysButton};
 constexpr std::array<int, 3> kTimeEdits = {kIdLongPressEdit, kIdCombinationEdit, kIdTestIntervalEdit};
 
+// The fields of the parameter file, by the chain that reads and writes them.
+// The identity code follows the dispatch and staff numbers, so it is in both.
+const std::vector<int> kIdentityFields = {kIdIdentityCodeEdit, kIdOwnerNameEdit, kIdOwnerInfoEdit,
+                                          kIdAuthenticationCheck};
+const std::vector<int> kDispatchFields = {kIdIdentityCodeEdit, kIdDispatchNumberEdit, kIdStaffNumberEdit,
+                                          kIdHandheldRadio,    kIdLocomotiveRadio,    kIdSectionChiefRadio,
+                                          kIdConventionalRadio};
+
+std::vector<int> FileFieldIds() {
+  std::vector<int> ids = kIdentityFields;
+  ids.insert(ids.end(), kDispatchFields.begin() + 1, kDispatchFields.end());
+  return ids;
+}
+
 int RadioButtonOf(RadioType type) {
   for (const auto& [id, t] : kRadioButtons) {
     if (t == type) return id;
@@ -52,7 +66,10 @@ int RadioButtonOf(RadioType type) {
 }  // namespace
 
 UserInfoPage::UserInfoPage(ProgramState& state)
-    : ui::Window(state.host, UserInfoPageTemplate()), state_(state), exchange_(*this, state) {
+    : ui::Window(state.host, UserInfoPageTemplate()),
+      state_(state),
+      exchange_(*this, state),
+      fileFields_(*this, FileFieldIds()) {
   OnCommand(kIdUserReadButton, [this] { OnReadData(); });
   OnCommand(kIdUserWriteButton, [this] { OnWriteData(); });
   OnCommand(kIdReadDispatchButton, [this] { OnReadDispatch(); });
@@ -86,6 +103,7 @@ void UserInfoPage::OnInitDialog() {
   SetText(kIdStaffNumberEdit, "1");
   SelectRadioType(RadioType::kHandheld);
   EnableKeySettings(true);
+  fileFields_.MarkClean();
 }
 
 // --- buttons -----------------------------------------------------------------
@@ -108,7 +126,7 @@ void UserInfoPage::OnReadData() {
        .onAnswer = [this](const CheckedFrame& f) { ShowIdentity(f); },
        .successText = "身份信息读取成功!"},
   };
-  Start(std::move(chain));
+  Start(std::move(chain), [this] { fileFields_.MarkClean(kIdentityFields); });
 }
 
 void UserInfoPage::OnWriteData() {
@@ -128,7 +146,7 @@ void UserInfoPage::OnWriteData() {
        .successText = "公共参数设置成功!"},
       FixedStep(user_info::kWriteIdentity, *identityPayload, "身份信息设置成功!"),
   };
-  Start(std::move(chain));
+  Start(std::move(chain), [this, sent = fileFields_.Take(kIdentityFields)] { fileFields_.MarkClean(sent); });
 }
 
 void UserInfoPage::OnReadDispatch() {
@@ -139,7 +157,8 @@ void UserInfoPage::OnReadDispatch() {
   SetText(kIdStaffNumberEdit, "1");
   SelectRadioType(RadioType::kHandheld);
   EnableKeySettings(true);
-  StartOne(user_info::kReadDispatch, *payload, "列调参数读取成功!", [this](const CheckedFrame& f) { ShowDispatch(f); });
+  StartOne(user_info::kReadDispatch, *payload, "列调参数读取成功!", [this](const CheckedFrame& f) { ShowDispatch(f); },
+           [this] { fileFields_.MarkClean(kDispatchFields); });
 }
 
 void UserInfoPage::OnWriteDispatch() {
@@ -156,7 +175,8 @@ void UserInfoPage::OnWriteDispatch() {
   p.channel = static_cast<int>(EditNumber(kIdChannelEdit));
   const std::optional<Bytes> payload = user_info::WriteDispatchPayload(p);
   if (!payload) return;
-  StartOne(user_info::kWriteDispatch, *payload, "列调参数设置成功!");
+  StartOne(user_info::kWriteDispatch, *payload, "列调参数设置成功!", {},
+           [this, sent = fileFields_.Take(kDispatchFields)] { fileFields_.MarkClean(sent); });
 }
 
 void UserInfoPage::OnReadKeys() {
@@ -214,10 +234,15 @@ void UserInfoPage::CheckIdentity(ui::FieldProblems& problems) const {
 
 // --- chains -------------------------------------------------------------------
 
-void UserInfoPage::Start(Chain chain) {
-  chain.onDone = chain.onFailed = [this] {
+void UserInfoPage::Start(Chain chain, std::function<void()> succeeded) {
+  chain.onFailed = [this] {
     busy_ = false;
     EnableButtons();
+  };
+  chain.onDone = [this, succeeded = std::move(succeeded)] {
+    busy_ = false;
+    EnableButtons();
+    if (succeeded) succeeded();
   };
   if (state_.verifyAfterWrite) chain = WithReadBack(std::move(chain), exchange_, *this);
   busy_ = true;
@@ -227,10 +252,11 @@ void UserInfoPage::Start(Chain chain) {
   EnableButtons();
 }
 
-void UserInfoPage::StartOne(std::uint8_t request, Bytes payload, const char* successText, AnswerHandler onAnswer) {
+void UserInfoPage::StartOne(std::uint8_t request, Bytes payload, const char* successText, AnswerHandler onAnswer,
+                            std::function<void()> succeeded) {
   Chain chain;
   chain.steps = {FixedStep(request, std::move(payload), successText, std::move(onAnswer))};
-  Start(std::move(chain));
+  Start(std::move(chain), std::move(succeeded));
 }
 
 void UserInfoPage::StoreCommon(const CheckedFrame& frame) {

@@ -11,6 +11,7 @@
 #include "terminal/terminal_steps.h"
 #include "terminal/user_info_codec.h"
 #include "terminal/user_info_file.h"
+#include "ui/field_baseline.h"
 #include "ui/field_problems.h"
 
 namespace trainradio {
@@ -78,6 +79,12 @@ class UserInfoPage : public ui::Window {
   UserInfoFileValues FileValues() const;
   void LoadFileValues(const UserInfoFileValues& values);
 
+  // The fields the parameter file holds changed since they were last loaded,
+  // saved, read from the radio or written to it.
+  bool HasUnsavedEdits() const { return fileFields_.Changed(); }
+  // They now match the file just loaded or saved.
+  void MarkFileFieldsKept() { fileFields_.MarkClean(); }
+
   const std::array<std::uint8_t, user_info::kStoredCommonSize>& storedCommonResponse() const {
     return storedCommon_;
   }
@@ -101,10 +108,12 @@ class UserInfoPage : public ui::Window {
   // Makes this the active page; true when the port is open and every field
   // `check` looks at can be sent, else false after one notice.
   bool Ready(const std::function<void(ui::FieldProblems&)>& check = {});
-  // Runs a chain with the sending buttons locked until it ends.
-  void Start(Chain chain);
+  // Runs a chain with the sending buttons locked until it ends; `succeeded`
+  // runs after a chain that ended well.
+  void Start(Chain chain, std::function<void()> succeeded = {});
   // A one-step chain.
-  void StartOne(std::uint8_t request, Bytes payload, const char* successText, AnswerHandler onAnswer = {});
+  void StartOne(std::uint8_t request, Bytes payload, const char* successText, AnswerHandler onAnswer = {},
+                std::function<void()> succeeded = {});
   void StoreCommon(const CheckedFrame& frame);
   void ShowIdentity(const CheckedFrame& frame);
   void ShowDispatch(const CheckedFrame& frame);
@@ -129,6 +138,7 @@ class UserInfoPage : public ui::Window {
   std::array<std::uint8_t, user_info::kStoredCommonSize> storedCommon_{};
   bool busy_ = false;
   bool keySettingsEnabled_ = true;
+  ui::FieldBaseline fileFields_;
 };
 
 }  // namespace trainradio

@@ -247,12 +247,16 @@ std::optional<std::string> HeadlessHost::FileDialog(Window*, const FileDialogReq
     answer = fileAnswers_.front();
     fileAnswers_.pop_front();
   }
+  const std::string& folder = request.initialFolder;
+  if (answer && !folder.empty() && answer->find('/') == std::string::npos) {
+    *answer = (folder.back() == '/' ? folder : folder + "/") + *answer;
+  }
   if (answer && !request.defaultExtension.empty()) {
     const auto slash = answer->find_last_of('/');
     const auto name = slash == std::string::npos ? *answer : answer->substr(slash + 1);
     if (name.find('.') == std::string::npos) *answer += "." + request.defaultExtension;
   }
-  fileDialogs_.push_back({request, answer});
+  fileDialogs_.push_back({request, folder, answer});
   return answer;
 }
 

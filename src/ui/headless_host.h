@@ -28,6 +28,7 @@ struct ShownMessageBox {
 
 struct ShownFileDialog {
   FileDialogRequest request;
+  std::string folder;  // the folder it opened in; "" for the working directory
   std::optional<std::string> answer;
 };
 
@@ -47,8 +48,11 @@ class HeadlessHost : public Host, public WindowHost {
   // Answers for the next message boxes, in order; without one a box is answered
   // with its first button (OK or Yes).
   void AnswerMessageBox(int answer);
-  // Answers for the next file dialogs (nullopt: cancelled); without one: cancelled.
+  // Answers for the next file dialogs (nullopt: cancelled); without one:
+  // cancelled. A name without a slash is taken in the folder the dialog opened in.
   void AnswerFileDialog(std::optional<std::string> path);
+  // What DocumentsFolder() reports; "" (none) until set.
+  void SetDocumentsFolder(std::string folder) { documentsFolder_ = std::move(folder); }
 
   const std::vector<ShownMessageBox>& messageBoxes() const { return messageBoxes_; }
   std::vector<std::string> MessageBoxTexts() const;
@@ -94,6 +98,7 @@ class HeadlessHost : public Host, public WindowHost {
   int MessageBox(Window* owner, const std::string& text, const std::string& caption,
                  unsigned flags) override;
   std::optional<std::string> FileDialog(Window* owner, const FileDialogRequest& request) override;
+  std::string DocumentsFolder() const override { return documentsFolder_; }
   void Sleep(int milliseconds) override;
   std::uint32_t TickCount() const override;
   LocalTime Now() const override;
@@ -119,6 +124,7 @@ class HeadlessHost : public Host, public WindowHost {
   std::uint64_t realStart_ = 0;
   LocalTime timeBase_{2026, 12, 15, 9, 30, 0, 0};
   Size desktop_{1920, 1080};
+  std::string documentsFolder_;
   WindowHandle nextHandle_ = 1;
   WindowHandle focus_ = kNoWindow;
   int focusControl_ = 0;

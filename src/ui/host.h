@@ -25,6 +25,7 @@ struct FileDialogRequest {
   std::string defaultExtension;    // "ini", appended when the name has none
   std::string proposedName;        // "Train"
   bool overwritePrompt = true;     // save: ask before replacing a file
+  std::string initialFolder;       // where the dialog opens; "" leaves it to the host
 };
 
 // Window life: only Window calls these, for itself. Realise builds the view of a
@@ -77,6 +78,10 @@ class Host {
                          unsigned flags) = 0;
   // Full path chosen, or nullopt on cancel.
   virtual std::optional<std::string> FileDialog(Window* owner, const FileDialogRequest& request) = 0;
+
+  // The user's documents folder, where file dialogs open when no folder was
+  // used before; "" when the platform names none.
+  virtual std::string DocumentsFolder() const { return {}; }
 
   // Pause of the UI thread (the virtual clock advances in the headless host).
   virtual void Sleep(int milliseconds) = 0;

@@ -20,8 +20,12 @@
 #include <thread>
 #include <vector>
 
+#include "app/about_dialog.h"
 #include "app/password_prompt.h"
 #include "app/records_window.h"
+#include "app/program_windows.h"
+#include "terminal/terminal_file.h"
+#include "terminal/terminal_settings_dialog.h"
 #include "app_test_support.h"
 #include "link/link_test_support.h"
 #include "support/broken_settings.h"
@@ -130,6 +134,57 @@ TEST(ApplicationTest, RadioOnAPseudoTerminalFromOpenToHangUp) {
   EXPECT_EQ(app.Run(), 0);
   EXPECT_EQ(host.quitStatus(), 0);
   EXPECT_FALSE(app.link().IsOpen());
+}
+
+// Saves or opens the terminal parameter file from the main window, with
+// `answer` for the file dialog; the folder the dialog opened in.
+std::string TerminalFileFolder(ui::HeadlessHost& host, Application& app, int button, const std::string& answer) {
+  ui::Window* page = app.mainDialog().terminalSettingsWindow();
+  if (page == nullptr) return "no page";
+  host.AnswerFileDialog(answer);
+  page->Click(button);
+  host.Pump();
+  return host.fileDialogs().empty() ? "no dialog" : host.fileDialogs().back().folder;
+}
+
+TEST(ApplicationTest, FileDialogsOpenInTheFolderLastUsedAlsoAfterARestart) {
+  TempDir temp;
+  const std::string settingsDir = temp.path() + "/settings";
+  const std::string documents = temp.path() + "/文档";
+  const std::string radios = temp.path() + "/radios";
+  ASSERT_EQ(::mkdir(documents.c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir(radios.c_str(), 0700), 0);
+  MapPortsInto(settingsDir);
+  const std::string title = kProductTitle;
+
+  {
+    ui::HeadlessHost host;
+    host.SetDocumentsFolder(documents);
+    Application app(host, ProgramWindowFactories(), settingsDir);
+    host.ScriptModal(kPortSettingsDialogId, [](ui::Window& w) { w.Click(kIdPortOpenButton); });
+    host.ScriptModal(kMainDialogId, [&](ui::Window& w) {
+      // Nothing used before: the documents folder.
+      EXPECT_EQ(TerminalFileFolder(host, app, kIdSaveFileButton, radios + "/站台.ini"), documents);
+      EXPECT_EQ(w.Caption(), title + " — 站台.ini");
+      EXPECT_EQ(TerminalFileFolder(host, app, kIdOpenFileButton, "站台"), radios);
+      w.Click(kIdMainExitButton);
+    });
+    EXPECT_EQ(app.Run(), 0);
+  }
+  EXPECT_EQ(UserSettings(settingsDir).LastFileFolder(), radios);
+
+  ui::HeadlessHost host;
+  host.SetDocumentsFolder(documents);
+  Application app(host, ProgramWindowFactories(), settingsDir);
+  host.ScriptModal(kPortSettingsDialogId, [](ui::Window& w) { w.Click(kIdPortOpenButton); });
+  host.ScriptModal(kMainDialogId, [&](ui::Window& w) {
+    EXPECT_EQ(w.Caption(), title);  // a new run holds no file yet
+    EXPECT_EQ(TerminalFileFolder(host, app, kIdOpenFileButton, "站台"), radios);
+    EXPECT_EQ(host.MessageBoxTexts().back(), kFileOpenedText);
+    EXPECT_EQ(w.Caption(), title + " — 站台.ini");
+    w.Click(kIdMainExitButton);
+  });
+  EXPECT_EQ(app.Run(), 0);
 }
 
 class ScriptedPrompt : public PasswordPrompt {

@@ -163,6 +163,31 @@ TEST_F(MainDialogTest, ModeSwitchAsksForThePasswordUntilItWasGiven) {
   for (PasswordKind kind : asked) EXPECT_EQ(kind, PasswordKind::kProductionTest);
 }
 
+TEST_F(MainDialogTest, TheCaptionNamesTheFileOfThePageShown) {
+  Start();
+  const std::string title = kProductTitle;
+  const ui::WindowHandle terminal = main->terminalSettingsWindow()->handle();
+  state.ShowPageFile(terminal, "/home/tech/文档/站台.ini");
+  EXPECT_EQ(main->Caption(), title + " — 站台.ini");
+
+  // The production-test page holds no file yet; its own file follows it.
+  AnswerPassword(kProductionPassword);
+  main->ChooseMenu(kIdMenuProductionTest);
+  ASSERT_TRUE(ProductionShown());
+  EXPECT_EQ(main->Caption(), title);
+  state.ShowPageFile(main->productionTestWindow()->handle(), "/srv/ProTest.ini");
+  state.ShowOnAir(true);
+  EXPECT_EQ(main->Caption(), title + " — ProTest.ini — 电台发射中");
+  state.ShowOnAir(false);
+
+  // A file saved by a hidden page shows once its page does.
+  state.ShowPageFile(terminal, "/home/tech/Train.ini");
+  EXPECT_EQ(main->Caption(), title + " — ProTest.ini");
+  main->ShowTerminalSettings();
+  ASSERT_TRUE(TerminalShown());
+  EXPECT_EQ(main->Caption(), title + " — Train.ini");
+}
+
 TEST_F(MainDialogTest, ProductionTestMenuLeavesTheModeCaption) {
   Start();
   AnswerPassword(kProductionPassword);

@@ -272,6 +272,25 @@ TEST_F(UserSettingsFileTest, SerialNumberFileSettingMustBeAbsolute) {
   EXPECT_EQ(settings.SerialNumberFile(), "/srv/factory/ProTestSerial.ini");
 }
 
+TEST_F(UserSettingsFileTest, LastFolderIsKeptOnlyAsAnAbsolutePathOnOneLine) {
+  EXPECT_EQ(settings.LastFileFolder(), "");
+  ASSERT_TRUE(settings.SetLastFileFolder("/home/tech/文档/线路 2").ok());
+  EXPECT_EQ(UserSettings(temp.path()).LastFileFolder(), "/home/tech/文档/线路 2");
+  EXPECT_EQ(profile.ReadString("Files", "LastFolder", "", 4096), "/home/tech/文档/线路 2");
+  for (const char* refused : {"", "radios", "/srv/a\nb", "/srv/a\rb"}) {
+    SCOPED_TRACE(refused);
+    EXPECT_FALSE(settings.SetLastFileFolder(refused).ok());
+  }
+  EXPECT_EQ(settings.LastFileFolder(), "/home/tech/文档/线路 2");
+  // A relative path put in by hand is passed over.
+  profile.WriteString("Files", "LastFolder", "radios");
+  EXPECT_EQ(settings.LastFileFolder(), "");
+
+  settings.UseDefaultsOnly();
+  EXPECT_FALSE(settings.SetLastFileFolder("/srv").ok());
+  EXPECT_EQ(profile.ReadString("Files", "LastFolder", "", 4096), "radios");
+}
+
 }  // namespace
 }  // namespace trainradio
 

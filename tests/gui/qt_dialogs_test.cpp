@@ -10,8 +10,12 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QRegularExpression>
+#include <QDir>
+#include <QHeaderView>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 
 #include <functional>
 #include <utility>
@@ -161,6 +165,54 @@ TEST(QtHostFileDialogTest, SavingOverAFileAsksFirst) {
   EXPECT_EQ(host.FileDialog(nullptr, request), std::nullopt);
 }
 
+TEST(QtHostFileDialogTest, OpensInTheFolderAskedForWithDetailsInChineseThatFit) {
+  QtHost host;
+  EXPECT_FALSE(host.DocumentsFolder().empty());
+  QTemporaryDir dir;
+  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("线路2")));
+  QFile file(dir.filePath(QStringLiteral("Train.ini")));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  ui::FileDialogRequest request{false, "配置文件(*.ini)|*.ini||", "ini", "Train", false};
+  request.initialFolder = dir.path().toStdString();
+
+  QString folder;
+  QStringList types;
+  std::vector<std::pair<QString, int>> details;  // size or date text, room left in its column
+  int columnsWidth = 0;
+  int viewWidth = 0;
+  testing::OnNextModalDialog([&](QWidget* widget) {
+    auto* dialog = qobject_cast<QFileDialog*>(widget);
+    ASSERT_NE(dialog, nullptr);
+    folder = dialog->directory().absolutePath();
+    auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(view, nullptr);
+    testing::WaitUntil([&] { return view->model()->rowCount(view->rootIndex()) == 2; });
+    columnsWidth = view->header()->length();
+    viewWidth = view->viewport()->width();
+    const QFontMetrics metrics(view->font());
+    for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
+      types << view->model()->index(row, 2, view->rootIndex()).data().toString();
+      for (const int column : {1, 3}) {
+        const QString text = view->model()->index(row, column, view->rootIndex()).data().toString();
+        if (!text.isEmpty()) details.emplace_back(text, view->header()->sectionSize(column) - metrics.horizontalAdvance(text));
+      }
+    }
+    qobject_cast<QDialog*>(widget)->reject();
+  });
+  EXPECT_EQ(host.FileDialog(nullptr, request), std::nullopt);
+  EXPECT_EQ(folder, QDir(dir.path()).absolutePath());
+  types.sort();
+  EXPECT_EQ(types, (QStringList{QStringLiteral("INI 文件"), QStringLiteral("文件夹")}));
+  EXPECT_LE(columnsWidth, viewWidth);  // no column scrolled out of view
+  ASSERT_EQ(details.size(), 3u);  // a folder has no size
+  for (const auto& [text, room] : details) {
+    EXPECT_GE(room, 12) << text.toStdString();
+    // No English month names or units: the only Latin letters are a unit like "KB".
+    const bool english = text.contains(QRegularExpression(QStringLiteral("[A-Za-z]{3,}")));
+    EXPECT_FALSE(english) << text.toStdString();
+  }
+}
 
 }  // namespace
 }  // namespace trainradio::gui

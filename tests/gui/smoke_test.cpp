@@ -4,7 +4,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include "control_gallery.h"
 #include "gui/qt_host.h"
@@ -45,15 +48,27 @@ TEST(GuiSmokeTest, MessageBoxAndFileDialogSpeakChinese) {
   host.MessageBox(nullptr, "操作失败！请检查设备连接是否正常？", "提示", ui::mb::kOkCancel | ui::mb::kIconQuestion);
   EXPECT_FALSE(boxPicture.empty());
 
-  std::string dialogPicture;
-  OnNextModalDialog([&](QWidget* dialog) {
-    dialog->resize(640, 400);
-    WaitUntil([] { return false; }, 300);  // the folder is read in the background
-    dialogPicture = SaveScreenshot(dialog, "file_dialog_save");
-    PressKey(dialog, Qt::Key_Escape);
-  });
-  host.FileDialog(nullptr, {true, "配置文件(*.ini)|*.ini||", "ini", "Train", true});
-  EXPECT_FALSE(dialogPicture.empty());
+  // A folder as a technician keeps it: files of several radios and a folder per line.
+  QTemporaryDir folder;
+  ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("线路2")));
+  for (const QString& name : {QStringLiteral("Train.ini"), QStringLiteral("站台.ini"), QStringLiteral("ProTest.ini")}) {
+    QFile file(folder.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[TelSet]\r\n");
+  }
+  ui::FileDialogRequest request{true, "配置文件(*.ini)|*.ini||", "ini", "Train", true};
+  request.initialFolder = folder.path().toStdString();
+  for (const bool save : {true, false}) {
+    request.save = save;
+    std::string dialogPicture;
+    OnNextModalDialog([&](QWidget* dialog) {
+      WaitUntil([] { return false; }, 300);  // the folder is read in the background
+      dialogPicture = SaveScreenshot(dialog, save ? "file_dialog_save" : "file_dialog_open");
+      PressKey(dialog, Qt::Key_Escape);
+    });
+    host.FileDialog(nullptr, request);
+    EXPECT_FALSE(dialogPicture.empty());
+  }
 }
 
 TEST(ClippedTextsTest, FindsTextsThatDoNotFitTheirControls) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/gbk.h"
+#include "exchange/page_files.h"
 #include "protest/protest_test_support.h"
 
 namespace trainradio::protest::testing {
@@ -145,8 +146,9 @@ TEST_F(ProTestParameterFileTest, MissingKeysAreNamedAndLoadEmptyOrZero) {
   p.Type(kIdLowTransmitEdit, "4100000");
   host.AnswerFileDialog(path);
   ASSERT_TRUE(p.Click(kIdOpenFileButton));
-  ASSERT_EQ(host.messageBoxes().size(), 1u);
-  const std::string& notice = host.messageBoxes()[0].text;
+  ASSERT_EQ(host.messageBoxes().size(), 2u);  // the typed frequency is asked about first
+  EXPECT_EQ(host.messageBoxes()[0].text, kReplaceEditsQuestion);
+  const std::string& notice = host.messageBoxes()[1].text;
   EXPECT_NE(notice.find("缺少 48 个键，已按 0 载入（频率为空）：发射频率01、发射频率02、"), std::string::npos) << notice;
   EXPECT_NE(notice.find("接收频率06"), std::string::npos);
   EXPECT_EQ(notice.find("发射频率06"), std::string::npos);
@@ -228,9 +230,10 @@ TEST_F(ProTestParameterFileTest, FilesThatAreNoParameterFilesAreRefusedAndChange
     host.ClearMessageBoxes();
     host.AnswerFileDialog(c.path);
     ASSERT_TRUE(p.Click(kIdOpenFileButton));
-    ASSERT_EQ(host.messageBoxes().size(), 1u);
-    EXPECT_NE(host.messageBoxes()[0].text.find(c.path), std::string::npos) << host.messageBoxes()[0].text;
-    EXPECT_NE(host.messageBoxes()[0].text.find(c.reason), std::string::npos) << host.messageBoxes()[0].text;
+    ASSERT_EQ(host.messageBoxes().size(), 2u);  // the typed frequency is asked about first
+    const std::string& text = host.messageBoxes()[1].text;
+    EXPECT_NE(text.find(c.path), std::string::npos) << text;
+    EXPECT_NE(text.find(c.reason), std::string::npos) << text;
     EXPECT_EQ(p.GetText(kIdLowTransmitEdit), "4100000");
     EXPECT_EQ(p.parameterSets(), ParameterSets{});
   }
@@ -245,7 +248,7 @@ TEST_F(ProTestParameterFileTest, CancelledDialogsDoNothing) {
   ASSERT_TRUE(p.Click(kIdOpenFileButton));
   EXPECT_EQ(host.fileDialogs().size(), 2u);
   EXPECT_EQ(p.GetText(kIdLowTransmitEdit), "4100000");
-  EXPECT_TRUE(host.messageBoxes().empty());
+  EXPECT_EQ(host.MessageBoxTexts(), std::vector<std::string>{kReplaceEditsQuestion});
   EXPECT_TRUE(std::filesystem::is_empty(PathOf("")));
 }
 
@@ -258,9 +261,10 @@ TEST_F(ProTestParameterFileTest, FailuresAreReportedAndLeaveThePageAlone) {
     host.ClearMessageBoxes();
     host.AnswerFileDialog(PathOf("folder.ini"));
     ASSERT_TRUE(p.Click(save ? kIdSaveFileButton : kIdOpenFileButton));
-    ASSERT_EQ(host.messageBoxes().size(), 1u);
-    EXPECT_NE(host.messageBoxes()[0].text.find(PathOf("folder.ini")), std::string::npos)
-        << host.messageBoxes()[0].text;
+    // An open asks about the typed frequency first.
+    ASSERT_EQ(host.messageBoxes().size(), save ? 1u : 2u);
+    EXPECT_NE(host.messageBoxes().back().text.find(PathOf("folder.ini")), std::string::npos)
+        << host.messageBoxes().back().text;
     EXPECT_EQ(p.GetText(kIdLowTransmitEdit), "4100000");
   }
 }

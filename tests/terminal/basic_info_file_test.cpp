@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "exchange/page_files.h"
 #include "core/gbk.h"
 #include "terminal/basic_info_layout.h"
 #include "terminal/user_info_file.h"
@@ -227,9 +228,10 @@ TEST_F(BasicFileTest, UnreadableFileIsReportedAndChangesNothing) {
   for (const fs::path& path : {dir / "missing.ini", dir / "folder.ini"}) {
     SCOPED_TRACE(path.string());
     host.ClearMessageBoxes();
-    Open(path);
-    ASSERT_EQ(host.messageBoxes().size(), 1u);
-    const std::string& text = host.messageBoxes()[0].text;
+    Open(path);  // the typed value is asked about first
+    ASSERT_EQ(host.messageBoxes().size(), 2u);
+    EXPECT_EQ(host.messageBoxes()[0].text, kReplaceEditsQuestion);
+    const std::string& text = host.messageBoxes()[1].text;
     EXPECT_EQ(text.rfind("文件打开失败!\n", 0), 0u) << text;
     EXPECT_NE(text.find(path.string()), std::string::npos) << text;
     EXPECT_EQ(Snapshot(), before);

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "exchange/page_files.h"
 #include "terminal/user_info_page.h"
 #include "terminal/user_info_test_support.h"
 #include "terminal/terminal_file.h"
@@ -127,7 +128,7 @@ TEST_F(UserInfoFileTest, LoadWithoutUserKeysGivesTheDefaults) {
   EXPECT_FALSE(page.IsChecked(kIdAuthenticationCheck));
   EXPECT_TRUE(page.IsChecked(kIdHandheldRadio));
   EXPECT_FALSE(page.IsChecked(kIdConventionalRadio));
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"文件打开成功!"});
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{kReplaceEditsQuestion, "文件打开成功!"}));
 }
 
 TEST_F(UserInfoFileTest, MissingFileIsReportedAndLoadsNothing) {
@@ -218,9 +219,9 @@ TEST_F(UserInfoFileTest, UnreadableFileIsReportedAndKeepsThePageValues) {
   Open(path);
   EXPECT_EQ(page.GetText(kIdOwnerNameEdit), "张三");
   EXPECT_EQ(page.GetText(kIdIdentityCodeEdit), "257");
-  ASSERT_EQ(host.messageBoxes().size(), 1u);
-  EXPECT_EQ(host.messageBoxes()[0].text.rfind("文件打开失败!\n", 0), 0u) << host.messageBoxes()[0].text;
-  EXPECT_NE(host.messageBoxes()[0].text.find(path), std::string::npos);
+  ASSERT_EQ(host.messageBoxes().size(), 2u);  // the typed name is asked about first
+  EXPECT_EQ(host.messageBoxes()[1].text.rfind("文件打开失败!\n", 0), 0u) << host.messageBoxes()[1].text;
+  EXPECT_NE(host.messageBoxes()[1].text.find(path), std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,53 @@
+#include "exchange/page_files.h"
+
+#include <sys/stat.h>
+
+#include <utility>
+
+namespace trainradio {
+
+namespace {
+
+bool IsFolder(const std::string& path) {
+  struct stat info {};
+  return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string FolderOf(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return {};
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+}  // namespace
+
+std::string FileDialogFolder(const ProgramState& state) {
+  // A folder removed or unmounted since is passed over, not shown as an error.
+  const std::string last = state.LastFileFolder();
+  if (IsFolder(last)) return last;
+  const std::string documents = state.host.DocumentsFolder();
+  return IsFolder(documents) ? documents : std::string();
+}
+
+std::optional<std::string> ChooseFile(ProgramState& state, ui::Window& owner, ui::FileDialogRequest request) {
+  request.initialFolder = FileDialogFolder(state);
+  std::optional<std::string> path = state.host.FileDialog(&owner, request);
+  if (path) {
+    const std::string folder = FolderOf(*path);
+    if (!folder.empty()) state.RememberFileFolder(folder);
+  }
+  return path;
+}
+
+bool MayReplaceEdits(ui::Window& owner, bool changed) {
+  if (!changed) return true;
+  return owner.MessageBox(kReplaceEditsQuestion, kReplaceEditsCaption, ui::mb::kYesNo | ui::mb::kIconQuestion) ==
+         ui::kIdYes;
+}
+
+std::string FileNameOf(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace trainradio

@@ -1,0 +1,34 @@
+#pragma once
+// What the pages share about the files they open and save: the file dialog
+// that opens where the user last was, the question before a file replaces
+// edits that were neither saved nor written, and the name shown for a file.
+
+#include <optional>
+#include <string>
+
+#include "exchange/program_state.h"
+#include "ui/host.h"
+#include "ui/window.h"
+
+namespace trainradio {
+
+inline constexpr const char* kReplaceEditsQuestion =
+    "当前页面有修改尚未存储到文件或写入电台，打开文件将替换这些修改。\n是否继续打开文件?";
+inline constexpr const char* kReplaceEditsCaption = "提示";
+
+// The folder a file dialog opens in: the folder last used when it is still a
+// folder, else the user's documents folder, else "" (the host decides).
+std::string FileDialogFolder(const ProgramState& state);
+
+// Runs the file dialog in FileDialogFolder(); the path chosen, or nullopt on
+// cancel. The chosen file's folder is remembered for the next dialog.
+std::optional<std::string> ChooseFile(ProgramState& state, ui::Window& owner, ui::FileDialogRequest request);
+
+// Asks (yes/no) whether a file may replace the page's unsaved edits; true for
+// yes. Without `changed` nothing is asked and the answer is yes.
+bool MayReplaceEdits(ui::Window& owner, bool changed);
+
+// The last part of a path: "/a/b/Train.ini" gives "Train.ini".
+std::string FileNameOf(const std::string& path);
+
+}  // namespace trainradio
