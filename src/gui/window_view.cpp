@@ -220,11 +220,12 @@ void WindowView::ResizeClient(int width, int height) {
     top_->resize(width, height);
   } else if (tpl.resizable) {
     const int menuHeight = MenuHeight();
-    // Never smaller than the template: the controls were laid out for it.
-    const int minWidth = shared_.units.ToPixelsX(tpl.width);
-    const int minHeight = shared_.units.ToPixelsY(tpl.height);
+    // The user cannot make it smaller than the template the controls were laid
+    // out for, nor than the program made it (placed beside a shorter window).
+    const int minWidth = std::min(width, shared_.units.ToPixelsX(tpl.width));
+    const int minHeight = std::min(height, shared_.units.ToPixelsY(tpl.height));
     top_->setMinimumSize(minWidth, minHeight + menuHeight);
-    top_->resize(std::max(width, minWidth), std::max(height, minHeight) + menuHeight);
+    top_->resize(width, height + menuHeight);
   } else {
     const int menuHeight = MenuHeight();
     top_->setFixedSize(width, height + menuHeight);
