@@ -1,8 +1,11 @@
 // The monitor under a flood: frames sent back to back on a paced pseudo-terminal
 // line, taken by the real SerialLink, received by a page's command exchange
 // and shown through the monitor's AppendLog on the headless host (real clock).
+// The monitor records to a file meanwhile, as a user's "记录到文件" does.
 // Each figure is measured ÷ reference:
 //  - frames shown ÷ frames sent (reference 1.00), and frames out of order;
+//  - frames in the recording file ÷ frames sent (reference 1.00), and frames
+//    recorded out of order or missing;
 //  - the program's CPU ÷ (the CPU of a plain poll-and-read loop taking the
 //    same bytes from the same line + 5 % of a core over the run);
 //  - RSS growth from the end of the first tenth of the run to its end ÷ 1 MB.
@@ -17,6 +20,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
@@ -282,11 +286,36 @@ class ReceivingPage : public ui::Window {
   CommandExchange exchange_;
 };
 
+// Reads the recording: every received frame's sequence number must follow
+// the one before it, from 0 on.
+void CheckRecording(const std::string& path, std::uint32_t& recorded, std::uint32_t& outOfOrder) {
+  std::ifstream in(path);
+  std::string line;
+  std::uint32_t next = 0;
+  while (std::getline(in, line)) {
+    const std::size_t at = line.find("接收信息 ");
+    if (at == std::string::npos) continue;
+    // "96 LL 80 23 S3 S2 S1 S0 ..." : the sequence number is bytes 4 to 7.
+    const std::string bytes = line.substr(at + std::strlen("接收信息 "));
+    std::uint32_t sequence = 0;
+    bool ok = bytes.size() >= 8 * 3 - 1;
+    for (std::size_t i = 4; ok && i < 8; ++i) {
+      sequence = sequence << 8 | static_cast<std::uint32_t>(std::strtoul(bytes.substr(i * 3, 2).c_str(), nullptr, 16));
+    }
+    if (!ok || sequence != next) ++outOfOrder;
+    next = sequence + 1;
+    ++recorded;
+  }
+}
+
 struct ProgramResult {
   double cpu = 0;
   double wall = 0;
   std::uint32_t sent = 0;
   std::uint32_t shown = 0;
+  std::uint32_t recorded = 0;
+  std::uint32_t recordedOutOfOrder = 0;
+  long recordingBytes = 0;
   std::uint32_t outOfOrder = 0;
   std::uint32_t bad = 0;
   long rssGrowthKb = 0;
@@ -309,6 +338,17 @@ bool RunProgram(std::uint32_t baud, double seconds, ProgramResult& result) {
     show(protocol, text);
     if (state.MonitorLogText.size() != before && text.find("接收信息") != std::string::npos) ++result.shown;
   };
+  char recording[] = "/tmp/trainradio-flood-XXXXXX.txt";
+  const int recordingFd = ::mkstemps(recording, 4);
+  if (recordingFd < 0) return false;
+  ::close(recordingFd);
+  host.AnswerFileDialog(std::string(recording));
+  monitor.ChooseMenu(kIdMonitorRecordToFile);
+  if (!monitor.IsRecording()) {
+    std::fprintf(stderr, "recording did not start\n");
+    ::unlink(recording);
+    return false;
+  }
   ReceivingPage page(state);
   page.Create(nullptr);
   link.SetNotifyWindow(page.handle());
@@ -334,6 +374,13 @@ bool RunProgram(std::uint32_t baud, double seconds, ProgramResult& result) {
   result.bad = page.bad;
   link.Close();
   line.Finish();
+  const bool stillRecording = monitor.IsRecording();
+  monitor.ChooseMenu(kIdMonitorRecordToFile);  // stops and closes the file
+  if (!stillRecording) std::fprintf(stderr, "the recording stopped early: %s\n", host.MessageBoxTexts().empty() ? "" : host.MessageBoxTexts().back().c_str());
+  CheckRecording(recording, result.recorded, result.recordedOutOfOrder);
+  struct stat info {};
+  if (::stat(recording, &info) == 0) result.recordingBytes = static_cast<long>(info.st_size);
+  ::unlink(recording);
   return true;
 }
 
@@ -349,8 +396,8 @@ int main(int argc, char** argv) {
   }
   if (bauds.empty()) bauds = {19200, 115200};
 
-  std::printf("%7s %6s %8s %8s %6s %9s %9s %9s %9s %10s %9s\n", "baud", "s", "sent", "shown", "order", "shown/sent",
-              "cpu s", "plain s", "cpu/ref", "rss+ KiB", "rss/1MiB");
+  std::printf("%7s %6s %8s %8s %6s %9s %8s %6s %9s %9s %9s %9s %10s %9s\n", "baud", "s", "sent", "shown", "order",
+              "shown/sent", "recorded", "order", "rec/sent", "cpu s", "plain s", "cpu/ref", "rss+ KiB", "rss/1MiB");
   for (const std::uint32_t baud : bauds) {
     PlainResult plain;
     if (!RunPlain(baud, seconds, plain)) {
@@ -360,9 +407,11 @@ int main(int argc, char** argv) {
     ProgramResult program;
     if (!RunProgram(baud, seconds, program)) return 1;
     const double reference = plain.cpu + 0.05 * program.wall;
-    std::printf("%7u %6.0f %8u %8u %6u %10.4f %9.3f %9.3f %9.3f %10ld %9.3f\n", baud, seconds, program.sent,
-                program.shown, program.outOfOrder + program.bad,
-                program.sent ? static_cast<double>(program.shown) / program.sent : 0.0, program.cpu, plain.cpu,
+    std::printf("%7u %6.0f %8u %8u %6u %10.4f %8u %6u %9.4f %9.3f %9.3f %9.3f %10ld %9.3f\n", baud, seconds,
+                program.sent, program.shown, program.outOfOrder + program.bad,
+                program.sent ? static_cast<double>(program.shown) / program.sent : 0.0, program.recorded,
+                program.recordedOutOfOrder, program.sent ? static_cast<double>(program.recorded) / program.sent : 0.0,
+                program.cpu, plain.cpu,
                 program.cpu / reference, program.rssGrowthKb, static_cast<double>(program.rssGrowthKb) / 1024.0);
   }
   return 0;

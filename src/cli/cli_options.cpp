@@ -22,7 +22,8 @@ Commands:
   ports                          the port-number mapping and the serial devices present
   send HEX...                    send one frame typed as in the monitor ("96 03 80 21 34"),
                                  then print the frames received within the time-out
-  monitor                        print every received frame with its time until interrupted
+  monitor [--log FILE]           print every received frame with its time until interrupted;
+                                 --log also appends each one to FILE as the monitor records
   terminal read --out FILE       run the basic and user read chains, save the settings file
   terminal write --in FILE       back up the radio, put the file's values over what it holds,
                                  write them and read them back to verify
@@ -50,6 +51,7 @@ Options:
   --code C           records: machine codes starting with the digits C
   --since DATE       records: from DATE on ("2025-06-01" or "2025-06-01 08:00", local time)
   --csv FILE         records export: the file to write
+  --log FILE         monitor: the file to append the received frames to
   --tests            records: production-test results instead of the machine-code journal
   --quiet            no progress lines
   --verbose          hex trace of every frame on stderr
@@ -107,6 +109,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
       error = need(i, a, o.since);
     } else if (a == "--csv") {
       error = need(i, a, o.csvFile);
+    } else if (a == "--log") {
+      error = need(i, a, o.logFile);
     } else if (a == "--tests") {
       o.tests = true;
     } else if (a == "--quiet") {

@@ -22,6 +22,7 @@ struct CliOptions {
   std::string code;                  // records: machine-code prefix
   std::string since;                 // records: local date "2025-06-01" [time]
   std::string csvFile;               // records export
+  std::string logFile;               // monitor: also append every frame to this file
   bool tests = false;                // records: test results instead of the code journal
   bool noVerify = false;             // terminal/protest writes: no read-back afterwards
   std::vector<std::string> rest;     // further words (the hex text of send, init values)

@@ -4,6 +4,7 @@
 #include "cli/commands.h"
 #include "cli/frame_collector.h"
 #include "exchange/frame_log_formatter.h"
+#include "monitor/traffic_recorder.h"
 
 namespace trainradio::cli {
 
@@ -13,6 +14,21 @@ extern "C" void OnInterrupt(int) { interrupted = true; }
 }  // namespace
 
 int RunMonitor(CliSession& session) {
+  TrafficRecorder recorder;
+  const std::string& logFile = session.options().logFile;
+  if (!logFile.empty()) {
+    if (const TrafficRecorder::Result started = recorder.Start(logFile); !started.ok()) {
+      session.err() << "cannot record: " << started.error << "\n";
+      return kExitUsage;
+    }
+  }
+  bool recordingFailed = false;
+  // A failed write ends the recording, not the monitoring; the exit status tells.
+  auto checked = [&](const TrafficRecorder::Result& result) {
+    if (result.ok()) return;
+    recordingFailed = true;
+    session.err() << "recording stopped: " << result.error << "\n";
+  };
   if (!session.OpenPort()) return kExitUsage;
   FrameCollector collector(session.host());
   collector.Create(nullptr);
@@ -29,18 +45,22 @@ int RunMonitor(CliSession& session) {
     session.WaitFor([&] { return interrupted.load() || printed < collector.frames.size(); }, 200);
     while (printed < collector.frames.size()) {
       const Bytes& f = collector.frames[printed++];
-      session.out() << MonitorForm(FrameLogFormatter::ReceivedText(session.host().Now(), f.data(), f.size()))
-                           .substr(2)
-                    << std::endl;
+      const ui::LocalTime now = session.host().Now();
+      const std::string text = FrameLogFormatter::ReceivedText(now, f.data(), f.size());
+      session.out() << MonitorForm(text).substr(2) << std::endl;
+      if (recorder.IsRecording()) checked(recorder.Add(now, text));
     }
+    // Each batch reaches the file before the next wait.
+    if (recorder.IsRecording()) checked(recorder.Flush());
   }
+  if (recorder.IsRecording()) checked(recorder.Stop());
   sigaction(SIGINT, &oldInt, nullptr);
   sigaction(SIGTERM, &oldTerm, nullptr);
   if (!session.link().IsOpen() && !interrupted) {
     session.err() << "the serial line went away\n";
     return kExitRadio;
   }
-  return kExitOk;
+  return recordingFailed ? kExitUsage : kExitOk;
 }
 
 }  // namespace trainradio::cli

@@ -220,6 +220,15 @@ std::string BufferedValue(std::string_view value, std::size_t bufferSize) {
 
 }  // namespace
 
+ProfileResult WriteWholeFile(const std::string& path, std::string_view content) {
+  // A link is followed, so that the file it names is replaced, not the link.
+  const std::string target = WriteTarget(path);
+  struct stat existing {};
+  const bool exists = ::stat(target.c_str(), &existing) == 0;
+  if (exists && faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return WriteFailure(path, errno);
+  return ReplaceFile(target, content, exists ? &existing : nullptr);
+}
+
 struct IniSnapshot::Impl {
   std::string path;
   ProfileResult loaded;

@@ -151,4 +151,9 @@ struct IniReplaceSeams {
 };
 void SetIniReplaceSeamsForTest(IniReplaceSeams seams);
 
+// Replaces the file at `path` with `content` as a whole, the way the profile's
+// own saves do: readers and crashes see the old file or the new one, never
+// half of it. Keeps an existing file's mode.
+ProfileResult WriteWholeFile(const std::string& path, std::string_view content);
+
 }  // namespace trainradio

@@ -16,9 +16,22 @@ QRect ControlAdapter::PixelRect(const ui::Rect& rect, const ui::BaseUnits& units
   return QRect(x, y, units.ToPixelsX(rect.right()) - x, units.ToPixelsY(rect.bottom()) - y);
 }
 
+QRect ControlAdapter::PlacedRect(const ui::Control& control, const ui::BaseUnits& units, const ControlView& view) {
+  const QRect r = PixelRect(control.tpl.rect, units);
+  const QWidget* client = view.widget ? view.widget->parentWidget() : nullptr;
+  if (view.designClient.width <= 0 || client == nullptr) return r;
+  const ui::Rect placed = ui::AnchoredRect({r.x(), r.y(), r.width(), r.height()}, control.tpl.style,
+                                           view.designClient, {client->width(), client->height()});
+  return QRect(placed.x, placed.y, placed.width, placed.height);
+}
+
+void ControlAdapter::ClientResized(const ui::Control& control, const ui::BaseUnits& units, ControlView& view) const {
+  if (view.designClient.width > 0) Place(control, units, view);
+}
+
 void ControlAdapter::Place(const ui::Control& control, const ui::BaseUnits& units, ControlView& view) const {
   if (!view.widget) return;
-  const QRect r = PixelRect(control.tpl.rect, units);
+  const QRect r = PlacedRect(control, units, view);
   view.widget->setGeometry(r.x(), r.y(), std::max(r.width(), 0), std::max(r.height(), 0));
 }
 

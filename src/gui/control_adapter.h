@@ -32,6 +32,9 @@ struct ControlView {
   QPointer<QWidget> widget;
   QPointer<QWidget> inner;               // tab bar inside a tab control, editor of a combo
   std::vector<QPointer<QWidget>> parts;  // status bar labels, spin arrows
+  // Client size the template was made for, when the window is resizable (the
+  // control then moves and grows after its style); empty otherwise.
+  ui::Size designClient;
 };
 
 // Something the user did, told to the window (Click, Type, SelectItem, ...).
@@ -59,8 +62,9 @@ class ControlAdapter {
   virtual void Link(const ui::Control&, const ControlSite&, ControlView&) const {}
   // Puts the widget where the control's rectangle (dialog units) says.
   virtual void Place(const ui::Control& control, const ui::BaseUnits& units, ControlView& view) const;
-  // The client area changed size.
-  virtual void ClientResized(const ui::Control&, const ui::BaseUnits&, ControlView&) const {}
+  // The client area changed size: a control of a resizable window is placed
+  // again.
+  virtual void ClientResized(const ui::Control& control, const ui::BaseUnits& units, ControlView& view) const;
   // Changes the control's colours before they are applied.
   virtual void AdjustPalette(const ui::Control&, QPalette&) const {}
   // Brings what is special to the kind in line with the control; the widget's
@@ -74,6 +78,9 @@ class ControlAdapter {
  protected:
   // A rectangle in dialog units as pixels of the client area.
   static QRect PixelRect(const ui::Rect& rect, const ui::BaseUnits& units);
+  // The control's rectangle in pixels of its client area as it is now: moved
+  // and grown with a resizable window.
+  static QRect PlacedRect(const ui::Control& control, const ui::BaseUnits& units, const ControlView& view);
 };
 
 // The adapter of a control's kind, or nullptr for a kind no family knows.

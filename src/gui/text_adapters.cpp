@@ -5,7 +5,9 @@
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
@@ -14,7 +16,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "gui/control_adapter.h"
 #include "gui/view_rules.h"
@@ -27,15 +31,53 @@ using ui::ControlKind;
 namespace style = ui::style;
 
 // Enter stays in a multi-line editor, also a read-only one; it never reaches
-// the window's default button from there.
+// the window's default button from there. With the return style, plain Enter
+// goes to the window and Shift+Enter makes the new line.
 class MultiLineEdit : public QPlainTextEdit {
  public:
   explicit MultiLineEdit(QWidget* parent) : QPlainTextEdit(parent) {}
+  bool returnNotifies = false;
+  std::function<void()> onReturn;
+  // The control's own context-menu items, as the last sync left them.
+  std::vector<ui::MenuItem> menuItems;
+  std::function<void(int id)> onMenu;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (enter && returnNotifies && !isReadOnly()) {
+      if (modifiers == Qt::NoModifier) {
+        if (onReturn) onReturn();
+        event->accept();
+        return;
+      }
+      if (modifiers == Qt::ShiftModifier) {
+        // A plain line break, not the soft one Qt makes of Shift+Enter.
+        textCursor().insertText(QStringLiteral("\n"));
+        event->accept();
+        return;
+      }
+    }
     QPlainTextEdit::keyPressEvent(event);
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) event->accept();
+    if (enter) event->accept();
+  }
+  void contextMenuEvent(QContextMenuEvent* event) override {
+    std::unique_ptr<QMenu> menu(createStandardContextMenu(event->pos()));
+    if (!menuItems.empty()) menu->addSeparator();
+    for (const auto& item : menuItems) {
+      if (item.id == 0 && item.text.empty()) {
+        menu->addSeparator();
+        continue;
+      }
+      QAction* action = menu->addAction(QtText(item.text));
+      action->setCheckable(item.checkable);
+      action->setChecked(item.checked);
+      QObject::connect(action, &QAction::triggered, this, [this, id = item.id] {
+        if (onMenu) onMenu(id);
+      });
+    }
+    menu->exec(event->globalPos());
   }
 };
 
@@ -135,6 +177,7 @@ class Edit : public ControlAdapter {
   }
   void Sync(const ui::Control& control, const ui::BaseUnits&, ControlView& view) const override {
     if (auto* text = qobject_cast<QPlainTextEdit*>(view.widget.data())) {
+      if (auto* multi = dynamic_cast<MultiLineEdit*>(text)) multi->menuItems = control.contextMenu;
       text->setReadOnly(control.readOnly);
       SetPlainText(text, ToViewText(control.text));
     } else if (auto* line = qobject_cast<QLineEdit*>(view.widget.data())) {
@@ -158,6 +201,11 @@ class Edit : public ControlAdapter {
   }
   static QWidget* MultiLine(const ui::Control& control, const ControlSite& site) {
     auto* text = new MultiLineEdit(site.parent);
+    const int id = control.tpl.id;
+    text->returnNotifies = (control.tpl.style & style::kReturnNotifies) != 0;
+    text->onReturn = [act = site.act, id] { act([id](ui::Window& w) { w.PressReturn(id); }); };
+    text->onMenu = [act = site.act](int item) { act([item](ui::Window& w) { w.ChooseMenu(item); }); };
+    text->menuItems = control.contextMenu;
     const bool wide = (control.tpl.style & style::kHScroll) != 0;
     text->setLineWrapMode(wide ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
     SetScrollBars(text, control.tpl.style);
@@ -196,7 +244,7 @@ class ComboBox : public ControlAdapter {
   // The rectangle includes the drop-down list; closed, the box is one line high.
   void Place(const ui::Control& control, const ui::BaseUnits& units, ControlView& view) const override {
     if (!view.widget) return;
-    const QRect r = PixelRect(control.tpl.rect, units);
+    const QRect r = PlacedRect(control, units, view);
     view.widget->setGeometry(r.x(), r.y(), std::max(r.width(), 0), std::max(units.y + 8, 0));
   }
   void Sync(const ui::Control& control, const ui::BaseUnits&, ControlView& view) const override {

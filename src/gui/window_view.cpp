@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QResizeEvent>
 #include <QScreen>
 
 #include <algorithm>
@@ -24,8 +25,13 @@ class WindowWidget : public QWidget {
   // Enter or Escape; true when the window took the key.
   std::function<bool(int key)> onKey;
   std::function<void()> onClose;
+  std::function<void()> onResize;
 
  protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    if (onResize) onResize();
+  }
   void keyPressEvent(QKeyEvent* event) override {
     const int key = event->key();
     const bool dialogKey = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape;
@@ -79,6 +85,12 @@ void WindowView::Build(const WindowView* parent) {
                    std::nullopt);
   };
   widget->hide();
+  if (tpl.resizable && widget->isWindow()) {
+    widget->onResize = [this] {
+      LayoutClient();
+      window_.SetRectPixels(WindowRect());
+    };
+  }
   ResizeClient(shared_.units.ToPixelsX(tpl.width), shared_.units.ToPixelsY(tpl.height));
   if (widget->isWindow()) Centre();
 }
@@ -153,6 +165,8 @@ void WindowView::CreateControl(std::size_t index) {
   indexOfId_.emplace(c.tpl.id, index);
   view.adapter = AdapterFor(c.tpl.kind);
   if (!view.adapter) return;
+  const auto& tpl = window_.dialogTemplate();
+  if (tpl.resizable) view.designClient = {shared_.units.ToPixelsX(tpl.width), shared_.units.ToPixelsY(tpl.height)};
   view.adapter->Create(c, SiteOf(index), view);
   if (view.widget) view.adapter->Place(c, shared_.units, view);
 }
@@ -210,13 +224,31 @@ void WindowView::ResizeClient(int width, int height) {
   if (!top_ || !client_) return;
   width = std::max(width, 0);
   height = std::max(height, 0);
+  const auto& tpl = window_.dialogTemplate();
   if (client_ == top_) {
     top_->resize(width, height);
+  } else if (tpl.resizable) {
+    const int menuHeight = MenuHeight();
+    // The user cannot make it smaller than the template the controls were laid
+    // out for, nor than the program made it (placed beside a shorter window).
+    const int minWidth = std::min(width, shared_.units.ToPixelsX(tpl.width));
+    const int minHeight = std::min(height, shared_.units.ToPixelsY(tpl.height));
+    top_->setMinimumSize(minWidth, minHeight + menuHeight);
+    top_->resize(width, height + menuHeight);
   } else {
     const int menuHeight = MenuHeight();
-    if (menuBar_) menuBar_->setGeometry(0, 0, width, menuHeight);
-    client_->setGeometry(0, menuHeight, width, height);
     top_->setFixedSize(width, height + menuHeight);
+  }
+  LayoutClient();
+}
+
+void WindowView::LayoutClient() {
+  if (!top_ || !client_) return;
+  if (client_ != top_) {
+    const int menuHeight = MenuHeight();
+    const int width = top_->width();
+    if (menuBar_) menuBar_->setGeometry(0, 0, width, menuHeight);
+    client_->setGeometry(0, menuHeight, width, std::max(top_->height() - menuHeight, 0));
   }
   const auto& controls = window_.controls();
   for (std::size_t i = 0; i < controls.size() && i < controls_.size(); ++i) {
@@ -285,6 +317,7 @@ void WindowView::Detach() {
   if (auto* widget = dynamic_cast<WindowWidget*>(top_.data())) {
     widget->onKey = nullptr;
     widget->onClose = nullptr;
+    widget->onResize = nullptr;
   }
 }
 

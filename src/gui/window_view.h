@@ -88,6 +88,8 @@ class WindowView {
   void CreateControl(std::size_t index);
   ControlSite SiteOf(std::size_t index);
   void ResizeClient(int width, int height);
+  // Lays the menu bar, the client area and the controls out in the frame's size.
+  void LayoutClient();
   int MenuHeight() const;
   QMargins FrameMargins() const;
 

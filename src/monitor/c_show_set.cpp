@@ -19,12 +19,26 @@ CShowSet::CShowSet(ProgramState& state) : ui::Window(state.host, ShowSetTemplate
   OnCommand(kIdShowSetClearHistory, [this] { ClearHistory(); });
   OnCommand(kIdShowSetAutoReply, [this] { state_.AutoReplyEnabled = IsChecked(kIdShowSetAutoReply); });
   OnNotify(kIdShowSetProtocol, ui::Notify::kEditChange,
-           [this](ui::NotifyArgs&) { state_.ReceiveProtocolText = GetText(kIdShowSetProtocol); });
+           [this](ui::NotifyArgs&) {
+             state_.ReceiveProtocolText = GetText(kIdShowSetProtocol);
+             ShowMeaning();
+           });
+}
+
+std::string ReplyRowMeaning(const std::string& protocolText) {
+  auto lowerHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+  const bool valid = protocolText.size() == 2 && lowerHex(protocolText[0]) && lowerHex(protocolText[1]);
+  return "收到命令码 " + (valid ? protocolText : std::string("XX")) + " 时发送右列各行";
+}
+
+void CShowSet::ShowMeaning() {
+  if (Exists()) SetText(kIdShowSetMeaning, ReplyRowMeaning(state_.ReceiveProtocolText));
 }
 
 void CShowSet::OnInitDialog() {
   SetCheck(kIdShowSetAutoReply, state_.AutoReplyEnabled);
   SetText(kIdShowSetProtocol, state_.ReceiveProtocolText);
+  ShowMeaning();
 
   const int charWidth = host().DialogBaseUnits().x;
   int widest = 0;

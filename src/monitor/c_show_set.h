@@ -3,6 +3,8 @@
 // reply list, switches the automatic reply on and names its protocol byte.
 // Every change takes effect at once; the dialog keeps nothing of its own.
 
+#include <string>
+
 #include "exchange/program_state.h"
 #include "ui/window.h"
 
@@ -19,10 +21,16 @@ inline constexpr int kIdShowSetDeleteHistory = 1524;
 inline constexpr int kIdShowSetClearHistory = 2079;
 inline constexpr int kIdShowSetAutoReply = 1528;
 inline constexpr int kIdShowSetProtocol = 1529;
+inline constexpr int kIdShowSetMeaning = 1530;
 
 inline constexpr const char* kShowSetCaption = "配置";
 
 ui::DialogTemplate ShowSetTemplate();
+
+// What a row of the reply list means, for the protocol text as typed:
+// "收到命令码 96 时发送右列各行"; XX stands for a text that is not two
+// lower-case hexadecimal digits, which never matches a frame.
+std::string ReplyRowMeaning(const std::string& protocolText);
 
 class CShowSet : public ui::Window {
  public:
@@ -42,6 +50,7 @@ class CShowSet : public ui::Window {
   void AddReply(const std::string& text);
   // Writes list 1519 into the profile, telling the user when it cannot.
   void StoreHistory();
+  void ShowMeaning();
 
   ProgramState& state_;
 };

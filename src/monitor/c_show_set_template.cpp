@@ -20,6 +20,7 @@ ui::DialogTemplate ShowSetTemplate() {
       {kIdShowSetReplies, ControlKind::kListBox, "", {134, 7, 92, 100}, style::kVScroll | style::kHScroll},
       {kIdShowSetDeleteHistory, ControlKind::kButton, "删除", {7, 112, 40, 14}},
       {kIdShowSetClearHistory, ControlKind::kButton, "清空", {53, 112, 40, 14}},
+      {kIdShowSetMeaning, ControlKind::kLabel, "", {104, 114, 122, 10}},
       {ui::kIdStatic, ControlKind::kGroupBox, "自动回复条件", {7, 132, 219, 43}},
       {kIdShowSetAutoReply, ControlKind::kCheckBox, "是否自动回复", {14, 148, 68, 12},
        style::kAutoCheck | style::kGroup},

@@ -35,6 +35,11 @@ struct HexTextResult {
 // than a hexadecimal digit ("4*" gives 0). An empty text gives no bytes.
 HexTextResult ParseHexText(std::string_view text);
 
+// A text typed over several lines as one line: each line without white space
+// at its ends, joined by one blank; empty lines are left out. A text of one
+// line comes back as it is.
+std::string JoinHexLines(std::string_view text);
+
 // The text without white space at both ends.
 std::string_view TrimHexText(std::string_view text);
 

@@ -1,22 +1,44 @@
 #include "monitor/monitor_dialog.h"
 
 #include <algorithm>
+#include <any>
 #include <cstdio>
 #include <string_view>
 #include <vector>
 
 #include "core/gbk.h"
+#include "core/ini_profile.h"
 #include "exchange/command_exchange.h"
 #include "monitor/c_show_set.h"
 #include "exchange/frame_log_formatter.h"
 #include "monitor/hex_text.h"
 #include "monitor/send_history.h"
+#include "monitor/typed_frame.h"
 
 namespace trainradio {
 
 namespace {
 
 constexpr const char* kReceivedMarker = "接收信息";
+constexpr const char* kTextFileFilter = "文本文件(*.txt)|*.txt|所有文件(*.*)|*.*||";
+
+std::string FileStamp(const ui::LocalTime& t) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%04d%02d%02d-%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute,
+                t.second);
+  return buffer;
+}
+
+std::string WithLineFeeds(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + 1);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out += text[i];
+  }
+  if (!out.empty() && out.back() != '\n') out += '\n';
+  return out;
+}
 
 // Drops the first `count` characters as the 8-bit form counts them (a Chinese
 // character counts two), never cutting a character of the UTF-8 text in half.
@@ -54,17 +76,39 @@ MonitorDialog::MonitorDialog(ProgramState& state)
   OnCommand(kIdMonitorSend, [this] { Send(); });
   OnCommand(kIdMonitorSave, [this] { SaveToHistory(); });
   OnCommand(kIdMonitorConfigure, [this] { Configure(); });
-  OnCommand(kIdMonitorRun, [this] { RunReplyList(); });
+  OnCommand(kIdMonitorRun, [this] { RunButton(); });
+  OnNotify(kIdMonitorSendText, ui::Notify::kReturn, [this](ui::NotifyArgs&) { Send(); });
+  OnCommand(kIdMonitorRecordToFile, [this] { ToggleRecording(); });
+  OnCommand(kIdMonitorSaveShown, [this] { SaveShown(); });
+  OnTimer(kReplyTimerId, [this] {
+    KillTimer(kReplyTimerId);
+    SendNextReply();
+  });
+  OnTimer(kRecordFlushTimerId, [this] {
+    KillTimer(kRecordFlushTimerId);
+    FlushRecording();
+  });
+  OnMessage(kWmRecordingFailed, [this](const ui::Message& message) -> std::int64_t {
+    const auto* error = std::any_cast<std::string>(&message.payload);
+    MessageBox(kRecordingStoppedText + (error ? *error : std::string()), kNoticeCaption,
+               ui::mb::kOk | ui::mb::kIconWarning);
+    return 0;
+  });
 }
 
 MonitorDialog::~MonitorDialog() {
   state_.AppendLog = [](std::uint8_t, const std::string&) {};
+  if (recorder_.IsRecording()) {
+    recorder_.AddText(RecordedMarker(host().Now(), "停止记录"));
+    recorder_.Stop();
+  }
 }
 
 void MonitorDialog::OnInitDialog() {
   LoadHistory();
   RefreshCaption();
   SetText(kIdMonitorStopLog, state_.DisplayStopped ? kContinueLogText : kStopLogText);
+  RefreshRunButton();
   ShowWholeLog();
 }
 
@@ -90,11 +134,22 @@ void MonitorDialog::RefreshCaption() {
   char caption[64];
   std::snprintf(caption, sizeof caption, "%s(Port:%u)", kMonitorCaption,
                 static_cast<unsigned>(state_.CurrentPort));
-  SetCaption(caption);
+  std::string text = caption;
+  if (replyRunning_) {
+    text += " - 正在回复";
+  } else if (state_.AutoReplyEnabled) {
+    text += " - 自动回复:" + (state_.ReceiveProtocolText.empty() ? std::string("XX") : state_.ReceiveProtocolText);
+  }
+  if (recorder_.IsRecording()) text += " - 记录中";
+  SetCaption(text);
 }
 
 void MonitorDialog::AppendLog(std::uint8_t protocol, const std::string& text) {
-  if (!Exists() || state_.DisplayStopped) return;
+  if (!Exists()) return;
+  // The file keeps what the display lets go: entries while the display is
+  // stopped as well as those it empties away.
+  if (recorder_.IsRecording()) Record(text);
+  if (state_.DisplayStopped) return;
   std::string& log = state_.MonitorLogText;
   // Only this window writes the log; should it have been changed elsewhere,
   // its size tells, and it is counted and shown afresh.
@@ -142,8 +197,9 @@ void MonitorDialog::HistorySelected() {
   if (sel >= 0) SetText(kIdMonitorSendText, ItemText(kIdMonitorHistory, sel));
 }
 
-bool MonitorDialog::SendText(const std::string& text) {
-  const HexTextResult parsed = ParseHexText(text);
+bool MonitorDialog::SendText(const std::string& text, bool byHand) {
+  // A frame typed over several lines is read as one line.
+  const HexTextResult parsed = ParseHexText(JoinHexLines(text));
   if (parsed.error == HexTextError::kTooLong) {
     MessageBox(kHexTooLongText, kNoticeCaption, ui::mb::kOk | ui::mb::kIconInformation);
     return false;
@@ -154,40 +210,160 @@ bool MonitorDialog::SendText(const std::string& text) {
   }
   // An empty text makes no frame; writing and logging nothing would only stall.
   if (parsed.bytes.empty()) return false;
+  Bytes bytes = parsed.bytes;
+  if (byHand && IsChecked(kIdMonitorAutoCheck) && bytes.size() < frame::kMonitorSendSize) {
+    CompleteShortFrameCheck(bytes);
+  }
   std::uint8_t sendData[frame::kMonitorSendSize] = {};
-  const std::size_t count = std::min(parsed.bytes.size(), sizeof sendData);
-  std::copy_n(parsed.bytes.begin(), count, sendData);
+  const std::size_t count = std::min(bytes.size(), sizeof sendData);
+  std::copy_n(bytes.begin(), count, sendData);
   state_.link.Write(sendData, count);
   AppendLog(0, FrameLogFormatter::SentText(host().Now(), sendData, count));
+  // Sent as typed all the same: radios are also tested with bad frames.
+  if (const auto expected = WrongCheckByte(ByteView(sendData, count))) {
+    char warning[96];
+    std::snprintf(warning, sizeof warning, "\r\n校验字节有误(应为%02X),已按输入发送", *expected);
+    AppendLog(0, warning);
+  }
   return true;
 }
 
 void MonitorDialog::Send() {
-  if (SendText(GetText(kIdMonitorSendText))) host().Sleep(kSendPauseMs);
+  if (SendText(GetText(kIdMonitorSendText), true)) host().Sleep(kSendPauseMs);
 }
 
 void MonitorDialog::RunReplyList() {
   if (replyRunning_) return;
   replyRunning_ = true;
+  runList_ = state_.ReplyList;
+  runNext_ = 0;
   Enable(kIdMonitorSendText, false);
-  const std::vector<std::string> list = state_.ReplyList;
-  for (const auto& entry : list) {
-    const std::uint32_t start = host().TickCount();
-    if (!SendText(entry)) continue;
-    // Waited for on the tick count without handling messages, so that frames
-    // arriving meanwhile are handled after the run.
-    for (;;) {
-      const std::uint32_t elapsed = host().TickCount() - start;
-      if (elapsed >= kReplyIntervalMs) break;
-      host().Sleep(static_cast<int>(kReplyIntervalMs - elapsed));
+  RefreshRunButton();
+  RefreshCaption();
+  SendNextReply();
+}
+
+void MonitorDialog::SendNextReply() {
+  while (replyRunning_ && runNext_ < runList_.size()) {
+    const std::string entry = runList_[runNext_++];
+    runEntryStart_ = host().TickCount();
+    if (!SendText(entry, false)) continue;
+    // The message box of a wrong entry may have let the user stop the run.
+    if (!replyRunning_) return;
+    const std::uint32_t elapsed = host().TickCount() - runEntryStart_;
+    if (runNext_ < runList_.size() && elapsed < kReplyIntervalMs) {
+      SetTimer(kReplyTimerId, static_cast<int>(kReplyIntervalMs - elapsed));
+      return;
     }
   }
-  Enable(kIdMonitorSendText, true);
+  if (replyRunning_) FinishReplyRun();
+}
+
+void MonitorDialog::StopReplyRun() {
+  if (!replyRunning_) return;
+  KillTimer(kReplyTimerId);
+  FinishReplyRun();
+}
+
+void MonitorDialog::FinishReplyRun() {
   replyRunning_ = false;
+  runList_.clear();
+  Enable(kIdMonitorSendText, true);
+  RefreshRunButton();
+  RefreshCaption();
+}
+
+void MonitorDialog::RunButton() {
+  if (replyRunning_) {
+    StopReplyRun();
+  } else if (state_.AutoReplyEnabled) {
+    state_.AutoReplyEnabled = false;
+    RefreshRunButton();
+    RefreshCaption();
+  } else {
+    RunReplyList();
+  }
+}
+
+void MonitorDialog::RefreshRunButton() {
+  SetText(kIdMonitorRun, replyRunning_ ? kStopRunText : state_.AutoReplyEnabled ? kStopAutoReplyText : kRunText);
+}
+
+void MonitorDialog::ToggleRecording() {
+  if (recorder_.IsRecording()) {
+    KillTimer(kRecordFlushTimerId);
+    recorder_.AddText(RecordedMarker(host().Now(), "停止记录"));
+    const TrafficRecorder::Result stopped = recorder_.Stop();
+    SetMenuCheck(kIdMonitorRecordToFile, false);
+    RefreshCaption();
+    if (!stopped.ok()) {
+      MessageBox(kRecordingStoppedText + stopped.error, kNoticeCaption, ui::mb::kOk | ui::mb::kIconWarning);
+    }
+    return;
+  }
+  ui::FileDialogRequest request;
+  request.save = true;
+  request.filter = kTextFileFilter;
+  request.defaultExtension = "txt";
+  request.proposedName = "monitor-" + FileStamp(host().Now());
+  // The file is appended to, never replaced: nothing to confirm.
+  request.overwritePrompt = false;
+  const std::optional<std::string> path = host().FileDialog(this, request);
+  if (!path) return;
+  const TrafficRecorder::Result started = recorder_.Start(*path);
+  if (!started.ok()) {
+    MessageBox(kRecordingNotStartedText + started.error, kNoticeCaption, ui::mb::kOk | ui::mb::kIconWarning);
+    return;
+  }
+  char port[32];
+  std::snprintf(port, sizeof port, "开始记录(Port:%u)", static_cast<unsigned>(state_.CurrentPort));
+  recorder_.AddText(RecordedMarker(host().Now(), port));
+  SetTimer(kRecordFlushTimerId, kRecordFlushMs);
+  SetMenuCheck(kIdMonitorRecordToFile, true);
+  RefreshCaption();
+}
+
+void MonitorDialog::Record(const std::string& text) {
+  const TrafficRecorder::Result added = recorder_.Add(host().Now(), text);
+  if (!added.ok()) {
+    RecordingFailed(added.error);
+    return;
+  }
+  if (recorder_.HasPending() && !IsTimerRunning(kRecordFlushTimerId)) SetTimer(kRecordFlushTimerId, kRecordFlushMs);
+}
+
+void MonitorDialog::FlushRecording() {
+  const TrafficRecorder::Result flushed = recorder_.Flush();
+  if (!flushed.ok()) RecordingFailed(flushed.error);
+}
+
+void MonitorDialog::RecordingFailed(const std::string& error) {
+  KillTimer(kRecordFlushTimerId);
+  SetMenuCheck(kIdMonitorRecordToFile, false);
+  RefreshCaption();
+  ui::Message message;
+  message.id = kWmRecordingFailed;
+  message.payload = error;
+  host().Post(handle(), std::move(message));
+}
+
+void MonitorDialog::SaveShown() {
+  ui::FileDialogRequest request;
+  request.save = true;
+  request.filter = kTextFileFilter;
+  request.defaultExtension = "txt";
+  request.proposedName = "monitor-" + FileStamp(host().Now());
+  const std::optional<std::string> path = host().FileDialog(this, request);
+  if (!path) return;
+  const ProfileResult saved = WriteWholeFile(*path, WithLineFeeds(state_.MonitorLogText));
+  if (!saved.ok()) {
+    MessageBox(kShownNotSavedText + saved.message, kNoticeCaption, ui::mb::kOk | ui::mb::kIconWarning);
+  }
 }
 
 void MonitorDialog::SaveToHistory() {
-  const std::string text = GetText(kIdMonitorSendText);
+  // The profile keeps one line per entry.
+  const std::string text = JoinHexLines(GetText(kIdMonitorSendText));
   if (FindItemExact(kIdMonitorHistory, text) >= 0) return;
   if (ItemCount(kIdMonitorHistory) >= static_cast<int>(kSendHistorySize)) DeleteItem(kIdMonitorHistory, 0);
   AddItem(kIdMonitorHistory, text);
@@ -204,6 +380,8 @@ void MonitorDialog::Configure() {
   dialog.RunModal(this);
   ClearItems(kIdMonitorHistory);
   LoadHistory();
+  RefreshRunButton();
+  RefreshCaption();
 }
 
 void MonitorDialog::LoadHistory() {

@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/frame.h"
 #include "exchange/program_state.h"
+#include "monitor/traffic_recorder.h"
 #include "ui/window.h"
 
 namespace trainradio {
@@ -23,6 +25,10 @@ inline constexpr int kIdMonitorSend = 2081;
 inline constexpr int kIdMonitorSave = 2085;
 inline constexpr int kIdMonitorConfigure = 2086;
 inline constexpr int kIdMonitorRun = 2088;
+inline constexpr int kIdMonitorAutoCheck = 2089;
+// Context menu of the log.
+inline constexpr int kIdMonitorRecordToFile = 2091;
+inline constexpr int kIdMonitorSaveShown = 2092;
 
 inline constexpr const char* kMonitorCaption = "收发数据显示";
 inline constexpr const char* kStopLogText = "停止显示";
@@ -33,6 +39,24 @@ inline constexpr std::size_t kMonitorLogLimit = 8000;
 inline constexpr std::uint32_t kReplyIntervalMs = 100;
 // Pause after a hand-sent frame.
 inline constexpr int kSendPauseMs = 50;
+
+inline constexpr const char* kRunText = "运行";
+inline constexpr const char* kStopRunText = "停止运行";
+inline constexpr const char* kStopAutoReplyText = "停止回复";
+inline constexpr const char* kRecordToFileText = "记录到文件";
+inline constexpr const char* kSaveShownText = "保存显示";
+inline constexpr const char* kAutoCheckText = "自动校验";
+inline constexpr const char* kRecordingStoppedText = "记录到文件已停止：";
+inline constexpr const char* kRecordingNotStartedText = "无法记录到文件：";
+inline constexpr const char* kShownNotSavedText = "显示内容无法保存：";
+// Timers of the monitor window.
+inline constexpr int kReplyTimerId = 2;
+inline constexpr int kRecordFlushTimerId = 3;
+// Recorded entries reach the disk at the latest this long after they were logged.
+inline constexpr int kRecordFlushMs = 500;
+// Posted to the monitor when a recording write failed; the message box comes
+// outside the page's frame handling that logged the entry.
+inline constexpr std::uint32_t kWmRecordingFailed = ui::kWmUser + 620;
 
 ui::DialogTemplate MonitorDialogTemplate();
 
@@ -47,13 +71,21 @@ class MonitorDialog : public ui::Window {
   // line) and answers a received frame whose code triggers the automatic reply.
   void AppendLog(std::uint8_t protocol, const std::string& text);
 
-  // Sends every text of the reply list in order, at least 100 ms apart. Does
-  // nothing when called again while a run is going on (from inside a message
-  // box of the run, whose loop may hand on received frames).
+  // Sends every text of the reply list in order, the first at once and each
+  // further one when at least 100 ms have passed since the start of the one
+  // before; frames arriving meanwhile are handled in between. Does nothing
+  // while a run is going on.
   void RunReplyList();
+  bool IsReplyRunning() const { return replyRunning_; }
+  // Ends a run before its next entry.
+  void StopReplyRun();
 
-  // Caption with the current port number; also called when the port changes.
+  // Caption with the current port number, and what runs by itself (a reply
+  // run, the automatic reply, a recording); also called when the port changes.
   void RefreshCaption();
+
+  bool IsRecording() const { return recorder_.IsRecording(); }
+  const std::string& recordingPath() const { return recorder_.path(); }
 
  protected:
   void OnInitDialog() override;
@@ -71,11 +103,27 @@ class MonitorDialog : public ui::Window {
   void Configure();
   void LoadHistory();
   // Writes the frame, logs it as sent with protocol 0; false when nothing was
-  // sent because the text is wrong (the user has been told).
-  bool SendText(const std::string& text);
+  // sent because the text is wrong (the user has been told). `byHand`: typed
+  // into the send field, where the automatic check byte applies.
+  bool SendText(const std::string& text, bool byHand);
+  void SendNextReply();
+  void FinishReplyRun();
+  // Run button: stops a run, else switches the automatic reply off, else runs.
+  void RunButton();
+  void RefreshRunButton();
+
+  void ToggleRecording();
+  void Record(const std::string& text);
+  void RecordingFailed(const std::string& error);
+  void FlushRecording();
+  void SaveShown();
 
   ProgramState& state_;
   bool replyRunning_ = false;
+  std::vector<std::string> runList_;  // the reply list as it was when the run began
+  std::size_t runNext_ = 0;
+  std::uint32_t runEntryStart_ = 0;
+  TrafficRecorder recorder_;
   // The log as the edit shows it: its size in bytes and its length in GBK
   // bytes, which the 8000 limit counts.
   std::size_t shownBytes_ = 0;

@@ -37,6 +37,7 @@ struct Control {
   std::vector<int> statusEdges;         // status bar: right edge of each part (-1: window edge)
   std::vector<std::string> statusTexts; // status bar: text of each part
   std::string toolTip;
+  std::vector<MenuItem> contextMenu;    // multi-line edit: extra context-menu items, live
 };
 
 }  // namespace trainradio::ui

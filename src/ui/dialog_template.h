@@ -54,7 +54,26 @@ inline constexpr std::uint32_t kToolTips = 1u << 15;    // trackbar: position in
 inline constexpr std::uint32_t kAutoCheck = 1u << 16;   // check/radio toggles itself on click
 inline constexpr std::uint32_t kSort = 1u << 17;        // list and combo boxes
 inline constexpr std::uint32_t kUpperCase = 1u << 18;   // edit
+// Multi-line edit: plain Enter raises Notify::kReturn instead of making a new
+// line; Shift+Enter makes the new line.
+inline constexpr std::uint32_t kReturnNotifies = 1u << 19;
+// In a resizable window: the control grows with the client area's width or
+// height, or moves with its right or bottom edge. Without these it keeps its
+// place and size from the top-left corner.
+inline constexpr std::uint32_t kGrowWidth = 1u << 20;
+inline constexpr std::uint32_t kGrowHeight = 1u << 21;
+inline constexpr std::uint32_t kFollowRight = 1u << 22;
+inline constexpr std::uint32_t kFollowBottom = 1u << 23;
 }  // namespace style
+
+struct MenuItem {
+  int id = 0;                       // 0 with empty text: separator
+  std::string text;
+  // Shows a check mark while checked. A menu-bar item toggles it before its
+  // command runs; a context-menu item's window sets it (SetMenuCheck).
+  bool checkable = false;
+  bool checked = false;
+};
 
 struct ControlTemplate {
   int id = kIdStatic;
@@ -65,12 +84,8 @@ struct ControlTemplate {
   std::vector<std::string> items;   // list, combo and tab items
   int buddy = 0;                    // spin: the edit it belongs to
   int limit = 0;                    // edit: at most this many bytes (GBK); 0 for none
-};
-
-struct MenuItem {
-  int id = 0;                       // 0 with empty text: separator
-  std::string text;
-  bool checkable = false;           // shows a check mark that choosing it toggles
+  // Multi-line edit: items added below the editor's own ones in its context menu.
+  std::vector<MenuItem> contextMenu;
 };
 
 struct MenuPopup {
@@ -92,6 +107,13 @@ struct DialogTemplate {
   std::vector<ControlTemplate> controls;
   std::vector<MenuPopup> menu;
   bool minimizeBox = false;
+  // The user may resize the window; never below its template size.
+  bool resizable = false;
 };
+
+// Where a control of a resizable window sits in a client area of `client`
+// pixels, given its rectangle `designed` in pixels for the template's own
+// client size `designClient`, after its grow and follow style bits.
+Rect AnchoredRect(const Rect& designed, std::uint32_t styleBits, Size designClient, Size client);
 
 }  // namespace trainradio::ui

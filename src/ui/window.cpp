@@ -74,6 +74,7 @@ void Window::BuildControls() {
     c.visible = (t.style & style::kHidden) == 0;
     c.readOnly = (t.style & style::kReadOnly) != 0;
     c.limit = t.limit;
+    c.contextMenu = t.contextMenu;
     if (t.kind == ControlKind::kSpin) {
       c.rangeMin = 0;
       c.rangeMax = 100;
@@ -186,6 +187,7 @@ void Window::AddControl(const ControlTemplate& tpl) {
   c.items = tpl.items;
   c.enabled = (tpl.style & style::kDisabled) == 0;
   c.visible = (tpl.style & style::kHidden) == 0;
+  c.contextMenu = tpl.contextMenu;
   controls_.push_back(std::move(c));
   if (created_) windowHost_.Realize(*this);
 }
@@ -443,6 +445,31 @@ void Window::SetToolTip(int id, const std::string& text) {
   Changed(id);
 }
 
+MenuItem* Window::FindMenuItem(int itemId, int* controlId) {
+  if (itemId == 0) return nullptr;
+  for (auto& c : controls_) {
+    for (auto& item : c.contextMenu) {
+      if (item.id == itemId) {
+        if (controlId) *controlId = c.tpl.id;
+        return &item;
+      }
+    }
+  }
+  return nullptr;
+}
+
+Rect Window::ControlRect(int id) const {
+  const Control& c = control(id);
+  const BaseUnits units = host_.DialogBaseUnits();
+  const Rect& du = c.tpl.rect;
+  const int x = units.ToPixelsX(du.x);
+  const int y = units.ToPixelsY(du.y);
+  const Rect designed{x, y, units.ToPixelsX(du.right()) - x, units.ToPixelsY(du.bottom()) - y};
+  if (!tpl_.resizable || !created_) return designed;
+  const Size designClient{units.ToPixelsX(tpl_.width), units.ToPixelsY(tpl_.height)};
+  return AnchoredRect(designed, c.tpl.style, designClient, ClientSize());
+}
+
 std::pair<std::size_t, std::size_t> Window::RadioGroupOf(std::size_t index) const {
   std::size_t first = index;
   while (first > 0 && !(controls_[first].tpl.style & style::kGroup)) --first;
@@ -490,15 +517,33 @@ bool Window::ChooseMenu(int id) {
       }
     }
   }
-  return false;
+  int owner = 0;
+  if (FindMenuItem(id, &owner) == nullptr) return false;
+  const Control& c = control(owner);
+  // The menu of a control the user cannot reach cannot be opened either.
+  if (!c.visible) return false;
+  DispatchCommand(id);
+  return true;
 }
 
 bool Window::IsMenuChecked(int id) const {
+  for (const auto& c : controls_) {
+    for (const auto& item : c.contextMenu) {
+      if (item.id == id && id != 0) return item.checked;
+    }
+  }
   const auto it = menuChecks_.find(id);
   return it != menuChecks_.end() && it->second;
 }
 
 void Window::SetMenuCheck(int id, bool checked) {
+  int owner = 0;
+  if (MenuItem* item = FindMenuItem(id, &owner)) {
+    if (item->checked == checked) return;
+    item->checked = checked;
+    Changed(owner);
+    return;
+  }
   if (IsMenuChecked(id) == checked) return;
   menuChecks_[id] = checked;
   windowHost_.WindowChanged(*this);
@@ -593,6 +638,22 @@ bool Window::LeaveField(int id) {
 }
 
 void Window::PressEnter() { DispatchCommand(kIdOk); }
+
+bool Window::PressReturn(int id, bool shift) {
+  Control* c = Find(id);
+  if (!c || !IsTextKind(c->tpl.kind) || !(c->tpl.style & style::kMultiLine)) {
+    PressEnter();
+    return true;
+  }
+  if (!c->enabled || !c->visible || c->readOnly) return false;
+  if ((c->tpl.style & style::kReturnNotifies) && !shift) {
+    NotifyArgs args;
+    DispatchNotify(id, Notify::kReturn, args);
+    return true;
+  }
+  // Without a caret the new line goes at the end, where typing goes on.
+  return Type(id, c->text + "\r\n");
+}
 void Window::PressEscape() { DispatchCommand(kIdCancel); }
 void Window::PressClose() { OnClose(); }
 

@@ -31,6 +31,7 @@ enum class Notify {
   kSpinDelta,     // spin: position about to change by args.delta; set args.cancel to stop it
   kScroll,        // trackbar moved by the user
   kKillFocus,     // edit lost the focus
+  kReturn,        // plain Enter in a multi-line edit with style::kReturnNotifies
 };
 
 struct NotifyArgs {
@@ -140,12 +141,18 @@ class Window {
   void SetTabColors(int id, const TabColors& colors);
   void SetToolTip(int id, const std::string& text);
 
+  // Where a control sits now, in pixels of the client area: its template
+  // rectangle, moved and grown with a resizable window.
+  Rect ControlRect(int id) const;
+
   // --- what a user does (the Qt view and tests call these) -----------------
   // Click a button, check box, radio button or menu item. Ignored (false) for a
   // disabled or hidden control.
   bool Click(int id);
-  // A checkable item toggles its check before its command runs.
+  // A menu-bar item or a context-menu item of a control; false for no such
+  // item. A checkable menu-bar item toggles its check before its command runs.
   bool ChooseMenu(int id);
+  // The check of a menu-bar item or of a control's context-menu item.
   bool IsMenuChecked(int id) const;
   void SetMenuCheck(int id, bool checked);
   // Type a text into an edit or combo edit field, replacing its text. Digits-only
@@ -157,6 +164,11 @@ class Window {
   bool Slide(int id, int pos);
   bool LeaveField(int id);
   void PressEnter();
+  // Enter typed in edit `id`: a kReturnNotifies edit raises kReturn (Shift+Enter
+  // adds a line break there); other multi-line edits add a line break; any
+  // other control passes it on to PressEnter. False for a disabled, hidden or
+  // read-only edit.
+  bool PressReturn(int id, bool shift = false);
   void PressEscape();
   void PressClose();  // title-bar close
 
@@ -208,6 +220,7 @@ class Window {
   Control* Find(int id);
   const Control* Find(int id) const;
   std::pair<std::size_t, std::size_t> RadioGroupOf(std::size_t index) const;
+  MenuItem* FindMenuItem(int itemId, int* controlId);
 
   Host& host_;
   WindowHost& windowHost_;  // the host's side for this window's own life

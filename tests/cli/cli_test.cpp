@@ -426,6 +426,10 @@ TEST(CliUsageTest, FailuresNameTheirCause) {
       {{"frobnicate"}, 2, "unknown command frobnicate"},
       {{}, 2, "no command given"},
       {{"terminal", "read"}, 2, "--out FILE"},
+      {{"monitor", "--log"}, 2, "--log needs a value"},
+      // The file is opened before the port, so a wrong path costs no port.
+      {{"--port", "/dev/trainradio-no-such-device", "monitor", "--log", "/trainradio-no-such-dir/traffic.txt"}, 2,
+       "cannot record: /trainradio-no-such-dir/traffic.txt"},
   };
   for (const auto& c : cases) {
     std::ostringstream out, err;

@@ -2,6 +2,7 @@
 
 // Program headers come before Qt's: Qt's "slots" keyword macro would otherwise
 // clash with a member of that name.
+#include "exchange/frame_log_formatter.h"
 #include "exchange/program_state.h"
 #include "monitor/c_show_set.h"
 #include "monitor/monitor_dialog.h"
@@ -11,6 +12,13 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTimer>
 
 #include "gui/qt_host.h"
 #include "gui_test_support.h"
@@ -24,6 +32,48 @@ using PagesSmokeTest = RenderTest;
 TEST_F(PagesSmokeTest, Monitor) {
   MonitorDialog monitor(state);
   Render(monitor, "monitor_dialog_145");
+}
+
+TEST_F(PagesSmokeTest, ResizedMonitorKeepsHexLinesWholeAndOffersRecording) {
+  MonitorDialog monitor(state);
+  Render(monitor, "monitor_dialog_145_default");
+  Bytes frame = {0x96, 0x23, 0x80, 0x23};
+  for (std::uint8_t i = 0; i < 0x20; ++i) frame.push_back(i);
+  for (int i = 0; i < 3; ++i) state.AppendLog(0x23, FrameLogFormatter::ReceivedText(host.Now(), frame.data(), frame.size()));
+  state.AppendLog(0x23, "\r\n读取成功!");
+  auto* log = qobject_cast<QPlainTextEdit*>(host.ControlWidget(monitor, kIdMonitorLog));
+  ASSERT_NE(log, nullptr);
+  EXPECT_EQ(log->lineWrapMode(), QPlainTextEdit::NoWrap);
+  const QSize before = log->size();
+
+  ui::Rect rect = monitor.WindowRect();
+  rect.width += 360;
+  rect.height += 120;
+  monitor.MoveWindow(rect);
+  EXPECT_EQ(log->size(), before + QSize(360, 120));
+  EXPECT_FALSE(SaveScreenshot(monitor, "monitor_dialog_145_resized").empty());
+  EXPECT_THAT(ClippedTexts(monitor), IsEmpty());
+
+  // The user drags the frame wider: the log follows as well.
+  host.WidgetOf(monitor)->resize(host.WidgetOf(monitor)->size() + QSize(40, 0));
+  EXPECT_EQ(log->width(), before.width() + 400);
+
+  // The log's context menu, open, with the recording items below the editor's own.
+  QStringList texts;
+  std::string shot;
+  QTimer::singleShot(50, [&] {
+    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+      for (QAction* action : menu->actions()) texts << action->text();
+      shot = SaveScreenshot(menu, "monitor_recording_menu");
+      menu->close();
+    }
+  });
+  const QPoint at(40, 40);
+  QContextMenuEvent event(QContextMenuEvent::Mouse, at, log->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(log->viewport(), &event);
+  EXPECT_FALSE(shot.empty());
+  EXPECT_TRUE(texts.contains(QStringLiteral("记录到文件")));
+  EXPECT_TRUE(texts.contains(QStringLiteral("保存显示")));
 }
 
 TEST_F(PagesSmokeTest, AutoReplySettings) {

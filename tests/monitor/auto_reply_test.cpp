@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "exchange/frame_log_formatter.h"
+#include "monitor/c_show_set.h"
 #include "monitor/hex_text.h"
 #include "monitor/monitor_dialog.h"
 #include "monitor/monitor_test_support.h"
@@ -17,11 +18,14 @@ const std::vector<Bytes> kReplies = {{0x11, 0x22}, {0x33, 0x44, 0x55}};
 class AutoReplyTest : public testing::MonitorTest {
  protected:
   AutoReplyTest() {
-    OpenMonitor();
     state.ReplyList = {"11 22", "33 44 55"};
     state.AutoReplyEnabled = true;
     state.ReceiveProtocolText = "96";
+    OpenMonitor();
   }
+
+  // Lets a run send its remaining entries.
+  void FinishRun() { host.Advance(1000); }
 
   std::string Received(std::uint8_t code) {
     const Bytes frame = testing::FakeLink::Response(code);
@@ -31,13 +35,19 @@ class AutoReplyTest : public testing::MonitorTest {
 
 TEST_F(AutoReplyTest, MatchingReceivedFrameIsAnsweredWithTheListAtLeast100MsApart) {
   link.pauseMs = 50;  // the serial write's own pause counts towards the 100 ms
-  const auto start = host.NowMilliseconds();
   state.AppendLog(0x96, Received(0x96));
+  // The first reply goes inside the handling of the frame, the next when its time has come.
+  EXPECT_EQ(link.writes, std::vector<Bytes>{kReplies[0]});
+  EXPECT_TRUE(monitor->IsReplyRunning());
+  host.Advance(49);
+  EXPECT_EQ(link.writes.size(), 1u);
+  host.Advance(1);
 
   EXPECT_EQ(link.writes, kReplies);
   ASSERT_EQ(link.times.size(), 2u);
   EXPECT_EQ(link.times[1] - link.times[0], 100u);
-  EXPECT_EQ(host.NowMilliseconds() - start, 200u);
+  EXPECT_FALSE(monitor->IsReplyRunning());
+  EXPECT_TRUE(monitor->IsEnabled(kIdMonitorSendText));
   const std::string& log = state.MonitorLogText;
   const auto received = log.find("接收信息");
   const auto first = log.find("11 22 ");
@@ -87,11 +97,12 @@ TEST_F(AutoReplyTest, OnlyAnExactMatchOnAReceivedFrameTriggers) {
       case Case::kSuccess: text = "\r\n读取成功!"; break;
     }
     state.AppendLog(c.protocol, text);
+    FinishRun();
     EXPECT_EQ(link.writes.size(), c.replies ? 2u : 0u);
   }
 }
 
-TEST_F(AutoReplyTest, ReplyRunsBeforeThePageGoesOn) {
+TEST_F(AutoReplyTest, FirstReplyGoesBeforeThePageGoesOn) {
   testing::ExchangeTestPage page(state);
   page.Create(nullptr);
   link.SetNotifyWindow(page.handle());
@@ -101,15 +112,20 @@ TEST_F(AutoReplyTest, ReplyRunsBeforeThePageGoesOn) {
   link.Deliver(testing::FakeLink::Response(0x42, {0x01}));
   host.Pump();
 
-  ASSERT_EQ(link.writes.size(), 3u);
-  EXPECT_EQ(std::vector<Bytes>(link.writes.begin() + 1, link.writes.end()), kReplies);
+  ASSERT_EQ(link.writes.size(), 2u);
+  EXPECT_EQ(link.writes[1], kReplies[0]);
   const std::string& log = state.MonitorLogText;
-  EXPECT_LT(log.find("33 44 55 "), log.find("读取成功!"));
+  EXPECT_LT(log.find("11 22 "), log.find("读取成功!"));
+  FinishRun();
+  ASSERT_EQ(link.writes.size(), 3u);
+  EXPECT_EQ(link.writes[2], kReplies[1]);
+  EXPECT_GT(log.find("33 44 55 "), log.find("读取成功!"));
 
   // A response that fails its check is not decoded but still answered.
   link.writes.clear();
   link.Deliver({0x96, 0x03, 0x80, 0x42, 0x00});
   host.Pump();
+  FinishRun();
   EXPECT_EQ(page.decoded.size(), 1u);
   EXPECT_EQ(link.writes, kReplies);
 }
@@ -123,6 +139,7 @@ TEST_F(AutoReplyTest, StoppedLoggingSendsNoReply) {
 TEST_F(AutoReplyTest, ClosedMonitorStillReplies) {
   monitor->Click(kIdMonitorClose);
   state.AppendLog(0x96, Received(0x96));
+  FinishRun();
   EXPECT_EQ(link.writes, kReplies);
 }
 
@@ -134,29 +151,39 @@ TEST_F(AutoReplyTest, NoReplyBeforeTheMonitorExists) {
 
 TEST_F(AutoReplyTest, ReplyFramesNeverTriggerAnotherRun) {
   state.ReceiveProtocolText = "00";  // the protocol of the run's own entries
+  state.AutoReplyEnabled = false;
   monitor->Click(kIdMonitorRun);
+  state.AutoReplyEnabled = true;
+  FinishRun();
   EXPECT_EQ(link.writes, kReplies);
 }
 
 TEST_F(AutoReplyTest, FrameHandledDuringARunStartsNoSecondRun) {
-  // A message box's loop may hand on a received frame in the middle of a run.
+  state.AppendLog(0x96, Received(0x96));
+  // Frames are handled between the entries of a run, and inside a write.
+  state.AppendLog(0x96, Received(0x96));
   int nested = 0;
   link.onWrite = [&] {
     if (nested++ == 0) state.AppendLog(0x96, Received(0x96));
   };
-  state.AppendLog(0x96, Received(0x96));
+  FinishRun();
   EXPECT_EQ(link.writes, kReplies);
   EXPECT_TRUE(monitor->IsEnabled(kIdMonitorSendText));
   // The run is over: the next frame is answered again.
   link.writes.clear();
+  link.onWrite = nullptr;
   state.AppendLog(0x96, Received(0x96));
+  FinishRun();
   EXPECT_EQ(link.writes, kReplies);
 }
 
 TEST_F(AutoReplyTest, RunByHandDisablesTheSendEditMeanwhile) {
   std::vector<bool> enabledDuringWrites;
   link.onWrite = [&] { enabledDuringWrites.push_back(monitor->IsEnabled(kIdMonitorSendText)); };
+  state.AutoReplyEnabled = false;
   monitor->Click(kIdMonitorRun);
+  EXPECT_FALSE(monitor->IsEnabled(kIdMonitorSendText));
+  FinishRun();
   EXPECT_EQ(link.writes, kReplies);
   EXPECT_EQ(enabledDuringWrites, (std::vector<bool>{false, false}));
   EXPECT_TRUE(monitor->IsEnabled(kIdMonitorSendText));
@@ -170,7 +197,9 @@ TEST_F(AutoReplyTest, RunByHandDisablesTheSendEditMeanwhile) {
 
 TEST_F(AutoReplyTest, WrongEntryIsReportedAndSkipped) {
   state.ReplyList = {"11", "9g 00", "22"};
+  state.AutoReplyEnabled = false;
   monitor->Click(kIdMonitorRun);
+  FinishRun();
   EXPECT_EQ(link.writes, (std::vector<Bytes>{{0x11}, {0x22}}));
   ASSERT_EQ(host.messageBoxes().size(), 1u);
   EXPECT_EQ(host.messageBoxes()[0].text, kHexNotHexText);
@@ -180,9 +209,64 @@ TEST_F(AutoReplyTest, WrongEntryIsReportedAndSkipped) {
 
 TEST_F(AutoReplyTest, ClosedPortStillLogsTheReplies) {
   link.Close();
+  state.AutoReplyEnabled = false;
   monitor->Click(kIdMonitorRun);
+  FinishRun();
   EXPECT_TRUE(link.writes.empty());
   EXPECT_EQ(LogCount("发送信息"), 2u);
+}
+
+TEST_F(AutoReplyTest, RunButtonShowsAndStopsWhatRunsByItself) {
+  const std::string plain = "收发数据显示(Port:1)";
+  // Reply mode on: the button switches it off.
+  EXPECT_EQ(monitor->GetText(kIdMonitorRun), "停止回复");
+  EXPECT_EQ(monitor->Caption(), plain + " - 自动回复:96");
+  monitor->Click(kIdMonitorRun);
+  EXPECT_FALSE(state.AutoReplyEnabled);
+  EXPECT_TRUE(link.writes.empty());
+  EXPECT_EQ(monitor->GetText(kIdMonitorRun), "运行");
+  EXPECT_EQ(monitor->Caption(), plain);
+
+  // A run: the same button stops it before its next entry.
+  monitor->Click(kIdMonitorRun);
+  EXPECT_TRUE(monitor->IsReplyRunning());
+  EXPECT_EQ(monitor->GetText(kIdMonitorRun), "停止运行");
+  EXPECT_EQ(monitor->Caption(), plain + " - 正在回复");
+  monitor->Click(kIdMonitorRun);
+  FinishRun();
+  EXPECT_EQ(link.writes, std::vector<Bytes>{kReplies[0]});
+  EXPECT_FALSE(monitor->IsReplyRunning());
+  EXPECT_TRUE(monitor->IsEnabled(kIdMonitorSendText));
+  EXPECT_EQ(monitor->GetText(kIdMonitorRun), "运行");
+  EXPECT_EQ(monitor->Caption(), plain);
+}
+
+TEST_F(AutoReplyTest, TriggeredRunShowsItselfThenTheModeAgain) {
+  state.AppendLog(0x96, Received(0x96));
+  EXPECT_EQ(monitor->GetText(kIdMonitorRun), "停止运行");
+  EXPECT_EQ(monitor->Caption(), "收发数据显示(Port:1) - 正在回复");
+  FinishRun();
+  EXPECT_EQ(monitor->GetText(kIdMonitorRun), "停止回复");
+  EXPECT_EQ(monitor->Caption(), "收发数据显示(Port:1) - 自动回复:96");
+}
+
+TEST_F(AutoReplyTest, ConfigurationShowsOnTheRunButtonWhenItEnds) {
+  host.ScriptModal(kShowSetDialogId, [](ui::Window& w) {
+    w.Click(kIdShowSetAutoReply);  // off
+    w.PressEscape();
+  });
+  monitor->Click(kIdMonitorConfigure);
+  EXPECT_FALSE(state.AutoReplyEnabled);
+  EXPECT_EQ(monitor->GetText(kIdMonitorRun), "运行");
+
+  host.ScriptModal(kShowSetDialogId, [](ui::Window& w) {
+    w.Click(kIdShowSetAutoReply);  // on again
+    w.Type(kIdShowSetProtocol, "9d");
+    w.PressEscape();
+  });
+  monitor->Click(kIdMonitorConfigure);
+  EXPECT_EQ(monitor->GetText(kIdMonitorRun), "停止回复");
+  EXPECT_EQ(monitor->Caption(), "收发数据显示(Port:1) - 自动回复:9d");
 }
 
 }  // namespace

@@ -145,6 +145,39 @@ TEST_F(CShowSetTest, CheckBoxAndProtocolTakeEffectAtOnce) {
   });
 }
 
+TEST(ReplyRowMeaningTest, NamesTheCodeOnlyWhenItCanMatch) {
+  struct Case {
+    const char* name;
+    std::string protocolText;
+    std::string meaning;
+  };
+  const std::vector<Case> cases = {
+      {"two digits", "96", "收到命令码 96 时发送右列各行"},
+      {"lower-case letters", "9d", "收到命令码 9d 时发送右列各行"},
+      {"upper-case never matches", "9D", "收到命令码 XX 时发送右列各行"},
+      {"one digit", "9", "收到命令码 XX 时发送右列各行"},
+      {"blank around", " 96", "收到命令码 XX 时发送右列各行"},
+      {"empty", "", "收到命令码 XX 时发送右列各行"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ReplyRowMeaning(c.protocolText), c.meaning);
+  }
+}
+
+TEST_F(CShowSetTest, MeaningLineFollowsTheProtocolAsTyped) {
+  state.ReceiveProtocolText = "42";
+  OpenMonitor();
+  RunDialog([&](ui::Window& w) {
+    EXPECT_EQ(w.GetText(kIdShowSetMeaning), "收到命令码 42 时发送右列各行");
+    w.Type(kIdShowSetProtocol, "9");
+    EXPECT_EQ(w.GetText(kIdShowSetMeaning), "收到命令码 XX 时发送右列各行");
+    w.Type(kIdShowSetProtocol, "9d");
+    EXPECT_EQ(w.GetText(kIdShowSetMeaning), "收到命令码 9d 时发送右列各行");
+    w.PressEscape();
+  });
+}
+
 TEST_F(CShowSetTest, EnterDoesNotEndTheDialog) {
   OpenMonitor();
   RunDialog([&](ui::Window& w) {

@@ -49,6 +49,25 @@ std::string Repeat(const std::string& piece, std::size_t times) {
   return out;
 }
 
+TEST(HexTextTest, TextOverSeveralLinesIsReadAsOneLine) {
+  struct Case {
+    const char* name;
+    std::string typed;
+    std::string joined;
+  };
+  const std::vector<Case> cases = {
+      {"one line kept as it is", " 96 04 ", " 96 04 "},
+      {"CR LF", "96 04\r\n80", "96 04 80"},
+      {"blanks at the break", "96 04 \r\n 80", "96 04 80"},
+      {"bare LF and empty lines", "96\n\n04\n", "96 04"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(JoinHexLines(c.typed), c.joined);
+  }
+  EXPECT_EQ(ParseHexText(JoinHexLines("96 04 \r\n 80")).bytes, (Bytes{0x96, 0x04, 0x80}));
+}
+
 TEST(HexTextTest, LimitIs1535Characters) {
   // 512 tokens with their separators, the last blank trimmed: 1535 characters.
   const std::string longest = Repeat("a5 ", 512);

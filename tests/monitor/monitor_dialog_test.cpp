@@ -164,6 +164,66 @@ TEST_F(MonitorDialogTest, EnterNeitherSendsNorCloses) {
   EXPECT_TRUE(link.writes.empty());
 }
 
+TEST_F(MonitorDialogTest, EnterInTheSendFieldSendsAndShiftEnterBreaksTheLine) {
+  OpenMonitor();
+  monitor->Type(kIdMonitorSendText, "96 03");
+  ASSERT_TRUE(monitor->PressReturn(kIdMonitorSendText, true));
+  EXPECT_TRUE(link.writes.empty());
+  ASSERT_TRUE(monitor->Type(kIdMonitorSendText, monitor->GetText(kIdMonitorSendText) + " 80 21 34"));
+  EXPECT_EQ(monitor->GetText(kIdMonitorSendText), "96 03\r\n 80 21 34");
+
+  ASSERT_TRUE(monitor->PressReturn(kIdMonitorSendText));
+  // The lines are one frame; the text stays for the next send.
+  EXPECT_EQ(link.writes, (std::vector<Bytes>{{0x96, 0x03, 0x80, 0x21, 0x34}}));
+  EXPECT_EQ(LogCount("96 03 80 21 34 "), 1u);
+  EXPECT_EQ(monitor->GetText(kIdMonitorSendText), "96 03\r\n 80 21 34");
+}
+
+TEST_F(MonitorDialogTest, AutoCheckCompletesShortFramesAndWrongChecksAreFlagged) {
+  struct Case {
+    const char* name;
+    bool autoCheck;
+    std::string text;
+    Bytes sent;
+    std::string warning;  // the line after the sent frame; empty for none
+  };
+  const std::string wrong34 = "\r\n校验字节有误(应为34),已按输入发送";
+  const std::vector<Case> cases = {
+      {"off: right check", false, "96 03 80 21 34", {0x96, 0x03, 0x80, 0x21, 0x34}, ""},
+      {"off: wrong check sent as typed", false, "96 03 80 21 00", {0x96, 0x03, 0x80, 0x21, 0x00}, wrong34},
+      {"off: check missing", false, "96 03 80 21", {0x96, 0x03, 0x80, 0x21}, ""},
+      {"on: check added", true, "96 03 80 21", {0x96, 0x03, 0x80, 0x21, 0x34}, ""},
+      {"on: wrong check corrected", true, "96 03 80 21 00", {0x96, 0x03, 0x80, 0x21, 0x34}, ""},
+      {"on: no frame", true, "11 22", {0x11, 0x22}, ""},
+      {"on: long frame is not completed", true, "ea 01 00 21 05 00", {0xEA, 0x01, 0x00, 0x21, 0x05, 0x00},
+       "\r\n校验字节有误(应为27),已按输入发送"},
+  };
+  OpenMonitor();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    link.writes.clear();
+    monitor->Click(kIdMonitorClearLog);
+    monitor->SetCheck(kIdMonitorAutoCheck, c.autoCheck);
+    ASSERT_TRUE(monitor->Type(kIdMonitorSendText, c.text));
+    monitor->Click(kIdMonitorSend);
+    EXPECT_EQ(link.writes, std::vector<Bytes>{c.sent});
+    const std::string& log = state.MonitorLogText;
+    const bool endsWithWarning =
+        !c.warning.empty() && log.size() >= c.warning.size() && log.substr(log.size() - c.warning.size()) == c.warning;
+    EXPECT_EQ(endsWithWarning, !c.warning.empty()) << log;
+    EXPECT_EQ(LogCount("校验字节有误"), c.warning.empty() ? 0u : 1u);
+  }
+}
+
+TEST_F(MonitorDialogTest, AutoCheckLeavesTheReplyListAlone) {
+  state.ReplyList = {"96 03 80 21"};
+  OpenMonitor();
+  ASSERT_TRUE(monitor->Click(kIdMonitorAutoCheck));
+  monitor->Click(kIdMonitorRun);
+  host.Advance(200);
+  EXPECT_EQ(link.writes, (std::vector<Bytes>{{0x96, 0x03, 0x80, 0x21}}));
+}
+
 std::string Repeat(const std::string& piece, std::size_t times) {
   std::string out;
   for (std::size_t i = 0; i < times; ++i) out += piece;
@@ -240,6 +300,39 @@ TEST_F(MonitorDialogTest, EmptyTextSendsNothing) {
   EXPECT_TRUE(link.writes.empty());
   EXPECT_EQ(state.MonitorLogText, "");
   EXPECT_TRUE(host.messageBoxes().empty());
+}
+
+TEST_F(MonitorDialogTest, MultiLineTextIsSavedToTheHistoryAsOneLine) {
+  OpenMonitor();
+  monitor->Type(kIdMonitorSendText, "96 03\r\n80 21 34");
+  monitor->Click(kIdMonitorSave);
+  EXPECT_EQ(Items(kIdMonitorHistory), (std::vector<std::string>{"96 03 80 21 34"}));
+  EXPECT_EQ(StoredHistory()[0], "96 03 80 21 34");
+}
+
+TEST_F(MonitorDialogTest, LogGrowsWithTheWindowAndTheRowsBelowItFollowTheBottom) {
+  OpenMonitor();
+  const ui::Rect log = monitor->ControlRect(kIdMonitorLog);
+  const ui::Rect send = monitor->ControlRect(kIdMonitorSendText);
+  const ui::Rect run = monitor->ControlRect(kIdMonitorRun);
+  ui::Rect frame = monitor->WindowRect();
+  frame.width += 300;
+  frame.height += 100;
+  monitor->MoveWindow(frame);
+
+  EXPECT_EQ(monitor->ControlRect(kIdMonitorLog), (ui::Rect{log.x, log.y, log.width + 300, log.height + 100}));
+  EXPECT_EQ(monitor->ControlRect(kIdMonitorSendText), (ui::Rect{send.x, send.y + 100, send.width + 300, send.height}));
+  EXPECT_EQ(monitor->ControlRect(kIdMonitorRun), (ui::Rect{run.x, run.y + 100, run.width, run.height}));
+  // Every control stays inside the window and clear of the log.
+  const ui::Size client = monitor->ClientSize();
+  for (const auto& c : monitor->controls()) {
+    if (c.tpl.id == ui::kIdStatic || c.tpl.id == kIdMonitorLog) continue;
+    SCOPED_TRACE(c.tpl.id);
+    const ui::Rect r = monitor->ControlRect(c.tpl.id);
+    EXPECT_LE(r.right(), client.width);
+    EXPECT_LE(r.bottom(), client.height);
+    EXPECT_GE(r.y, log.bottom() + 100);
+  }
 }
 
 TEST_F(MonitorDialogTest, HistoryIsLoadedFromTheProfileWithoutEmptyKeys) {

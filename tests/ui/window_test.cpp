@@ -264,5 +264,150 @@ TEST(DataExchangeTest, CollectTextCountsGbkBytes) {
   EXPECT_EQ(value, "中文中");
 }
 
+// A resizable window: a log that grows, a row that stays at the bottom, a
+// button at the bottom right, an entry field with Enter of its own.
+constexpr int kLog = 200;
+constexpr int kBottomButton = 201;
+constexpr int kCornerButton = 202;
+constexpr int kEntry = 203;
+constexpr int kNotes = 204;
+constexpr int kLine = 205;
+constexpr int kRecordItem = 210;
+constexpr int kSaveItem = 211;
+
+DialogTemplate ResizableTemplate() {
+  DialogTemplate t;
+  t.id = 901;
+  t.caption = "可调";
+  t.width = 100;
+  t.height = 80;
+  t.resizable = true;
+  ControlTemplate log{kLog, ControlKind::kEdit, "", {4, 4, 92, 40},
+                      style::kMultiLine | style::kReadOnly | style::kGrowWidth | style::kGrowHeight};
+  log.contextMenu = {{kRecordItem, "记录", true}, {0, ""}, {kSaveItem, "保存"}};
+  t.controls = {
+      log,
+      {kBottomButton, ControlKind::kButton, "下", {4, 48, 40, 12}, style::kFollowBottom},
+      {kCornerButton, ControlKind::kButton, "角", {56, 48, 40, 12}, style::kFollowBottom | style::kFollowRight},
+      {kEntry, ControlKind::kEdit, "", {4, 62, 92, 14},
+       style::kMultiLine | style::kReturnNotifies | style::kGrowWidth | style::kFollowBottom},
+      {kNotes, ControlKind::kEdit, "", {}, style::kMultiLine},
+      {kLine, ControlKind::kEdit, "", {}},
+  };
+  return t;
+}
+
+class ResizableWindow : public Window {
+ public:
+  explicit ResizableWindow(Host& host) : Window(host, ResizableTemplate()) {
+    OnNotify(kEntry, Notify::kReturn, [this](NotifyArgs&) { ++returns; });
+    OnCommand(kRecordItem, [this] { ++recordChosen; });
+  }
+  int returns = 0;
+  int recordChosen = 0;
+  int oks = 0;
+
+ protected:
+  void OnOK() override { ++oks; }
+};
+
+class ResizableWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override { window.Create(nullptr); }
+  HeadlessHost host;
+  ResizableWindow window{host};
+};
+
+TEST(AnchoredRectTest, ControlsMoveAndGrowWithTheClientArea) {
+  struct Case {
+    const char* name;
+    std::uint32_t style;
+    Size client;
+    Rect expected;
+  };
+  const Rect designed{10, 20, 30, 40};
+  const Size design{100, 100};
+  const std::vector<Case> cases = {
+      {"fixed", style::kNone, {150, 170}, {10, 20, 30, 40}},
+      {"grows wide", style::kGrowWidth, {150, 170}, {10, 20, 80, 40}},
+      {"grows high", style::kGrowHeight, {150, 170}, {10, 20, 30, 110}},
+      {"follows right", style::kFollowRight, {150, 170}, {60, 20, 30, 40}},
+      {"follows bottom", style::kFollowBottom, {150, 170}, {10, 90, 30, 40}},
+      {"follow wins over grow", style::kFollowRight | style::kGrowWidth, {150, 170}, {60, 20, 30, 40}},
+      {"smaller than designed keeps the design", style::kGrowWidth | style::kFollowBottom, {60, 50}, designed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(AnchoredRect(designed, c.style, design, c.client), c.expected);
+  }
+}
+
+TEST_F(ResizableWindowTest, ControlRectsFollowTheWindowSize) {
+  const Rect logBefore = window.ControlRect(kLog);
+  const Rect bottomBefore = window.ControlRect(kBottomButton);
+  const Rect cornerBefore = window.ControlRect(kCornerButton);
+  const Rect entryBefore = window.ControlRect(kEntry);
+  Rect frame = window.WindowRect();
+  frame.width += 120;
+  frame.height += 200;
+  window.MoveWindow(frame);
+
+  EXPECT_EQ(window.ControlRect(kLog), (Rect{logBefore.x, logBefore.y, logBefore.width + 120, logBefore.height + 200}));
+  EXPECT_EQ(window.ControlRect(kBottomButton),
+            (Rect{bottomBefore.x, bottomBefore.y + 200, bottomBefore.width, bottomBefore.height}));
+  EXPECT_EQ(window.ControlRect(kCornerButton),
+            (Rect{cornerBefore.x + 120, cornerBefore.y + 200, cornerBefore.width, cornerBefore.height}));
+  EXPECT_EQ(window.ControlRect(kEntry),
+            (Rect{entryBefore.x, entryBefore.y + 200, entryBefore.width + 120, entryBefore.height}));
+}
+
+TEST_F(ResizableWindowTest, EnterInAnEditGoesWhereItsStyleSays) {
+  struct Case {
+    const char* name;
+    int id;
+    bool shift;
+    int returns;
+    int oks;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"entry: plain Enter notifies", kEntry, false, 1, 0, "ab"},
+      {"entry: Shift+Enter breaks the line", kEntry, true, 0, 0, "ab\r\n"},
+      {"notes: Enter breaks the line", kNotes, false, 0, 0, "ab\r\n"},
+      {"line: Enter reaches the window", kLine, false, 0, 1, "ab"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    window.returns = 0;
+    window.oks = 0;
+    window.SetText(c.id, "ab");
+    EXPECT_TRUE(window.PressReturn(c.id, c.shift));
+    EXPECT_EQ(window.returns, c.returns);
+    EXPECT_EQ(window.oks, c.oks);
+    EXPECT_EQ(window.GetText(c.id), c.text);
+  }
+
+  window.Enable(kEntry, false);
+  EXPECT_FALSE(window.PressReturn(kEntry));
+  EXPECT_EQ(window.returns, 0);
+}
+
+TEST_F(ResizableWindowTest, ContextMenuItemsAreChosenAndCheckedById) {
+  EXPECT_TRUE(window.ChooseMenu(kRecordItem));
+  EXPECT_EQ(window.recordChosen, 1);
+  EXPECT_TRUE(window.ChooseMenu(kSaveItem));  // no handler: chosen all the same
+  EXPECT_FALSE(window.ChooseMenu(0));         // the separator
+  EXPECT_FALSE(window.ChooseMenu(999));
+
+  EXPECT_FALSE(window.IsMenuChecked(kRecordItem));
+  window.SetMenuCheck(kRecordItem, true);
+  EXPECT_TRUE(window.IsMenuChecked(kRecordItem));
+  EXPECT_TRUE(window.control(kLog).contextMenu[0].checked);
+
+  window.ShowControl(kLog, false);
+  EXPECT_FALSE(window.ChooseMenu(kRecordItem));
+  EXPECT_EQ(window.recordChosen, 1);
+}
+
 }  // namespace
 }  // namespace trainradio::ui
