@@ -1,6 +1,8 @@
 #include "cli/cli_options.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 
 namespace trainradio::cli {
 
@@ -66,72 +68,79 @@ differences (records check: findings), 2 usage, file, backup or records-database
 )";
 }
 
+namespace {
+
+struct FlagOption {
+  const char* name;
+  bool CliOptions::*field;
+};
+constexpr FlagOption kFlags[] = {
+    {"-h", &CliOptions::help},       {"--help", &CliOptions::help},   {"--version", &CliOptions::version},
+    {"--tests", &CliOptions::tests}, {"--quiet", &CliOptions::quiet}, {"--verbose", &CliOptions::verbose},
+    {"--no-verify", &CliOptions::noVerify}, {"--yes", &CliOptions::yes},
+};
+
+struct TextOption {
+  const char* name;
+  std::string CliOptions::*field;
+};
+constexpr TextOption kTexts[] = {
+    {"--port", &CliOptions::port},  {"--out", &CliOptions::outFile}, {"--in", &CliOptions::inFile},
+    {"--password-file", &CliOptions::passwordFile}, {"--code", &CliOptions::code},
+    {"--since", &CliOptions::since}, {"--csv", &CliOptions::csvFile}, {"--log", &CliOptions::logFile},
+};
+
+// --baud and --timeout: "" when `value` is good for `name`, else the sentence.
+std::string TakeNumber(const std::string& name, const std::string& value, CliOptions& o) {
+  long n = 0;
+  const bool number = ParseNumber(value, n);
+  if (name == "--baud") {
+    if (!number || (n != 9600 && n != 19200)) return "--baud must be 9600 or 19200";
+    o.baud = static_cast<std::uint32_t>(n);
+    return {};
+  }
+  if (!number || n < 0 || n > 600000) return "--timeout must be milliseconds from 0 to 600000";
+  o.timeoutMs = static_cast<int>(n);
+  return {};
+}
+
+// A word that is no option: the command, its verb, or what follows them.
+void TakeWord(const std::string& word, CliOptions& o) {
+  if (o.command.empty()) {
+    o.command.push_back(word);
+  } else if ((o.command[0] == "terminal" || o.command[0] == "protest" || o.command[0] == "records") &&
+             o.command.size() == 1) {
+    o.command.push_back(word);
+  } else {
+    o.rest.push_back(word);
+  }
+}
+
+}  // namespace
+
 ParseResult ParseCommandLine(const std::vector<std::string>& args) {
   CliOptions o;
-  auto need = [&](std::size_t& i, const std::string& name, std::string& value) -> std::string {
-    if (i + 1 >= args.size()) return name + " needs a value";
-    value = args[++i];
-    return {};
-  };
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    std::string error;
-    std::string value;
-    if (a == "-h" || a == "--help") {
-      o.help = true;
-    } else if (a == "--version") {
-      o.version = true;
-    } else if (a == "--port") {
-      error = need(i, a, o.port);
-    } else if (a == "--baud") {
-      error = need(i, a, value);
-      long baud = 0;
-      if (error.empty() && (!ParseNumber(value, baud) || (baud != 9600 && baud != 19200))) {
-        error = "--baud must be 9600 or 19200";
-      }
-      o.baud = static_cast<std::uint32_t>(baud);
-    } else if (a == "--timeout") {
-      error = need(i, a, value);
-      long ms = 0;
-      if (error.empty() && (!ParseNumber(value, ms) || ms < 0 || ms > 600000)) {
-        error = "--timeout must be milliseconds from 0 to 600000";
-      }
-      o.timeoutMs = static_cast<int>(ms);
-    } else if (a == "--out") {
-      error = need(i, a, o.outFile);
-    } else if (a == "--in") {
-      error = need(i, a, o.inFile);
-    } else if (a == "--password-file") {
-      error = need(i, a, o.passwordFile);
-    } else if (a == "--code") {
-      error = need(i, a, o.code);
-    } else if (a == "--since") {
-      error = need(i, a, o.since);
-    } else if (a == "--csv") {
-      error = need(i, a, o.csvFile);
-    } else if (a == "--log") {
-      error = need(i, a, o.logFile);
-    } else if (a == "--tests") {
-      o.tests = true;
-    } else if (a == "--quiet") {
-      o.quiet = true;
-    } else if (a == "--verbose") {
-      o.verbose = true;
-    } else if (a == "--no-verify") {
-      o.noVerify = true;
-    } else if (a == "--yes") {
-      o.yes = true;
-    } else if (a.size() > 1 && a[0] == '-' && a[1] == '-') {
-      error = "unknown option " + a;
-    } else if (o.command.empty()) {
-      o.command.push_back(a);
-    } else if ((o.command[0] == "terminal" || o.command[0] == "protest" || o.command[0] == "records") &&
-               o.command.size() == 1) {
-      o.command.push_back(a);
-    } else {
-      o.rest.push_back(a);
+    const auto flag = std::find_if(std::begin(kFlags), std::end(kFlags), [&](const FlagOption& f) { return a == f.name; });
+    if (flag != std::end(kFlags)) {
+      o.*(flag->field) = true;
+      continue;
     }
-    if (!error.empty()) return {std::nullopt, error};
+    const auto text = std::find_if(std::begin(kTexts), std::end(kTexts), [&](const TextOption& t) { return a == t.name; });
+    const bool number = a == "--baud" || a == "--timeout";
+    if (text != std::end(kTexts) || number) {
+      if (i + 1 >= args.size()) return {std::nullopt, a + " needs a value"};
+      const std::string& value = args[++i];
+      if (!number) {
+        o.*(text->field) = value;
+      } else if (std::string error = TakeNumber(a, value, o); !error.empty()) {
+        return {std::nullopt, error};
+      }
+      continue;
+    }
+    if (a.size() > 1 && a[0] == '-' && a[1] == '-') return {std::nullopt, "unknown option " + a};
+    TakeWord(a, o);
   }
   if (o.command.empty() && !o.help && !o.version) return {std::nullopt, "no command given (try --help)"};
   return {o, {}};

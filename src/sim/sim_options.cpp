@@ -1,7 +1,9 @@
 #include "sim/sim_options.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <iterator>
 #include <optional>
 
 namespace trainradio::sim {
@@ -52,6 +54,29 @@ const char* SimUsage() {
          "  --help             show this text\n";
 }
 
+namespace {
+
+// Options that set how many of the next requests a fault hits.
+struct CountOption {
+  const char* name;
+  int FaultPlan::*field;
+};
+constexpr CountOption kCounts[] = {
+    {"--drop", &FaultPlan::dropNext},   {"--corrupt", &FaultPlan::corruptNext},
+    {"--delay", &FaultPlan::delayNext}, {"--noise", &FaultPlan::noiseNext},
+    {"--split", &FaultPlan::splitNext}, {"--long", &FaultPlan::longNext},
+    {"--alter-writes", &FaultPlan::alterNextWrites}, {"--hang-up-after", &FaultPlan::hangUpAfter},
+};
+
+std::optional<LongForm> LongFormOf(const std::string& value) {
+  if (value == "ea") return LongForm::kEa;
+  if (value == "ec") return LongForm::kEc;
+  if (value == "nocheck") return LongForm::kNoCheck;
+  return std::nullopt;
+}
+
+}  // namespace
+
 ParsedCommandLine ParseSimCommandLine(const std::vector<std::string>& args) {
   ParsedCommandLine result;
   SimOptions& o = result.options;
@@ -68,17 +93,14 @@ ParsedCommandLine ParseSimCommandLine(const std::vector<std::string>& args) {
       ++i;
       return true;
     };
+    const auto count = std::find_if(std::begin(kCounts), std::end(kCounts),
+                                    [&](const CountOption& c) { return arg == c.name; });
     bool ok = true;
-    if (arg == "--help" || arg == "-h") {
-      result.showHelp = true;
+    if (arg == "--help" || arg == "-h" || arg == "--version") {
+      (arg == "--version" ? result.showVersion : result.showHelp) = true;
       return result;
-    } else if (arg == "--version") {
-      result.showVersion = true;
-      return result;
-    } else if (arg == "--verbose") {
-      o.verbose = true;
-    } else if (arg == "--wire-timing") {
-      o.pty.wireTiming = true;
+    } else if (arg == "--verbose" || arg == "--wire-timing") {
+      (arg == "--verbose" ? o.verbose : o.pty.wireTiming) = true;
     } else if (arg == "--link" || arg == "--state") {
       ok = hasValue && !value.empty();
       if (ok) (arg == "--link" ? o.link : o.stateFile) = value, ++i;
@@ -86,32 +108,16 @@ ParsedCommandLine ParseSimCommandLine(const std::vector<std::string>& args) {
       ok = (value == "9600" || value == "19200") && number(9600, 19200, o.pty.baud);
     } else if (arg == "--seed") {
       ok = number(1, 0x7FFFFFFF, o.seed);
-    } else if (arg == "--drop") {
-      ok = number(0, kMaxCount, f.dropNext);
-    } else if (arg == "--corrupt") {
-      ok = number(0, kMaxCount, f.corruptNext);
-    } else if (arg == "--delay") {
-      ok = number(0, kMaxCount, f.delayNext);
-    } else if (arg == "--noise") {
-      ok = number(0, kMaxCount, f.noiseNext);
-    } else if (arg == "--split") {
-      ok = number(0, kMaxCount, f.splitNext);
-    } else if (arg == "--long") {
-      ok = number(0, kMaxCount, f.longNext);
-    } else if (arg == "--alter-writes") {
-      ok = number(0, kMaxCount, f.alterNextWrites);
-    } else if (arg == "--hang-up-after") {
-      ok = number(0, kMaxCount, f.hangUpAfter);
+    } else if (count != std::end(kCounts)) {
+      ok = number(0, kMaxCount, f.*(count->field));
     } else if (arg == "--delay-ms" || arg == "--split-ms") {
       long ms = 0;
       ok = number(0, kMaxPauseMs, ms);
       if (ok) (arg == "--delay-ms" ? f.delay : f.splitPause) = std::chrono::milliseconds(ms);
     } else if (arg == "--long-form") {
-      if (value == "ea") f.longForm = LongForm::kEa;
-      else if (value == "ec") f.longForm = LongForm::kEc;
-      else if (value == "nocheck") f.longForm = LongForm::kNoCheck;
-      else ok = false;
-      if (ok) ++i;
+      const std::optional<LongForm> form = LongFormOf(value);
+      ok = form.has_value();
+      if (ok) f.longForm = *form, ++i;
     } else {
       result.error = "unknown option " + arg;
       return result;
