@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_fixture.h"
 #include "cli/commands.h"
 #include "sim/pty_endpoint.h"
 #include "support/broken_settings.h"
@@ -32,36 +33,7 @@ std::string ReadFile(const fs::path& path) {
   return s.str();
 }
 
-class CliTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("trainradio-cli-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    ::setenv("TRAINRADIO_CONFIG_DIR", dir_.c_str(), 1);
-    std::ofstream(dir_ / "pw") << "4quart\n";
-  }
-  void TearDown() override {
-    ::unsetenv("TRAINRADIO_CONFIG_DIR");
-    fs::remove_all(dir_);
-  }
-
-  struct Run {
-    int status;
-    std::string out;
-    std::string err;
-  };
-  Run Cli(const sim::PtyRadio& radio, std::vector<std::string> args) {
-    args.insert(args.begin(), {"--port", radio.SlavePath()});
-    std::ostringstream out, err;
-    const int status = RunCli(args, out, err);
-    return {status, out.str(), err.str()};
-  }
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-
-  fs::path dir_;
-};
+class CliTest : public testing::CliFixture {};
 
 sim::PtyRadio& Started(sim::PtyRadio& radio) {
   EXPECT_TRUE(radio.Start()) << radio.ErrorText();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_fixture.h"
 #include "cli/commands.h"
 #include "core/ini_profile.h"
 #include "sim/pty_endpoint.h"
@@ -20,43 +21,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TerminalBackupTest : public ::testing::Test {
+class TerminalBackupTest : public testing::CliFixture {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("trainradio-backup-cli-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    ::setenv("TRAINRADIO_CONFIG_DIR", dir_.c_str(), 1);
+    CliFixture::SetUp();
     source_ = std::make_unique<sim::PtyRadio>();
     ASSERT_TRUE(source_->Start()) << source_->ErrorText();
     ASSERT_EQ(Cli(*source_, {"terminal", "read", "--out", Path("file.ini")}).status, 0);
   }
-  void TearDown() override {
-    ::unsetenv("TRAINRADIO_CONFIG_DIR");
-    fs::remove_all(dir_);
-  }
 
-  struct Run {
-    int status;
-    std::string out;
-    std::string err;
-  };
-  Run Cli(const sim::PtyRadio& radio, std::vector<std::string> args) {
-    args.insert(args.begin(), {"--port", radio.SlavePath()});
-    std::ostringstream out, err;
-    const int status = RunCli(args, out, err);
-    return {status, out.str(), err.str()};
-  }
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-  std::vector<fs::path> Backups() const {
-    std::vector<fs::path> found;
-    if (!fs::exists(dir_ / "backups")) return found;
-    for (const auto& entry : fs::directory_iterator(dir_ / "backups")) found.push_back(entry.path());
-    return found;
-  }
-
-  fs::path dir_;
   std::unique_ptr<sim::PtyRadio> source_;
 };
 
