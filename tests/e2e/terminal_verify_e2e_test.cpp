@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <string>
 
 #include "support/e2e_rig.h"
@@ -25,8 +26,12 @@ Outcome WriteBasicPage(bool verify, int alteredWrites) {
   testing::E2eRig rig(options);
   rig.state.verifyAfterWrite = verify;
   Outcome outcome;
-  rig.radio.SetTrafficLog([&outcome](const sim::TrafficEvent& e) {
-    if (e.kind == sim::TrafficEvent::Kind::kRequest) outcome.requests.push_back(e.bytes[frame::kOffsetCode]);
+  // The radio's thread logs; the test reads under the same lock.
+  std::mutex requestsMutex;
+  std::vector<std::uint8_t> requests;
+  rig.radio.SetTrafficLog([&](const sim::TrafficEvent& e) {
+    std::lock_guard lock(requestsMutex);
+    if (e.kind == sim::TrafficEvent::Kind::kRequest) requests.push_back(e.bytes[frame::kOffsetCode]);
   });
   TerminalSettingsDialog dialog(rig.state);
   dialog.Create(nullptr);
@@ -36,7 +41,10 @@ Outcome WriteBasicPage(bool verify, int alteredWrites) {
   page.Click(kIdReadButton);
   EXPECT_TRUE(rig.WaitFor([&] { return page.IsEnabled(kIdWriteButton); }));
   EXPECT_TRUE(rig.WaitFor([&] { return rig.status[kStatusOperation] == "数据读取成功"; }));
-  outcome.requests.clear();
+  {
+    std::lock_guard lock(requestsMutex);
+    requests.clear();
+  }
   rig.host.AnswerMessageBox(ui::kIdOk);
   const std::size_t boxes = rig.host.messageBoxes().size();
   page.Click(kIdWriteButton);
@@ -45,6 +53,9 @@ Outcome WriteBasicPage(bool verify, int alteredWrites) {
   for (std::size_t i = boxes + 1; i < rig.host.messageBoxes().size(); ++i) {
     outcome.boxes.push_back(rig.host.messageBoxes()[i].text);
   }
+  rig.radio.SetTrafficLog({});
+  std::lock_guard lock(requestsMutex);
+  outcome.requests = requests;
   return outcome;
 }
 
