@@ -63,15 +63,15 @@ class PiecewisePort : public SerialPort {
     const std::size_t n = std::min(count, arrived_ - read_);
     std::copy_n(stream_.begin() + static_cast<std::ptrdiff_t>(read_), n, buffer);
     read_ += n;
-    if (n > 0) stalled_ = false;
     return {PortStatus::kOk, n, {}};
   }
   PortResult Write(const std::uint8_t*, std::size_t count) override { return {PortStatus::kOk, count, {}}; }
 
   // Once all has arrived, a hanging-up line reports the hang-up to every
   // wait, even with bytes still queued, as a real device does. A line that
-  // stays open and has nothing more to give lets the clock run out once (the
-  // rest of a frame never comes), then tells that the reader is idle.
+  // stays open and has nothing more to give lets the clock run out for every
+  // deadline the reader waits for (the rest of a frame never comes), then
+  // tells that the reader is idle.
   PortResult WaitReadable(std::chrono::milliseconds) override {
     std::unique_lock lock(mutex_);
     if (cancelled_) return {PortStatus::kCancelled, 0, {}};
@@ -82,8 +82,12 @@ class PiecewisePort : public SerialPort {
     if (Arrive()) return {};
     if (hangUpAtEnd_) return {PortStatus::kHungUp, 0, "hung up"};
     if (arrived_ > read_) return {};
-    if (!stalled_) {
-      stalled_ = true;
+    // A reader that has begun a wait with a deadline since time last moved is
+    // waiting for the rest of a frame (a header that timed out may ask for a
+    // rest of its own): time runs out for it. A wait without a deadline means
+    // it is idle.
+    if (const int waits = clock_->BoundedWaits(); waits != advancedAtWaits_) {
+      advancedAtWaits_ = waits;
       lock.unlock();
       clock_->Advance(std::chrono::hours(1));
       return {PortStatus::kTimedOut, 0, {}};
@@ -133,7 +137,7 @@ class PiecewisePort : public SerialPort {
   std::condition_variable cancel_;
   bool cancelled_ = false;
   bool woken_ = false;
-  bool stalled_ = false;
+  int advancedAtWaits_ = -1;
   std::size_t arrived_ = 0;
   std::size_t read_ = 0;
 };

@@ -94,6 +94,7 @@ struct CuttingCase {
   Bytes sent;
   std::vector<Bytes> frames;
 };
+void PrintTo(const CuttingCase& c, std::ostream* os) { *os << c.name; }
 
 class SerialLinkCuttingTest : public SerialLinkTest,
                               public ::testing::WithParamInterface<CuttingCase> {};

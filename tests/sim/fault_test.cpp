@@ -94,6 +94,7 @@ struct LongCase {
   Bytes shortFrame;
   Bytes expected;
 };
+void PrintTo(const LongCase& c, std::ostream* os) { *os << c.name; }
 
 class FaultLongForm : public ::testing::TestWithParam<LongCase> {};
 

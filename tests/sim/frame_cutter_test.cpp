@@ -19,6 +19,7 @@ struct CutCase {
   std::size_t discarded;
   bool flush = false;               // the line goes quiet at the end
 };
+void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
 
 class FrameCutterCases : public ::testing::TestWithParam<CutCase> {};
 

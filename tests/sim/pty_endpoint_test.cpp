@@ -168,6 +168,7 @@ struct LineFaultCase {
   FaultPlan plan;
   Bytes expected;  // bytes on the line for kReadCommon, then kReadVersion
 };
+void PrintTo(const LineFaultCase& c, std::ostream* os) { *os << c.name; }
 
 FaultPlan Plan(void (*set)(FaultPlan&)) {
   FaultPlan p;

@@ -40,6 +40,7 @@ struct ExchangeCase {
   std::uint8_t responseCode;
   std::size_t responseSize;
 };
+void PrintTo(const ExchangeCase& c, std::ostream* os) { *os << c.name; }
 
 class RadioModelExchange : public ::testing::TestWithParam<ExchangeCase> {};
 
@@ -107,6 +108,7 @@ struct RoundTripCase {
   std::size_t from;   // first compared offset, the same in both frames
   std::size_t to;     // one past the last
 };
+void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
 
 class RadioModelRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 
@@ -225,6 +227,7 @@ struct IgnoredCase {
   Bytes request;
   const char* noteContains;
 };
+void PrintTo(const IgnoredCase& c, std::ostream* os) { *os << c.name; }
 
 class RadioModelIgnores : public ::testing::TestWithParam<IgnoredCase> {};
 

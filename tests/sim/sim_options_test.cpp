@@ -14,6 +14,7 @@ struct GoodCase {
   std::vector<std::string> args;
   std::function<bool(const SimOptions&)> holds;
 };
+void PrintTo(const GoodCase& c, std::ostream* os) { *os << c.name; }
 
 class SimCommandLineGood : public ::testing::TestWithParam<GoodCase> {};
 
@@ -57,6 +58,7 @@ struct BadCase {
   std::vector<std::string> args;
   const char* errorContains;
 };
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 
 class SimCommandLineBad : public ::testing::TestWithParam<BadCase> {};
 

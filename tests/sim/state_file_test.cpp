@@ -46,6 +46,7 @@ struct BrokenCase {
   std::string to;     // ... replaced by this
   const char* errorContains;
 };
+void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.name; }
 
 class StateFileBroken : public ::testing::TestWithParam<BrokenCase> {};
 
