@@ -17,6 +17,19 @@
 
 namespace trainradio::testing {
 
+// One run of the command-line program: its exit status and what it printed.
+struct CliRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+inline CliRun RunCliCaptured(const std::vector<std::string>& args) {
+  std::ostringstream out, err;
+  const int status = cli::RunCli(args, out, err);
+  return {status, out.str(), err.str()};
+}
+
 class CliFixture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -34,18 +47,12 @@ class CliFixture : public ::testing::Test {
     std::filesystem::remove_all(dir_);
   }
 
-  struct Run {
-    int status;
-    std::string out;
-    std::string err;
-  };
+  using Run = CliRun;
   // The program on `radio`'s line; `withPassword` adds "--password-file pw".
   Run Cli(const sim::PtyRadio& radio, std::vector<std::string> args, bool withPassword = false) {
     args.insert(args.begin(), {"--port", radio.SlavePath()});
     if (withPassword) args.insert(args.begin() + 2, {"--password-file", Path("pw")});
-    std::ostringstream out, err;
-    const int status = cli::RunCli(args, out, err);
-    return {status, out.str(), err.str()};
+    return RunCliCaptured(args);
   }
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
   // The files in the backup folder of these settings.

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_fixture.h"
 #include "cli/commands.h"
 #include "core/gbk.h"
 #include "protest/protest_parameter_file.h"
@@ -46,16 +47,10 @@ class ProtestCommandTest : public ::testing::Test {
     fs::remove_all(dir_, ignored);
   }
 
-  struct Run {
-    int status;
-    std::string out;
-    std::string err;
-  };
+  using Run = testing::CliRun;
   Run Protest(std::vector<std::string> args) {
     args.insert(args.begin(), {"--port", radio.SlavePath(), "--password-file", Path("pw"), "protest"});
-    std::ostringstream out, err;
-    const int status = RunCli(args, out, err);
-    return {status, out.str(), err.str()};
+    return testing::RunCliCaptured(args);
   }
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 

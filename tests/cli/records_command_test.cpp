@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/user_settings.h"
+#include "cli/cli_fixture.h"
 #include "cli/commands.h"
 #include "core/ini_profile.h"
 #include "records/record_store.h"
@@ -38,16 +39,8 @@ class RecordsCommandTest : public ::testing::Test {
     fs::remove_all(dir_, ignored);
   }
 
-  struct Run {
-    int status;
-    std::string out;
-    std::string err;
-  };
-  static Run Cli(const std::vector<std::string>& args) {
-    std::ostringstream out, err;
-    const int status = RunCli(args, out, err);
-    return {status, out.str(), err.str()};
-  }
+  using Run = testing::CliRun;
+  static Run Cli(const std::vector<std::string>& args) { return testing::RunCliCaptured(args); }
 
   // Two codes, one confirmed and one still pending with a gap between, and
   // one test result: written as a bench would.
