@@ -83,6 +83,12 @@ Application::Application(ui::Host& host, WindowFactories factories,
   state_.storeVerifyAfterWrite = [this](bool on) {
     if (const ProfileResult result = settings_.SetVerifyAfterWrite(on); !result.ok()) Warn(result.message);
   };
+  state_.backupBeforeWrite = settings_.BackupBeforeWrite();
+  state_.storeBackupBeforeWrite = [this](bool on) {
+    if (const ProfileResult result = settings_.SetBackupBeforeWrite(on); !result.ok()) Warn(result.message);
+  };
+  state_.backupDirectory = settings_.BackupDirectory();
+  state_.backupKeep = settings_.BackupKeep();
   state_.LastFileFolder = [this] { return settings_.LastFileFolder(); };
   state_.RememberFileFolder = [this](const std::string& folder) {
     if (settings_.DefaultsOnly()) return;

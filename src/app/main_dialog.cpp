@@ -39,6 +39,15 @@ MainDialog::MainDialog(ProgramState& state, PasswordCheck check, WindowFactories
     state_.verifyAfterWrite = IsMenuChecked(kIdMenuVerifyAfterWrite);
     state_.storeVerifyAfterWrite(state_.verifyAfterWrite);
   });
+  OnCommand(kIdMenuBackupBeforeWrite, [this] {
+    state_.backupBeforeWrite = IsMenuChecked(kIdMenuBackupBeforeWrite);
+    state_.storeBackupBeforeWrite(state_.backupBeforeWrite);
+  });
+  OnCommand(kIdMenuOpenBackup, [this] {
+    ui::Message message;
+    message.id = kWmOpenBackup;
+    if (state_.CurrentPageWindow != ui::kNoWindow) host().Post(state_.CurrentPageWindow, std::move(message));
+  });
   OnCommand(kIdMainExitButton, [this] { ExitProgram(0); });
   OnCommand(kIdMenuExit, [this] {
     ui::Message message;
@@ -72,6 +81,7 @@ MainDialog::~MainDialog() {
 
 void MainDialog::OnInitDialog() {
   state_.MainWindowHandle = handle();
+  SetMenuCheck(kIdMenuBackupBeforeWrite, state_.backupBeforeWrite);
   SetMenuCheck(kIdMenuVerifyAfterWrite, state_.verifyAfterWrite);
   state_.SetStatusText = [this](int part, const std::string& text) {
     if (HasControl(kIdMainStatusBar)) SetStatusText(kIdMainStatusBar, part, text);

@@ -38,6 +38,8 @@ inline constexpr int kIdMenuProductionTest = 32786;
 inline constexpr int kIdMenuSingleChannel = 32805;
 inline constexpr int kIdMenuRecords = 32810;
 inline constexpr int kIdMenuVerifyAfterWrite = 32811;
+inline constexpr int kIdMenuBackupBeforeWrite = 32812;
+inline constexpr int kIdMenuOpenBackup = 32813;
 
 // The platform's close request, posted by the exit menu item.
 inline constexpr std::uint32_t kWmClose = 0x0010;

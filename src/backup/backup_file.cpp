@@ -1,6 +1,7 @@
 #include "backup/backup_file.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -93,6 +94,30 @@ ProfileResult SaveWith(const std::string& path,
   }
   if (!result.ok()) fs::remove(partial, ec);
   return result;
+}
+
+Saved SaveNew(const Place& place, Backup backup, std::optional<std::uint32_t> machineCode,
+              const std::function<ProfileResult(const std::string& file)>& writeFile) {
+  const std::time_t now = std::time(nullptr);
+  backup.header.time = LocalTimeText(now);
+  backup.header.machineCode.clear();
+  if (machineCode) {
+    char code[16];
+    std::snprintf(code, sizeof code, "%07u", static_cast<unsigned>(*machineCode));
+    backup.header.machineCode = code;
+  }
+  Saved saved{EnsureDirectory(place.directory), {}};
+  if (!saved.result.ok()) return saved;
+  const std::string name =
+      FileName(backup.header.kind, now, machineCode ? backup.header.machineCode : backup.header.port);
+  saved.path = place.directory + "/" + name;
+  // Two writes within one second keep both backups.
+  for (int n = 2; ::access(saved.path.c_str(), F_OK) == 0 && n < 100; ++n) {
+    saved.path = place.directory + "/" + name.substr(0, name.size() - 4) + "-" + std::to_string(n) + ".ini";
+  }
+  saved.result = SaveWith(saved.path, writeFile, backup);
+  if (saved.result.ok()) Prune(place.directory, place.keep);
+  return saved;
 }
 
 std::optional<Backup> Load(const std::string& path, std::string_view kind, std::string& error) {

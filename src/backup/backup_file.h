@@ -4,6 +4,7 @@
 // its version and machine code), saved whole or not at all.
 
 #include <cstddef>
+#include <cstdint>
 #include <ctime>
 #include <functional>
 #include <optional>
@@ -55,6 +56,23 @@ ProfileResult SaveWith(const std::string& path,
 // reason, when the file cannot be read, is not a backup of `kind`, or holds
 // a damaged frame.
 std::optional<Backup> Load(const std::string& path, std::string_view kind, std::string& error);
+
+// Where and how a new backup is kept.
+struct Place {
+  std::string directory;
+  std::size_t keep = kDefaultKeep;
+};
+
+// Saves a new backup of `kind` in the place's folder, named by the time and
+// the machine code or else the port (two within one second both stay), then
+// prunes the oldest beyond the place's count. The path; the failure leaves no
+// file.
+struct Saved {
+  ProfileResult result;
+  std::string path;
+};
+Saved SaveNew(const Place& place, Backup backup, std::optional<std::uint32_t> machineCode,
+              const std::function<ProfileResult(const std::string& file)>& writeFile);
 
 // Removes the oldest backups of the folder (by name, which sorts by time)
 // beyond `keep`; 0 keeps all. The names removed.

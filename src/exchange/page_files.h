@@ -8,6 +8,7 @@
 
 #include "exchange/program_state.h"
 #include "ui/host.h"
+#include "ui/message.h"
 #include "ui/window.h"
 
 namespace trainradio {
@@ -15,6 +16,10 @@ namespace trainradio {
 inline constexpr const char* kReplaceEditsQuestion =
     "当前页面有修改尚未存储到文件或写入电台，打开文件将替换这些修改。\n是否继续打开文件?";
 inline constexpr const char* kReplaceEditsCaption = "提示";
+
+// Asks the page shown to let the user open one of its backups (the main
+// window's menu item "打开备份"); a page that keeps none ignores it.
+inline constexpr std::uint32_t kWmOpenBackup = ui::kWmUser + 700;
 
 // The folder a file dialog opens in: the folder last used when it is still a
 // folder, else the user's documents folder, else "" (the host decides).

@@ -1,6 +1,7 @@
 #pragma once
 // Program-wide values shared by the windows, handed to each of them.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -55,6 +56,13 @@ struct ProgramState {
   // holds otherwise (menu "写后校验"); kept by the settings through `storeVerifyAfterWrite`.
   bool verifyAfterWrite = false;
   std::function<void(bool)> storeVerifyAfterWrite = [](bool) {};
+  // Whether a page's write first reads what it will change and keeps it as a
+  // backup (menu "写前备份"); kept by the settings through `storeBackupBeforeWrite`.
+  bool backupBeforeWrite = false;
+  std::function<void(bool)> storeBackupBeforeWrite = [](bool) {};
+  // Where backups go, and how many of them stay (0: all).
+  std::string backupDirectory;
+  std::size_t backupKeep = 500;
 
   // Files chosen by the user settings.
   std::string userProfilePath;      // per-user profile (section "Main": send history)

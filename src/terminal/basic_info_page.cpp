@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/frequency.h"
+#include "terminal/terminal_backup.h"
 #include "terminal/terminal_image_exchange.h"
 #include "terminal/terminal_steps.h"
 #include "ui/data_exchange.h"
@@ -183,7 +184,8 @@ void BasicInfoPage::OnWriteButton() {
   // Only a value the checks let through can be missing here; nothing is sent then.
   std::optional<Chain> chain = WriteChain();
   if (!chain) return;
-  if (state_.verifyAfterWrite) chain = WithReadBack(std::move(*chain), exchange_, *this);
+  if (state_.verifyAfterWrite) chain = WithReadBack(std::move(*chain), exchange_, state_, *this);
+  if (state_.backupBeforeWrite) chain = WithBackup(std::move(*chain), exchange_, state_, BasicPagePlan(vars_.channelGroup));
   LockButtons(true);
   if (!exchange_.Run(std::move(*chain))) LockButtons(false);
 }
@@ -325,6 +327,27 @@ void BasicInfoPage::ShowCommon(const bi::CommonParameters& p) {
     if (item >= 0) SetCurSel(table.controlId, item);
   }
   ShowVariables();
+}
+
+bool BasicInfoPage::ShowAnswer(const CheckedFrame& frame) {
+  switch (frame.code()) {
+    case bi::kCommonResponse:
+      // ShowCommon only ever sets the box, as a read clears it first.
+      SetCheck(kIdSingleFrequency, false);
+      ShowCommon(bi::DecodeCommon(FrameBytes(frame)));
+      return true;
+    case bi::kFrequenciesResponse:
+      ShowFrequencies(frame);
+      return true;
+    case bi::kFunctionsResponse:
+      ShowFunctions(frame);
+      return true;
+    case bi::kManualPowerResponse:
+      SetPos(kIdManualPower, bi::DecodeManualPower(FrameBytes(frame)));
+      return true;
+    default:
+      return false;
+  }
 }
 
 void BasicInfoPage::ShowChannelGroup(int group) {

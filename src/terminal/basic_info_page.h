@@ -50,6 +50,10 @@ class BasicInfoPage : public ui::Window {
   // its running chain waits for.
   CommandExchange& exchange() { return exchange_; }
 
+  // Shows one answer of the radio as a read shows it, the single-frequency
+  // box included; false, with nothing changed, for an answer of another page.
+  bool ShowAnswer(const CheckedFrame& frame);
+
   // Controls into variables. Stops at the first field refused (with the
   // framework's message) and returns false; the rest keep their values.
   bool Collect();

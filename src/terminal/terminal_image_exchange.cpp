@@ -60,33 +60,8 @@ bool TerminalImageExchange::Start(Chain chain) {
 bool TerminalImageExchange::StartRead(const ImageReadPlan& plan) {
   if (exchange_.Busy()) return false;
   image_ = TerminalImage();
-  const AnswerHandler keep = [this](const CheckedFrame& f) { image_.Take(FrameBytes(f)); };
   Chain chain;
-  if (plan.version) {
-    chain.steps.push_back(VersionStep(state_));
-    chain.steps.back().onAnswer = [keep, version = chain.steps.back().onAnswer](const CheckedFrame& f) {
-      version(f);
-      keep(f);
-    };
-  }
-  if (plan.common) chain.steps.push_back(CommonReadStep(keep));
-  for (int group : plan.groups) {
-    const auto g = static_cast<std::uint8_t>(group);
-    chain.steps.push_back(FixedStep(bi::kReadFrequencies, bi::ReadGroupPayload(g), "信道频率读取成功!", keep));
-    chain.steps.push_back(FixedStep(bi::kReadFunctions, bi::ReadGroupPayload(g), "信道功能读取成功!", keep));
-  }
-  if (plan.manualPower) {
-    chain.steps.push_back(FixedStep(bi::kReadManualPower, bi::ReadManualPowerPayload(), "人工功率读取成功!", keep));
-  }
-  if (plan.identity) chain.steps.push_back(FixedStep(user_info::kReadIdentity, {}, "身份信息读取成功!", keep));
-  for (int channel : plan.channels) {
-    if (const std::optional<Bytes> payload = user_info::ReadDispatchPayload(channel)) {
-      chain.steps.push_back(FixedStep(user_info::kReadDispatch, *payload, "列调参数读取成功!", keep));
-    }
-  }
-  if (plan.keys) {
-    chain.steps.push_back(FixedStep(user_info::kReadKeys, user_info::ReadKeysPayload(), "按键设置读取成功!", keep));
-  }
+  chain.steps = ImageReadSteps(plan, state_, [this](const CheckedFrame& f) { image_.Take(FrameBytes(f)); });
   if (chain.steps.empty()) return false;
   return Start(std::move(chain));
 }
@@ -104,7 +79,7 @@ bool TerminalImageExchange::StartWrite(const TerminalImage& image) {
   return Start(std::move(chain));
 }
 
-Chain WithReadBack(Chain chain, CommandExchange& exchange, ui::Window& page) {
+Chain WithReadBack(Chain chain, CommandExchange& exchange, ProgramState& state, ui::Window& page) {
   const ImageCodec& codec = TerminalImageCodec();
   auto written = std::make_shared<TerminalImage>();
   auto readBack = std::make_shared<TerminalImage>();
@@ -122,28 +97,10 @@ Chain WithReadBack(Chain chain, CommandExchange& exchange, ui::Window& page) {
   if (!writes || chain.steps.empty()) return chain;
   // The read-back goes behind the last step, once every write has gone out.
   ChainStep& last = chain.steps.back();
-  last.onAnswer = [&exchange, written, readBack, onAnswer = std::move(last.onAnswer)](const CheckedFrame& f) {
+  last.onAnswer = [&exchange, &state, written, readBack, onAnswer = std::move(last.onAnswer)](const CheckedFrame& f) {
     if (onAnswer) onAnswer(f);
-    const ImageReadPlan plan = ReadBackPlan(*written);
     const AnswerHandler keep = [readBack](const CheckedFrame& answer) { readBack->Take(FrameBytes(answer)); };
-    if (plan.common) exchange.Then(CommonReadStep(keep));
-    for (int group : plan.groups) {
-      const auto g = static_cast<std::uint8_t>(group);
-      exchange.Then(FixedStep(bi::kReadFrequencies, bi::ReadGroupPayload(g), "信道频率读取成功!", keep));
-      exchange.Then(FixedStep(bi::kReadFunctions, bi::ReadGroupPayload(g), "信道功能读取成功!", keep));
-    }
-    if (plan.manualPower) {
-      exchange.Then(FixedStep(bi::kReadManualPower, bi::ReadManualPowerPayload(), "人工功率读取成功!", keep));
-    }
-    if (plan.identity) exchange.Then(FixedStep(user_info::kReadIdentity, {}, "身份信息读取成功!", keep));
-    for (int channel : plan.channels) {
-      if (const std::optional<Bytes> payload = user_info::ReadDispatchPayload(channel)) {
-        exchange.Then(FixedStep(user_info::kReadDispatch, *payload, "列调参数读取成功!", keep));
-      }
-    }
-    if (plan.keys) {
-      exchange.Then(FixedStep(user_info::kReadKeys, user_info::ReadKeysPayload(), "按键设置读取成功!", keep));
-    }
+    for (ChainStep& step : ImageReadSteps(ReadBackPlan(*written), state, keep)) exchange.Then(std::move(step));
   };
   chain.onDone = [&page, written, readBack, onDone = std::move(chain.onDone)] {
     const std::vector<ValueDifference> differences = CompareImages(*written, *readBack);
@@ -157,12 +114,52 @@ Chain WithReadBack(Chain chain, CommandExchange& exchange, ui::Window& page) {
   return chain;
 }
 
-ImageReadPlan BasicPagePlan(int group) {
+std::deque<ChainStep> ImageReadSteps(const ImageReadPlan& plan, ProgramState& state, const AnswerHandler& keep) {
+  std::deque<ChainStep> steps;
+  if (plan.version) {
+    steps.push_back(VersionStep(state));
+    steps.back().onAnswer = [keep, version = steps.back().onAnswer](const CheckedFrame& f) {
+      version(f);
+      keep(f);
+    };
+  }
+  if (plan.common) steps.push_back(CommonReadStep(keep));
+  for (int group : plan.groups) {
+    const auto g = static_cast<std::uint8_t>(group);
+    steps.push_back(FixedStep(bi::kReadFrequencies, bi::ReadGroupPayload(g), "信道频率读取成功!", keep));
+    steps.push_back(FixedStep(bi::kReadFunctions, bi::ReadGroupPayload(g), "信道功能读取成功!", keep));
+  }
+  if (plan.manualPower) {
+    steps.push_back(FixedStep(bi::kReadManualPower, bi::ReadManualPowerPayload(), "人工功率读取成功!", keep));
+  }
+  if (plan.identity) steps.push_back(FixedStep(user_info::kReadIdentity, {}, "身份信息读取成功!", keep));
+  for (int channel : plan.channels) {
+    if (const std::optional<Bytes> payload = user_info::ReadDispatchPayload(channel)) {
+      steps.push_back(FixedStep(user_info::kReadDispatch, *payload, "列调参数读取成功!", keep));
+    }
+  }
+  if (plan.keys) {
+    steps.push_back(FixedStep(user_info::kReadKeys, user_info::ReadKeysPayload(), "按键设置读取成功!", keep));
+  }
+  return steps;
+}
+
+ImageReadPlan VersionOnlyPlan() {
   ImageReadPlan plan;
-  plan.groups = {group};
+  plan.common = false;
+  plan.groups.clear();
+  plan.manualPower = false;
   plan.identity = false;
   plan.channels.clear();
   plan.keys = false;
+  return plan;
+}
+
+ImageReadPlan BasicPagePlan(int group) {
+  ImageReadPlan plan = VersionOnlyPlan();
+  plan.common = true;
+  plan.groups = {group};
+  plan.manualPower = true;
   return plan;
 }
 

@@ -3,11 +3,13 @@
 // their own: the backup before a write, the read-back after it and a restore
 // run here, beside the pages, without touching what the pages show.
 
+#include <deque>
 #include <vector>
 
 #include "exchange/command_exchange.h"
 #include "exchange/program_state.h"
 #include "terminal/terminal_image.h"
+#include "terminal/terminal_steps.h"
 #include "ui/window.h"
 
 namespace trainradio {
@@ -23,6 +25,12 @@ struct ImageReadPlan {
   std::vector<int> channels{1};  // dispatch channels, 1..256
   bool keys = true;
 };
+// The steps of a read of `plan`, each answer given to `keep`; the version
+// step also shows what it brings, as a page's read does.
+std::deque<ChainStep> ImageReadSteps(const ImageReadPlan& plan, ProgramState& state, const AnswerHandler& keep);
+
+// The version alone, which names the radio: a write's plan adds what it changes.
+ImageReadPlan VersionOnlyPlan();
 // What the basic page's write changes.
 ImageReadPlan BasicPagePlan(int group);
 
@@ -55,7 +63,7 @@ class TerminalImageExchange : public ui::Window {
 // when the radio holds any value otherwise, `page` shows every difference in
 // one box before the chain's own end. A chain without write steps comes back
 // unchanged.
-Chain WithReadBack(Chain chain, CommandExchange& exchange, ui::Window& page);
+Chain WithReadBack(Chain chain, CommandExchange& exchange, ProgramState& state, ui::Window& page);
 
 inline constexpr const char* kVerifyFailedCaption = "写后校验";
 

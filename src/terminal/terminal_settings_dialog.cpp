@@ -1,10 +1,13 @@
 #include "terminal/terminal_settings_dialog.h"
 
+#include <algorithm>
 #include <string>
 
+#include "backup/backup_file.h"
 #include "core/ini_profile.h"
 #include "exchange/page_files.h"
 #include "terminal/terminal_file.h"
+#include "terminal/terminal_backup.h"
 #include "terminal/terminal_frame_router.h"
 
 namespace trainradio {
@@ -18,6 +21,10 @@ TerminalSettingsDialog::TerminalSettingsDialog(ProgramState& state)
       userPage_(state) {
   OnCommand(kIdOpenFileButton, [this] { ChooseFile(false); });
   OnCommand(kIdSaveFileButton, [this] { ChooseFile(true); });
+  OnMessage(kWmOpenBackup, [this](const ui::Message&) -> std::int64_t {
+    ChooseBackup();
+    return 0;
+  });
   OnMessage(ui::kWmFrameReceived, [this](const ui::Message& m) -> std::int64_t {
     RouteTerminalFrame(exchange_, state_, m, basicPage_.exchange(), userPage_.exchange());
     return 0;
@@ -47,6 +54,39 @@ void TerminalSettingsDialog::ChooseFile(bool save) {
     SaveFile(*path);
   } else {
     OpenFile(*path);
+  }
+}
+
+void TerminalSettingsDialog::ChooseBackup() {
+  if (!MayReplaceEdits(*this, basicPage_.HasUnsavedEdits() || userPage_.HasUnsavedEdits())) return;
+  ui::FileDialogRequest request;
+  request.filter = kBackupFileFilter;
+  request.defaultExtension = kParameterFileExtension;
+  request.overwritePrompt = false;
+  request.initialFolder = state_.backupDirectory;
+  if (const std::optional<std::string> path = host().FileDialog(this, request)) OpenBackup(*path);
+}
+
+bool TerminalSettingsDialog::OpenBackup(const std::string& path) {
+  std::string error;
+  const std::optional<backup::Backup> saved = backup::Load(path, kTerminalBackupKind, error);
+  if (!saved) {
+    MessageBox(error, kNoticeCaption, ui::mb::kOk | ui::mb::kIconWarning);
+    return false;
+  }
+  ShowAnswers(saved->frames);
+  state_.SetStatusText(kStatusOperation, kBackupOpenedText);
+  return true;
+}
+
+void TerminalSettingsDialog::ShowAnswers(const std::vector<Bytes>& frames) {
+  for (const Bytes& bytes : frames) {
+    CheckedFrame frame;
+    frame.length = std::min(bytes.size(), frame.ComRece.size());
+    std::copy_n(bytes.begin(), frame.length, frame.ComRece.begin());
+    if (frame.length <= frame::kOffsetCode) continue;
+    basicPage_.ShowAnswer(frame);
+    userPage_.ShowAnswer(frame);
   }
 }
 

@@ -4,6 +4,7 @@
 // the parameter file that holds both pages' values.
 
 #include <string>
+#include <vector>
 
 #include "terminal/basic_info_page.h"
 #include "terminal/page_tab_ctrl.h"
@@ -21,6 +22,8 @@ inline constexpr const char* kUserTabCaption = "用户信息";
 inline constexpr const char* kParameterFileFilter = "配置文件(*.ini)|*.ini||";
 inline constexpr const char* kParameterFileExtension = "ini";
 inline constexpr const char* kParameterFileProposedName = "Train";
+inline constexpr const char* kBackupFileFilter = "备份文件(*.ini)|*.ini||";
+inline constexpr const char* kBackupOpenedText = "备份已打开";
 
 ui::DialogTemplate TerminalSettingsDialogTemplate();
 
@@ -33,6 +36,13 @@ class TerminalSettingsDialog : public ui::Window {
   UserInfoPage& userPage() { return userPage_; }
   PageTabCtrl& tabCtrl() { return tabCtrl_; }
 
+  // Shows the radio's answers (whole frames) on the pages that show them, as
+  // their reads do.
+  void ShowAnswers(const std::vector<Bytes>& frames);
+  // Opens a terminal backup into the pages; a notice names a file that is not
+  // one and the pages keep their values.
+  bool OpenBackup(const std::string& path);
+
  protected:
   void OnInitDialog() override;
   // A page never closes itself: Enter and Escape are ignored.
@@ -41,6 +51,7 @@ class TerminalSettingsDialog : public ui::Window {
 
  private:
   void ChooseFile(bool save);
+  void ChooseBackup();
   // The parameter file as a whole: both pages' keys, one read or one replace.
   void SaveFile(const std::string& path);
   void OpenFile(const std::string& path);

@@ -6,6 +6,7 @@
 
 #include "core/gbk.h"
 #include "terminal/basic_info_codec.h"
+#include "terminal/terminal_backup.h"
 #include "terminal/terminal_image_exchange.h"
 #include "terminal/terminal_steps.h"
 
@@ -146,7 +147,11 @@ void UserInfoPage::OnWriteData() {
        .successText = "公共参数设置成功!"},
       FixedStep(user_info::kWriteIdentity, *identityPayload, "身份信息设置成功!"),
   };
-  Start(std::move(chain), [this, sent = fileFields_.Take(kIdentityFields)] { fileFields_.MarkClean(sent); });
+  ImageReadPlan changes = VersionOnlyPlan();
+  changes.common = true;
+  changes.identity = true;
+  Start(std::move(chain), [this, sent = fileFields_.Take(kIdentityFields)] { fileFields_.MarkClean(sent); },
+        changes);
 }
 
 void UserInfoPage::OnReadDispatch() {
@@ -175,8 +180,10 @@ void UserInfoPage::OnWriteDispatch() {
   p.channel = static_cast<int>(EditNumber(kIdChannelEdit));
   const std::optional<Bytes> payload = user_info::WriteDispatchPayload(p);
   if (!payload) return;
+  ImageReadPlan changes = VersionOnlyPlan();
+  changes.channels = {p.channel};
   StartOne(user_info::kWriteDispatch, *payload, "列调参数设置成功!", {},
-           [this, sent = fileFields_.Take(kDispatchFields)] { fileFields_.MarkClean(sent); });
+           [this, sent = fileFields_.Take(kDispatchFields)] { fileFields_.MarkClean(sent); }, changes);
 }
 
 void UserInfoPage::OnReadKeys() {
@@ -205,7 +212,9 @@ void UserInfoPage::OnWriteKeys() {
     keys.keyBox[k] = IsChecked(KeyBoxId(k));
     keys.testBox[k] = IsChecked(TestBoxId(k));
   }
-  StartOne(user_info::kWriteKeys, user_info::WriteKeysPayload(keys), "按键设置成功!");
+  ImageReadPlan changes = VersionOnlyPlan();
+  changes.keys = true;
+  StartOne(user_info::kWriteKeys, user_info::WriteKeysPayload(keys), "按键设置成功!", {}, {}, changes);
 }
 
 void UserInfoPage::OnRadioType() { EnableKeySettings(IsChecked(kIdHandheldRadio)); }
@@ -234,7 +243,7 @@ void UserInfoPage::CheckIdentity(ui::FieldProblems& problems) const {
 
 // --- chains -------------------------------------------------------------------
 
-void UserInfoPage::Start(Chain chain, std::function<void()> succeeded) {
+void UserInfoPage::Start(Chain chain, std::function<void()> succeeded, std::optional<ImageReadPlan> changes) {
   chain.onFailed = [this] {
     busy_ = false;
     EnableButtons();
@@ -244,7 +253,8 @@ void UserInfoPage::Start(Chain chain, std::function<void()> succeeded) {
     EnableButtons();
     if (succeeded) succeeded();
   };
-  if (state_.verifyAfterWrite) chain = WithReadBack(std::move(chain), exchange_, *this);
+  if (state_.verifyAfterWrite) chain = WithReadBack(std::move(chain), exchange_, state_, *this);
+  if (state_.backupBeforeWrite && changes) chain = WithBackup(std::move(chain), exchange_, state_, *changes);
   busy_ = true;
   EnableButtons();
   if (exchange_.Run(std::move(chain))) return;
@@ -253,10 +263,31 @@ void UserInfoPage::Start(Chain chain, std::function<void()> succeeded) {
 }
 
 void UserInfoPage::StartOne(std::uint8_t request, Bytes payload, const char* successText, AnswerHandler onAnswer,
-                            std::function<void()> succeeded) {
+                            std::function<void()> succeeded, std::optional<ImageReadPlan> changes) {
   Chain chain;
   chain.steps = {FixedStep(request, std::move(payload), successText, std::move(onAnswer))};
-  Start(std::move(chain), std::move(succeeded));
+  Start(std::move(chain), std::move(succeeded), std::move(changes));
+}
+
+bool UserInfoPage::ShowAnswer(const CheckedFrame& frame) {
+  switch (frame.code()) {
+    case basic_info::kCommonResponse:
+      StoreCommon(frame);
+      SetCheck(kIdAuthenticationCheck, user_info::DecodeAuthenticationFlag(FrameBytes(frame)));
+      return true;
+    case user_info::kIdentityResponse:
+      ShowIdentity(frame);
+      return true;
+    case user_info::kDispatchResponse:
+      SetText(kIdChannelEdit, std::to_string(user_info::DecodeDispatch(FrameBytes(frame)).channel));
+      ShowDispatch(frame);
+      return true;
+    case user_info::kKeysResponse:
+      ShowKeys(frame);
+      return true;
+    default:
+      return false;
+  }
 }
 
 void UserInfoPage::StoreCommon(const CheckedFrame& frame) {

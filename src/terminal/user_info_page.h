@@ -6,8 +6,10 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
+#include "terminal/terminal_image_exchange.h"
 #include "terminal/terminal_steps.h"
 #include "terminal/user_info_codec.h"
 #include "terminal/user_info_file.h"
@@ -73,6 +75,10 @@ class UserInfoPage : public ui::Window {
   // its running chain waits for.
   CommandExchange& exchange() { return exchange_; }
 
+  // Shows one answer of the radio as a read shows it (a dispatch answer with
+  // its channel); false, with nothing changed, for an answer of another page.
+  bool ShowAnswer(const CheckedFrame& frame);
+
   // The page's values as the parameter file keeps them, and back. Loading a
   // radio type leaves the key settings as they were: only a click or a 0x73
   // enables or disables them.
@@ -109,11 +115,12 @@ class UserInfoPage : public ui::Window {
   // `check` looks at can be sent, else false after one notice.
   bool Ready(const std::function<void(ui::FieldProblems&)>& check = {});
   // Runs a chain with the sending buttons locked until it ends; `succeeded`
-  // runs after a chain that ended well.
-  void Start(Chain chain, std::function<void()> succeeded = {});
+  // runs after a chain that ended well. A write names the parts it changes in
+  // `changes`, for the backup before it.
+  void Start(Chain chain, std::function<void()> succeeded = {}, std::optional<ImageReadPlan> changes = {});
   // A one-step chain.
   void StartOne(std::uint8_t request, Bytes payload, const char* successText, AnswerHandler onAnswer = {},
-                std::function<void()> succeeded = {});
+                std::function<void()> succeeded = {}, std::optional<ImageReadPlan> changes = {});
   void StoreCommon(const CheckedFrame& frame);
   void ShowIdentity(const CheckedFrame& frame);
   void ShowDispatch(const CheckedFrame& frame);

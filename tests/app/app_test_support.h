@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "exchange/page_files.h"
 #include "app/placeholder_window.h"
 #include "support/fake_link.h"
 #include "ui/message.h"
@@ -78,7 +79,7 @@ class RecordingWindow : public PlaceholderWindow {
  public:
   RecordingWindow(ui::Host& host, int templateId, ui::DialogKind kind, int width = 430, int height = 360)
       : PlaceholderWindow(host, templateId, "", width, height, kind) {
-    for (std::uint32_t id : {ui::kWmFrameReceived, ui::kWmRefreshPorts, ui::kWmPortLost}) {
+    for (std::uint32_t id : {ui::kWmFrameReceived, ui::kWmRefreshPorts, ui::kWmPortLost, kWmOpenBackup}) {
       OnMessage(id, [this](const ui::Message& message) -> std::int64_t {
         messages.push_back(message);
         return 0;

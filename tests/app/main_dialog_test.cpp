@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -528,21 +530,51 @@ TEST_F(MainDialogTest, MissingWindowsFallBackToPlaceholders) {
 namespace trainradio {
 namespace {
 
-TEST_F(MainDialogTest, VerifyAfterWriteMenuShowsAndKeepsTheSetting) {
-  std::vector<bool> stored;
-  state.verifyAfterWrite = true;
-  state.storeVerifyAfterWrite = [&stored](bool on) { stored.push_back(on); };
+TEST_F(MainDialogTest, SafetyMenusShowAndKeepTheirSettings) {
+  struct Case {
+    const char* name;
+    int menuId;
+    bool ProgramState::*flag;
+    std::function<void(bool)> ProgramState::*store;
+  };
+  const Case cases[] = {
+      {"backup before write", kIdMenuBackupBeforeWrite, &ProgramState::backupBeforeWrite,
+       &ProgramState::storeBackupBeforeWrite},
+      {"verify after write", kIdMenuVerifyAfterWrite, &ProgramState::verifyAfterWrite,
+       &ProgramState::storeVerifyAfterWrite},
+  };
+  std::map<int, std::vector<bool>> stored;
+  for (const Case& c : cases) {
+    state.*c.flag = true;
+    state.*c.store = [&stored, id = c.menuId](bool on) { stored[id].push_back(on); };
+  }
   Start();
-  EXPECT_TRUE(main->IsMenuChecked(kIdMenuVerifyAfterWrite));
-  ASSERT_TRUE(main->ChooseMenu(kIdMenuVerifyAfterWrite));
-  EXPECT_FALSE(main->IsMenuChecked(kIdMenuVerifyAfterWrite));
-  EXPECT_FALSE(state.verifyAfterWrite);
-  ASSERT_TRUE(main->ChooseMenu(kIdMenuVerifyAfterWrite));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(main->IsMenuChecked(c.menuId));
+    ASSERT_TRUE(main->ChooseMenu(c.menuId));
+    EXPECT_FALSE(main->IsMenuChecked(c.menuId));
+    EXPECT_FALSE(state.*c.flag);
+    ASSERT_TRUE(main->ChooseMenu(c.menuId));
+    EXPECT_TRUE(state.*c.flag);
+    EXPECT_EQ(stored[c.menuId], (std::vector<bool>{false, true}));
+  }
+  // Each item keeps its own setting.
+  main->ChooseMenu(kIdMenuBackupBeforeWrite);
+  EXPECT_FALSE(state.backupBeforeWrite);
   EXPECT_TRUE(state.verifyAfterWrite);
-  EXPECT_EQ(stored, (std::vector<bool>{false, true}));
   // Items that are not checkable never show a check.
   main->ChooseMenu(kIdMenuSingleChannel);
   EXPECT_FALSE(main->IsMenuChecked(kIdMenuSingleChannel));
+}
+
+TEST_F(MainDialogTest, OpenBackupAsksThePageShown) {
+  Start();
+  auto* terminal = dynamic_cast<RecordingWindow*>(main->terminalSettingsWindow());
+  ASSERT_NE(terminal, nullptr);
+  ASSERT_TRUE(main->ChooseMenu(kIdMenuOpenBackup));
+  host.Pump();
+  EXPECT_EQ(terminal->Count(kWmOpenBackup), 1);
 }
 
 }  // namespace

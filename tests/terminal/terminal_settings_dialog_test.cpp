@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "core/frequency.h"
 #include "core/gbk.h"
+#include "exchange/page_files.h"
 #include "terminal/basic_info_file.h"
 #include "terminal/terminal_test_support.h"
 
@@ -231,6 +233,68 @@ TEST_F(ContainerTest, EnterAndEscapeKeepTheContainerShown) {
   dialog.PressEnter();
   dialog.PressEscape();
   EXPECT_TRUE(dialog.IsVisible());
+}
+
+}  // namespace
+}  // namespace trainradio
+
+namespace trainradio {
+namespace {
+
+TEST_F(ContainerTest, OpenBackupAsksInTheBackupFolderAndRefusesWhatIsNoTerminalBackup) {
+  state.backupDirectory = dir.string();
+  const struct {
+    const char* name;
+    std::string content;
+    const char* problem;
+  } cases[] = {
+      {"a parameter file", "[TelSet]\r\nSendFrequency01=4505250\r\n", "不是终端参数备份"},
+      {"a production-test backup", "[TrainradioBackup]\r\nKind=protest\r\nFrameCount=1\r\n", "不是终端参数备份"},
+      {"no frames", "[TrainradioBackup]\r\nKind=terminal\r\nFrameCount=0\r\n", "备份中没有电台数据"},
+      {"a damaged frame", "[TrainradioBackup]\r\nKind=terminal\r\nFrameCount=1\r\nFrame001=96 03 23 00\r\n",
+       "Frame001 已损坏"},
+  };
+  const std::string shown = basic().GetText(kChannelRowIds[0].send);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = dir / "backup.ini";
+    std::ofstream(path, std::ios::binary) << c.content;
+    host.ClearMessageBoxes();
+    host.AnswerFileDialog(path.string());
+    ui::Message message;
+    message.id = kWmOpenBackup;
+    host.Post(dialog.handle(), std::move(message));
+    host.Pump();
+    ASSERT_FALSE(host.fileDialogs().empty());
+    EXPECT_EQ(host.fileDialogs().back().request.initialFolder, dir.string());
+    ASSERT_EQ(host.messageBoxes().size(), 1u);
+    EXPECT_NE(host.messageBoxes()[0].text.find(c.problem), std::string::npos) << host.messageBoxes()[0].text;
+    EXPECT_EQ(basic().GetText(kChannelRowIds[0].send), shown);
+  }
+}
+
+TEST_F(ContainerTest, AnswersShowOnThePagesThatShowThem) {
+  // Frequencies of group 2 and the dispatch parameters of channel 9, built as the radio answers.
+  basic_info::ChannelFrequencies f;
+  f.group = 2;
+  f.transmit.fill(basic_info::kUnprogrammed);
+  f.receive.fill(basic_info::kUnprogrammed);
+  f.transmit[0] = FrequencyCode("4505250");
+  const std::optional<Bytes> frequencies = basic_info::WriteFrequenciesPayload(f);
+  ASSERT_TRUE(frequencies);
+  user_info::DispatchParameters d;
+  d.dispatchNumber = 7;
+  d.staffNumber = 9;
+  d.channel = 9;
+  const std::optional<Bytes> dispatch = user_info::WriteDispatchPayload(d);
+  ASSERT_TRUE(dispatch);
+  dialog.ShowAnswers({ShortFrame::Build(basic_info::kFrequenciesResponse, *frequencies),
+                      ShortFrame::Build(user_info::kDispatchResponse, *dispatch)});
+  EXPECT_EQ(basic().GetText(kIdChannelGroup), "2");
+  EXPECT_EQ(basic().GetText(kChannelRowIds[0].send), "4505250");
+  EXPECT_EQ(basic().GetText(kChannelRowIds[1].send), "");
+  EXPECT_EQ(dialog.userPage().GetText(kIdChannelEdit), "9");
+  EXPECT_EQ(dialog.userPage().GetText(kIdDispatchNumberEdit), "7");
 }
 
 }  // namespace

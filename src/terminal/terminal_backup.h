@@ -1,0 +1,27 @@
+#pragma once
+// The backup a page takes before it writes: the parts the write will change,
+// read first and kept as the parameter file an older tool opens (as the radio
+// held it) plus the answers themselves.
+
+#include "backup/backup_file.h"
+#include "exchange/command_exchange.h"
+#include "exchange/program_state.h"
+#include "terminal/terminal_image.h"
+#include "terminal/terminal_image_exchange.h"
+
+namespace trainradio {
+
+inline constexpr const char* kTerminalBackupKind = "terminal";
+inline constexpr const char* kBackupFailedText = "备份失败，未写入电台。\n";
+
+// Saves `image` as a terminal backup in the state's backup folder. The
+// parameter file holds what pages of their own, off screen, show for the
+// image's answers.
+backup::Saved SaveTerminalBackup(ProgramState& state, const TerminalImage& image);
+
+// The same chain with the parts of `plan` read ahead of it and saved as a
+// backup before its first step goes out. A backup that cannot be saved ends
+// the chain there, with the reason in a notice: nothing is written.
+Chain WithBackup(Chain chain, CommandExchange& exchange, ProgramState& state, const ImageReadPlan& plan);
+
+}  // namespace trainradio
