@@ -50,4 +50,13 @@ std::string FileNameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+std::optional<std::string> ChooseBackupFile(ProgramState& state, ui::Window& owner) {
+  ui::FileDialogRequest request;
+  request.filter = "备份文件(*.ini)|*.ini||";
+  request.defaultExtension = "ini";
+  request.overwritePrompt = false;
+  request.initialFolder = state.backupDirectory;
+  return state.host.FileDialog(&owner, request);
+}
+
 }  // namespace trainradio

@@ -20,6 +20,11 @@ inline constexpr const char* kReplaceEditsCaption = "提示";
 // Asks the page shown to let the user open one of its backups (the main
 // window's menu item "打开备份"); a page that keeps none ignores it.
 inline constexpr std::uint32_t kWmOpenBackup = ui::kWmUser + 700;
+inline constexpr const char* kBackupOpenedText = "备份已打开";
+
+// Runs the file dialog for a backup, in the backup folder; the path chosen,
+// or nullopt on cancel.
+std::optional<std::string> ChooseBackupFile(ProgramState& state, ui::Window& owner);
 
 // The folder a file dialog opens in: the folder last used when it is still a
 // folder, else the user's documents folder, else "" (the host decides).

@@ -4,6 +4,7 @@
 
 #include "core/byte_fields.h"
 #include "core/frequency.h"
+#include "protest/protest_backup.h"
 #include "protest/protest_parameter_file.h"
 #include "ui/message.h"
 
@@ -11,8 +12,6 @@ namespace trainradio::protest {
 
 namespace {
 
-constexpr std::array<BandPoint, 3> kPoints{BandPoint::kLow, BandPoint::kMid, BandPoint::kHigh};
-constexpr std::array<std::uint8_t, 2> kPowers{kPowerLow, kPowerHigh};
 
 std::optional<std::uint8_t> AnswerCodeOf(std::uint8_t c) {
   if (c == code::kBandRead || c == code::kWriteBand) return code::kBandRead;
@@ -59,11 +58,9 @@ const ImageCodec& ProtestImageCodec() {
 ProtestImage ProtestImage::FromValues(const BandCodes& band, const ParameterSets& sets) {
   ProtestImage image;
   image.Take(ShortFrame::Build(code::kWriteBand, WriteBandPayload(band)));
-  for (const std::uint8_t power : kPowers) {
-    for (const BandPoint point : kPoints) {
-      const ParameterSet& set = sets[static_cast<std::size_t>(SetIndex(point, power))];
-      image.Take(ShortFrame::Build(code::kWriteBasic, WriteBasicPayload(BlockOf(set, power, point))));
-    }
+  for (const SetRef& ref : AllSets()) {
+    const ParameterSet& set = sets[static_cast<std::size_t>(SetIndex(ref.point, ref.power))];
+    image.Take(ShortFrame::Build(code::kWriteBasic, WriteBasicPayload(BlockOf(set, ref.power, ref.point))));
   }
   return image;
 }
@@ -110,31 +107,9 @@ bool ProtestImageExchange::Start(Chain chain) {
 
 bool ProtestImageExchange::StartRead() {
   if (exchange_.Busy()) return false;
-  image_ = ProtestImage();
-  const auto keep = [this](const CheckedFrame& f) { image_.Take(ByteView(f.ComRece.data(), f.length)); };
-  auto step = [&](std::uint8_t request, std::function<Bytes()> payload, std::uint8_t response, const char* text) {
-    return ChainStep{.request = request, .payload = std::move(payload), .response = response, .onAnswer = keep,
-                     .successText = text};
-  };
+  image_ = std::make_shared<ProtestImage>();
   Chain chain;
-  chain.steps.push_back(step(code::kReadMachine, EmptyPayload, code::kMachineRead, "读取机型和版本信息成功!"));
-  chain.steps.push_back(step(code::kReadBand, EmptyPayload, code::kBandRead, "读取频段成功!"));
-  for (const std::uint8_t power : kPowers) {
-    for (const BandPoint point : kPoints) {
-      // The radio moves to the point before it gives the point's set.
-      chain.steps.push_back(step(
-          code::kSwitchBand,
-          [this, point] {
-            const BandCodes band = image_.Band().value_or(BandCodes{});
-            const std::size_t i = BandIndexOf(point);
-            return SwitchPayload({point, band[i], band[i + 1]});
-          },
-          code::kSwitchBandDone, "切换频率成功!"));
-      chain.steps.back().onAnswer = {};
-      chain.steps.push_back(step(code::kReadBasic, [power, point] { return ReadBasicPayload(power, point); },
-                                 code::kBasicRead, "基本参数读取成功!"));
-    }
-  }
+  chain.steps = ProtestReadSteps(image_, true, AllSets());
   return Start(std::move(chain));
 }
 

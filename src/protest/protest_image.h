@@ -3,6 +3,7 @@
 // stored parameter sets, plus the machine answer that names the radio.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -43,13 +44,13 @@ class ProtestImageExchange : public ui::Window {
   bool StartWrite(const ProtestImage& image);
   bool Busy() const { return exchange_.Busy(); }
   bool Succeeded() const { return succeeded_; }
-  const ProtestImage& image() const { return image_; }
+  const ProtestImage& image() const { return *image_; }
 
  private:
   bool Start(Chain chain);
 
   CommandExchange exchange_;
-  ProtestImage image_;
+  std::shared_ptr<ProtestImage> image_ = std::make_shared<ProtestImage>();
   bool succeeded_ = false;
 };
 

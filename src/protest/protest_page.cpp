@@ -1,5 +1,7 @@
 #include "protest/protest_page.h"
 
+#include "exchange/page_files.h"
+
 namespace trainradio::protest {
 
 namespace {
@@ -65,6 +67,10 @@ ProTestPage::ProTestPage(ProgramState& state)
   OnCommand(kIdOpenFileButton, [this] { OpenParameterFile(); });
   OnCommand(kIdSaveFileButton, [this] { SaveParameterFile(); });
   OnMessage(ui::kWmFrameReceived, [this](const ui::Message& m) { return FrameReceived(m); });
+  OnMessage(kWmOpenBackup, [this](const ui::Message&) -> std::int64_t {
+    ChooseBackup();
+    return 0;
+  });
   OnTimer(kResponseTimerId, [this] { exchange_.OnTimeout(); });
 }
 

@@ -169,6 +169,9 @@ class ProTestPage : public ui::Window {
   // parameter edits change with a file only in file-mark mode, while a write
   // all runs and no file can be opened.)
   bool HasUnsavedEdits() const { return fileFields_.Changed(); }
+  // Shows the band and the sets of a production-test backup; a notice names
+  // a file that is not one, and the page keeps its values.
+  bool OpenBackup(const std::string& path);
 
  protected:
   void OnInitDialog() override;
@@ -216,7 +219,13 @@ class ProTestPage : public ui::Window {
   void WriteBand();
   void ReadBasicButton();
   void ReadBasic();
-  void WriteBasic();
+  // A fine step of a spin goes out alone: a backup and a read-back at each
+  // click would make tuning slow and push the backup from before it out of
+  // the kept ones.
+  void WriteBasic(bool fineStep = false);
+  // A write with the backup before it and the read-back after it, as the
+  // settings ask; both end with the radio back at the page's last switch.
+  Chain Safeguarded(Chain chain);
   void ReadReadings();
   // Switches the transmitter on or off, or (nullopt) sends the selected mode
   // with the transmitter as the buttons left it.
@@ -257,6 +266,7 @@ class ProTestPage : public ui::Window {
   void PortGone();
   void OpenParameterFile();
   void SaveParameterFile();
+  void ChooseBackup();
 
   std::int64_t FrameReceived(const ui::Message& message);
 
@@ -270,6 +280,7 @@ class ProTestPage : public ui::Window {
   bool transmitterOn_ = false;   // which transmit button was pressed last
   bool onAir_ = false;
   BandCodes runBand_{};          // the band a read all switches through, as read
+  std::optional<SwitchRequest> lastSwitch_;  // where the page last put the radio
   std::string machineCode_;      // of the radio on the line, from 0x9A or 0x90
   std::optional<NumberingTicket> ticket_;
   bool sendingInit_ = false;

@@ -2,6 +2,7 @@
 // which answer it waits for and what the answer shows.
 
 #include "core/frequency.h"
+#include "protest/protest_backup.h"
 #include "protest/protest_page.h"
 
 namespace trainradio::protest {
@@ -70,7 +71,8 @@ ChainStep ProTestPage::SwitchStep(BandPoint point, std::optional<SwitchRequest> 
     bandPoint_ = point;
     UpdateHighlight();
     const std::size_t i = BandIndexOf(point);
-    return SwitchPayload(request.value_or(SwitchRequest{point, runBand_[i], runBand_[i + 1]}));
+    lastSwitch_ = request.value_or(SwitchRequest{point, runBand_[i], runBand_[i + 1]});
+    return SwitchPayload(*lastSwitch_);
   };
   return step;
 }
@@ -168,8 +170,9 @@ void ProTestPage::WriteBand() {
   ui::FieldProblems problems;
   CheckBand(problems);
   if (!problems.Report(*this)) return;
-  RunSteps({Step(code::kWriteBand, WriteBandPayload(BandCodesOf(data_.band)), code::kBandWritten, "更改频段成功!")},
-           {.bandWritten = fileFields_.Take()});
+  Chain chain;
+  chain.steps = {Step(code::kWriteBand, WriteBandPayload(BandCodesOf(data_.band)), code::kBandWritten, "更改频段成功!")};
+  Start(Safeguarded(std::move(chain)), {.bandWritten = fileFields_.Take()});
 }
 
 void ProTestPage::ReadBasicButton() {
@@ -178,12 +181,24 @@ void ProTestPage::ReadBasicButton() {
 
 void ProTestPage::ReadBasic() { RunSteps({ReadBasicStep(std::nullopt)}); }
 
-void ProTestPage::WriteBasic() {
+void ProTestPage::WriteBasic(bool fineStep) {
   TakeControls();
   ui::FieldProblems problems;
   CheckParameters(problems);
   if (!problems.Report(*this)) return;
-  RunSteps({WriteBasicStep(EditedBlock())});
+  Chain chain;
+  chain.steps = {WriteBasicStep(EditedBlock())};
+  Start(fineStep ? std::move(chain) : Safeguarded(std::move(chain)));
+}
+
+Chain ProTestPage::Safeguarded(Chain chain) {
+  const auto back = [this]() -> std::optional<ChainStep> {
+    if (!lastSwitch_) return std::nullopt;
+    return SwitchStep(lastSwitch_->point, *lastSwitch_);
+  };
+  if (state_.verifyAfterWrite) chain = WithProtestReadBack(std::move(chain), exchange_, *this, back());
+  if (state_.backupBeforeWrite) chain = WithProtestBackup(std::move(chain), exchange_, state_, back());
+  return chain;
 }
 
 void ProTestPage::ReadReadings() {
@@ -245,7 +260,7 @@ void ProTestPage::Spin(std::size_t field, ui::NotifyArgs& args) {
   if (value > kParameterMax) value = 0;
   data_.parameters[field] = std::to_string(value);
   ShowData();
-  WriteBasic();
+  WriteBasic(true);
   host().Sleep(kSpinPauseMs);
   // The edit already holds the new value; keep the up-down's own position in
   // step instead of letting it count from a position the user never saw.
@@ -323,7 +338,7 @@ void ProTestPage::WriteAll() {
       return r.BandAndSets(records::TestAction::kWriteAll, code, band, sets);
     });
   };
-  Start(std::move(chain), {.bandWritten = fileFields_.Take()});
+  Start(Safeguarded(std::move(chain)), {.bandWritten = fileFields_.Take()});
 }
 
 }  // namespace trainradio::protest

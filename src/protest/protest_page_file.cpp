@@ -1,6 +1,9 @@
 // The transmitter kept in view and never left on, and the parameter file.
 
+#include "backup/backup_file.h"
+#include "core/frequency.h"
 #include "exchange/page_files.h"
+#include "protest/protest_backup.h"
 #include "protest/protest_page.h"
 #include "protest/protest_parameter_file.h"
 
@@ -79,6 +82,36 @@ void ProTestPage::OpenParameterFile() {
   state_.ShowPageFile(handle(), *path);
   const std::string notice = ParameterFileNotice(*path, content);
   if (!notice.empty()) MessageBox(notice, kNoticeCaption, kNoticeFlags);
+}
+
+void ProTestPage::ChooseBackup() {
+  if (!MayReplaceEdits(*this, HasUnsavedEdits())) return;
+  if (const std::optional<std::string> path = ChooseBackupFile(state_, *this)) OpenBackup(*path);
+}
+
+bool ProTestPage::OpenBackup(const std::string& path) {
+  std::string error;
+  const std::optional<backup::Backup> saved = backup::Load(path, kProtestBackupKind, error);
+  if (!saved) {
+    MessageBox(error, kNoticeCaption, kFailureFlags);
+    return false;
+  }
+  ProtestImage image;
+  for (const Bytes& frame : saved->frames) image.Take(frame);
+  TakeControls();
+  if (const std::optional<BandCodes> band = image.Band()) {
+    for (std::size_t i = 0; i < data_.band.size(); ++i) data_.band[i] = FrequencyText((*band)[i]);
+  }
+  const ParameterSets sets = image.Sets();
+  for (const int index : image.Indexes(code::kBasicRead)) {
+    const BasicBlock block = DecodeBasic(*image.Find({code::kBasicRead, index}));
+    const int set = SetIndex(BandPointFromCode(block.bandPointCode), block.powerLevel);
+    if (set >= 0) sets_[static_cast<std::size_t>(set)] = sets[static_cast<std::size_t>(set)];
+  }
+  ShowData();
+  ShowStoredSet();
+  state_.SetStatusText(kStatusOperation, kBackupOpenedText);
+  return true;
 }
 
 void ProTestPage::SaveParameterFile() {

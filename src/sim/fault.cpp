@@ -1,6 +1,7 @@
 #include "sim/fault.h"
 
 #include "core/byte_fields.h"
+#include "sim/wire_layout.h"
 
 namespace trainradio::sim {
 
@@ -41,12 +42,26 @@ Bytes ToLongFrame(ByteView shortFrame, LongForm form) {
 }
 
 Bytes FaultInjector::AlterRequest(Bytes request) {
-  // 0x14: 00 g, then sixteen rows of transmit (3 bytes) and receive (3 bytes).
+  if (plan_.alterNextWrites <= 0 || request.size() <= frame::kOffsetLength || request[0] != frame::kShortStart) {
+    return request;
+  }
+  const auto altered = [&] {
+    const std::size_t checkAt = request[frame::kOffsetLength] + 1u;
+    if (checkAt < request.size()) request[checkAt] = ShortFrame::Check(ByteView(request).first(checkAt));
+    --plan_.alterNextWrites;
+  };
+  // 0x91: the first tuning value of a parameter set, one higher.
+  if (request[frame::kOffsetCode] == wire::kWriteTuning && request.size() > wire::kOffsetTuningPoint + 1) {
+    ++request[wire::kOffsetTuningValues];
+    altered();
+    return request;
+  }
+  // 0x14: 00 g, then sixteen rows of transmit (3 bytes) and receive (3 bytes):
+  // the first programmed transmit frequency, one step lower.
   constexpr std::uint8_t kWriteFrequencies = 0x14;
   constexpr std::size_t kFirstRow = 6, kRowSize = 6, kRows = 16;
   constexpr std::uint32_t kUnprogrammed = 0xFFFFFF;
-  if (plan_.alterNextWrites <= 0 || request.size() < kFirstRow + kRowSize * kRows + 1 ||
-      request[0] != frame::kShortStart || request[frame::kOffsetCode] != kWriteFrequencies) {
+  if (request.size() < kFirstRow + kRowSize * kRows + 1 || request[frame::kOffsetCode] != kWriteFrequencies) {
     return request;
   }
   for (std::size_t r = 0; r < kRows; ++r) {
@@ -54,9 +69,7 @@ Bytes FaultInjector::AlterRequest(Bytes request) {
     const std::uint32_t code = GetU24Be(request, at);
     if (code == kUnprogrammed || code == 0) continue;
     SetU24Be(request, at, code - 1);
-    const std::size_t checkAt = request[frame::kOffsetLength] + 1u;
-    if (checkAt < request.size()) request[checkAt] = ShortFrame::Check(ByteView(request).first(checkAt));
-    --plan_.alterNextWrites;
+    altered();
     return request;
   }
   return request;

@@ -39,8 +39,9 @@ struct FaultPlan {
   LongForm longForm = LongForm::kEa;
   int hangUpAfter = -1;                         // hang up instead of answering once this
                                                 // many responses went out; -1 never
-  int alterNextWrites = 0;                      // frequency writes kept altered: the first
-                                                // programmed transmit frequency one step lower
+  int alterNextWrites = 0;                      // writes kept altered: a frequency write's first
+                                                // programmed transmit frequency one step lower,
+                                                // a parameter set's first value one higher
   bool operator==(const FaultPlan&) const = default;
 };
 

@@ -48,8 +48,9 @@ const char* SimUsage() {
          "  --long N           send N responses as long frames (see --long-form)\n"
          "  --long-form FORM   ea (default), ec or nocheck\n"
          "  --hang-up-after N  close the line instead of sending response N+1\n"
-         "  --alter-writes N   keep the next N frequency writes with their first programmed\n"
-         "                     transmit frequency one step (6.25 kHz) lower\n"
+         "  --alter-writes N   keep the next N frequency or parameter-set writes altered: the\n"
+         "                     first programmed transmit frequency one step (6.25 kHz) lower,\n"
+         "                     the set's first value one higher\n"
          "  --version          show the program's version\n"
          "  --help             show this text\n";
 }

@@ -59,12 +59,7 @@ void TerminalSettingsDialog::ChooseFile(bool save) {
 
 void TerminalSettingsDialog::ChooseBackup() {
   if (!MayReplaceEdits(*this, basicPage_.HasUnsavedEdits() || userPage_.HasUnsavedEdits())) return;
-  ui::FileDialogRequest request;
-  request.filter = kBackupFileFilter;
-  request.defaultExtension = kParameterFileExtension;
-  request.overwritePrompt = false;
-  request.initialFolder = state_.backupDirectory;
-  if (const std::optional<std::string> path = host().FileDialog(this, request)) OpenBackup(*path);
+  if (const std::optional<std::string> path = ChooseBackupFile(state_, *this)) OpenBackup(*path);
 }
 
 bool TerminalSettingsDialog::OpenBackup(const std::string& path) {

@@ -22,8 +22,6 @@ inline constexpr const char* kUserTabCaption = "用户信息";
 inline constexpr const char* kParameterFileFilter = "配置文件(*.ini)|*.ini||";
 inline constexpr const char* kParameterFileExtension = "ini";
 inline constexpr const char* kParameterFileProposedName = "Train";
-inline constexpr const char* kBackupFileFilter = "备份文件(*.ini)|*.ini||";
-inline constexpr const char* kBackupOpenedText = "备份已打开";
 
 ui::DialogTemplate TerminalSettingsDialogTemplate();
 

@@ -1,0 +1,127 @@
+#include "protest/protest_backup.h"
+
+#include <string>
+#include <utility>
+
+#include "core/frequency.h"
+#include "protest/protest_parameter_file.h"
+
+namespace trainradio::protest {
+
+namespace {
+
+ChainStep ReadStep(std::uint8_t request, std::function<Bytes()> payload, std::uint8_t response, const char* text,
+                   const std::shared_ptr<ProtestImage>& image) {
+  return ChainStep{.request = request,
+                   .payload = std::move(payload),
+                   .response = response,
+                   .onAnswer = [image](const CheckedFrame& f) { image->Take(ByteView(f.ComRece.data(), f.length)); },
+                   .successText = text};
+}
+
+}  // namespace
+
+std::vector<SetRef> AllSets() {
+  std::vector<SetRef> sets;
+  for (const std::uint8_t power : {kPowerLow, kPowerHigh}) {
+    for (const BandPoint point : {BandPoint::kLow, BandPoint::kMid, BandPoint::kHigh}) sets.push_back({power, point});
+  }
+  return sets;
+}
+
+std::deque<ChainStep> ProtestReadSteps(const std::shared_ptr<ProtestImage>& image, bool machine,
+                                       const std::vector<SetRef>& sets) {
+  std::deque<ChainStep> steps;
+  if (machine) {
+    steps.push_back(ReadStep(code::kReadMachine, EmptyPayload, code::kMachineRead, "读取机型和版本信息成功!", image));
+  }
+  steps.push_back(ReadStep(code::kReadBand, EmptyPayload, code::kBandRead, "读取频段成功!", image));
+  for (const SetRef& set : sets) {
+    ChainStep toPoint = ReadStep(
+        code::kSwitchBand,
+        [image, point = set.point] {
+          const BandCodes band = image->Band().value_or(BandCodes{});
+          const std::size_t i = BandIndexOf(point);
+          return SwitchPayload({point, band[i], band[i + 1]});
+        },
+        code::kSwitchBandDone, "切换频率成功!", image);
+    toPoint.onAnswer = {};
+    steps.push_back(std::move(toPoint));
+    steps.push_back(ReadStep(
+        code::kReadBasic, [set] { return ReadBasicPayload(set.power, set.point); }, code::kBasicRead,
+        "基本参数读取成功!", image));
+  }
+  return steps;
+}
+
+backup::Saved SaveProtestBackup(ProgramState& state, const ProtestImage& image) {
+  backup::Backup saved;
+  saved.header.kind = kProtestBackupKind;
+  saved.header.port = state.link.DevicePath(state.CurrentPort);
+  for (const auto& [part, frame] : image.parts()) saved.frames.push_back(frame);
+  BandTexts band;
+  const BandCodes codes = image.Band().value_or(BandCodes{});
+  for (std::size_t i = 0; i < band.size(); ++i) band[i] = FrequencyText(codes[i]);
+  const ParameterSets sets = image.Sets();
+  return backup::SaveNew({state.backupDirectory, state.backupKeep}, std::move(saved), image.MachineCode(),
+                         [&](const std::string& file) { return SaveParameterFile(file, band, sets); });
+}
+
+Chain WithProtestBackup(Chain chain, CommandExchange& exchange, ProgramState& state,
+                        std::optional<ChainStep> back) {
+  auto image = std::make_shared<ProtestImage>();
+  std::deque<ChainStep> reads = ProtestReadSteps(image, true, AllSets());
+  ChainStep& last = reads.back();
+  last.onAnswer = [&exchange, &state, image, onAnswer = std::move(last.onAnswer)](const CheckedFrame& f) {
+    onAnswer(f);
+    const backup::Saved saved = SaveProtestBackup(state, *image);
+    if (!saved.result.ok()) {
+      exchange.Fail(kProtestBackupFailedText + saved.result.message);
+      return;
+    }
+    state.AppendLog(0, "\r\n备份: " + saved.path);
+  };
+  if (back) reads.push_back(std::move(*back));
+  for (auto step = reads.rbegin(); step != reads.rend(); ++step) chain.steps.push_front(std::move(*step));
+  return chain;
+}
+
+Chain WithProtestReadBack(Chain chain, CommandExchange& exchange, ui::Window& page, std::optional<ChainStep> back) {
+  auto written = std::make_shared<ProtestImage>();
+  auto readBack = std::make_shared<ProtestImage>();
+  bool writes = false;
+  for (ChainStep& step : chain.steps) {
+    if (step.request != code::kWriteBand && step.request != code::kWriteBasic) continue;
+    writes = true;
+    step.payload = [written, request = step.request, payload = std::move(step.payload)] {
+      Bytes bytes = payload ? payload() : Bytes{};
+      written->Take(ShortFrame::Build(request, bytes));
+      return bytes;
+    };
+  }
+  if (!writes || chain.steps.empty()) return chain;
+  ChainStep& last = chain.steps.back();
+  last.onAnswer = [&exchange, written, readBack, back = std::move(back),
+                   onAnswer = std::move(last.onAnswer)](const CheckedFrame& f) {
+    if (onAnswer) onAnswer(f);
+    std::vector<SetRef> sets;
+    for (const int index : written->Indexes(code::kBasicRead)) {
+      const BasicBlock block = DecodeBasic(*written->Find({code::kBasicRead, index}));
+      sets.push_back({block.powerLevel, BandPointFromCode(block.bandPointCode)});
+    }
+    for (ChainStep& step : ProtestReadSteps(readBack, false, sets)) exchange.Then(std::move(step));
+    if (back && !sets.empty()) exchange.Then(*back);
+  };
+  chain.onDone = [&page, written, readBack, onDone = std::move(chain.onDone)] {
+    const std::vector<ValueDifference> differences = CompareImages(*written, *readBack);
+    if (!differences.empty()) {
+      std::string text = "电台读回的值与写入的不同:";
+      for (const ValueDifference& d : differences) text += "\n" + DifferenceLine(d, "写入", "读回");
+      page.MessageBox(text, kProtestVerifyCaption, ui::mb::kOk | ui::mb::kIconWarning);
+    }
+    if (onDone) onDone();
+  };
+  return chain;
+}
+
+}  // namespace trainradio::protest

@@ -1,0 +1,54 @@
+#pragma once
+// The production-test page's writes with the radio's calibration read and
+// kept before them, and what they sent read back after them.
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "backup/backup_file.h"
+#include "exchange/command_exchange.h"
+#include "exchange/program_state.h"
+#include "protest/protest_image.h"
+#include "ui/window.h"
+
+namespace trainradio::protest {
+
+inline constexpr const char* kProtestBackupKind = "protest";
+inline constexpr const char* kProtestBackupFailedText = "备份失败，未写入电台。\n";
+inline constexpr const char* kProtestVerifyCaption = "写后校验";
+
+// One stored parameter set: its power level and band point.
+struct SetRef {
+  std::uint8_t power = 0;
+  BandPoint point = BandPoint::kNone;
+};
+std::vector<SetRef> AllSets();
+
+// Steps that read into `image`: the machine answer when asked, the band, then
+// each set after a switch to its point (the radio gives the set of the point
+// it is at).
+std::deque<ChainStep> ProtestReadSteps(const std::shared_ptr<ProtestImage>& image, bool machine,
+                                       const std::vector<SetRef>& sets);
+
+// Saves `image` as a production-test backup: the parameter file of its band
+// and sets, plus the answers.
+backup::Saved SaveProtestBackup(ProgramState& state, const ProtestImage& image);
+
+// The chain with the machine answer, the band and every set read ahead of it
+// and saved as a backup; `back` (the page's switch to the point it shows)
+// follows the reads, so that the radio is where the page has it when the
+// write begins. A backup that cannot be saved ends the chain before anything
+// is written, with the reason in a notice.
+Chain WithProtestBackup(Chain chain, CommandExchange& exchange, ProgramState& state,
+                        std::optional<ChainStep> back);
+
+// The chain with what its write steps send read back behind it, `back`
+// after the reads; `page` shows every value the radio holds otherwise in one
+// box before the chain's own end. A chain without write steps comes back
+// unchanged.
+Chain WithProtestReadBack(Chain chain, CommandExchange& exchange, ui::Window& page, std::optional<ChainStep> back);
+
+}  // namespace trainradio::protest
