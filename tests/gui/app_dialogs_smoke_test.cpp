@@ -18,6 +18,10 @@
 
 #include <filesystem>
 
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+
 #include "gui/qt_host.h"
 #include "gui_test_support.h"
 
@@ -31,6 +35,28 @@ TEST_F(AppDialogsSmokeTest, MainWindowLayout) {
   // layout is what is looked at here.
   ui::Window main(host, MainDialogTemplate());
   Render(main, "main_dialog_102");
+}
+
+TEST_F(AppDialogsSmokeTest, SettingsMenuOpen) {
+  ui::Window main(host, MainDialogTemplate());
+  Render(main, "main_dialog_102");
+  auto* bar = host.WidgetOf(main)->findChild<QMenuBar*>();
+  ASSERT_NE(bar, nullptr);
+  QMenu* settings = bar->actions().front()->menu();
+  ASSERT_NE(settings, nullptr);
+  settings->popup(bar->mapToGlobal(QPoint(0, bar->height())));
+  QApplication::processEvents();
+  QStringList texts;
+  for (QAction* action : settings->actions()) {
+    texts << action->text();
+    if (action->text() == QStringLiteral("写前备份(&B)") || action->text() == QStringLiteral("写后校验(&V)")) {
+      EXPECT_TRUE(action->isCheckable());
+    }
+  }
+  EXPECT_TRUE(texts.contains(QStringLiteral("写前备份(&B)")));
+  EXPECT_TRUE(texts.contains(QStringLiteral("打开备份(&O)...")));
+  EXPECT_FALSE(SaveScreenshot(settings, "main_settings_menu").empty());
+  settings->close();
 }
 
 TEST_F(AppDialogsSmokeTest, About) {
