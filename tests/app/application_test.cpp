@@ -187,6 +187,35 @@ TEST(ApplicationTest, FileDialogsOpenInTheFolderLastUsedAlsoAfterARestart) {
   EXPECT_EQ(app.Run(), 0);
 }
 
+TEST(ApplicationTest, TheSafetyMenusStartFromTheSettingsAndAreKeptThere) {
+  TempDir temp;
+  const std::string settingsDir = temp.path() + "/settings";
+  ASSERT_EQ(::mkdir(settingsDir.c_str(), 0700), 0);
+  MapPortsInto(settingsDir);
+  ASSERT_TRUE(UserSettings(settingsDir).SetBackupBeforeWrite(false).ok());
+  {
+    ui::HeadlessHost host;
+    Application app(host, ProgramWindowFactories(), settingsDir);
+    host.ScriptModal(kPortSettingsDialogId, [](ui::Window& w) { w.Click(kIdPortOpenButton); });
+    host.ScriptModal(kMainDialogId, [&](ui::Window& w) {
+      EXPECT_FALSE(w.IsMenuChecked(kIdMenuBackupBeforeWrite));
+      EXPECT_TRUE(w.IsMenuChecked(kIdMenuVerifyAfterWrite));
+      w.ChooseMenu(kIdMenuBackupBeforeWrite);
+      w.ChooseMenu(kIdMenuVerifyAfterWrite);
+      // The backup is looked for where backups are kept.
+      host.AnswerFileDialog(std::nullopt);
+      w.ChooseMenu(kIdMenuOpenBackup);
+      host.Pump();
+      ASSERT_FALSE(host.fileDialogs().empty());
+      EXPECT_EQ(host.fileDialogs().back().request.initialFolder, UserSettings(settingsDir).BackupDirectory());
+      w.Click(kIdMainExitButton);
+    });
+    EXPECT_EQ(app.Run(), 0);
+  }
+  EXPECT_TRUE(UserSettings(settingsDir).BackupBeforeWrite());
+  EXPECT_FALSE(UserSettings(settingsDir).VerifyAfterWrite());
+}
+
 class ScriptedPrompt : public PasswordPrompt {
  public:
   explicit ScriptedPrompt(std::deque<std::optional<std::string>> answers) : answers_(std::move(answers)) {}
