@@ -11,9 +11,11 @@
 // back the sets and band that the read all before it left on the page, as a
 // user copying a radio onto itself would. Medians are compared.
 //
-// "write+safety" is write all as a command-line write makes it safe: the
-// backup read (machine, band, every set) and its file, the same write, then
-// the read-back and the comparison; its ratio is to write all's median.
+// "write+safety" is write all with "写前备份" and "写后校验" on, as the page
+// makes it (and as a command-line write does): the backup read (machine,
+// band, every set, the switch back) and its file, the write, then the
+// read-back and the comparison, up to the closing box; its ratio is to write
+// all's median.
 
 #include <stdlib.h>
 
@@ -32,8 +34,6 @@
 #include "logged_radio.h"
 #include "exchange/program_state.h"
 #include "link/serial_link.h"
-#include "backup/backup_file.h"
-#include "protest/protest_image.h"
 #include "protest/protest_page.h"
 #include "sim/pty_endpoint.h"
 #include "sim/radio_model.h"
@@ -151,36 +151,26 @@ int Run(std::uint32_t baud, std::vector<ChainRun>& chains, const std::string& nu
       chain.floorMs = FloorMs(chain.exchanges, baud);
     }
   }
-  protest::ProtestImageExchange images(state);
-  images.Create(nullptr);
-  auto runImage = [&](auto start) {
-    link.SetNotifyWindow(images.handle());
-    const bool ok = start() && host.RunUntil([&] { return !images.Busy(); }, kTimeoutMs) && images.Succeeded();
-    link.SetNotifyWindow(page.handle());
-    return ok;
-  };
-  const std::string backupPath = numberingPath + ".backup.ini";
+  // Write all with "写前备份" and "写后校验" on.
+  state.backupDirectory = numberingPath + ".backups";
+  state.backupKeep = 0;
+  state.backupBeforeWrite = true;
+  state.verifyAfterWrite = true;
   for (int round = 0; round < kRounds; ++round) {
     host.RunUntil([] { return false; }, kSettleMs);
     host.ClearMessageBoxes();
     const SteadyClock::time_point start = SteadyClock::now();
-    if (!runImage([&] { return images.StartRead(); })) return 1;
-    backup::Backup b;
-    b.header.kind = "protest";
-    for (const auto& [part, frame] : images.image().parts()) b.frames.push_back(frame);
-    if (!backup::Save(backupPath, "ProTest", {{"x", "1"}}, b).ok()) return 1;
-    const std::size_t first = radio.RequestCount();
     page.Click(protest::kIdWriteAllButton);
-    if (!host.RunUntil([&] { return !host.messageBoxes().empty(); }, kTimeoutMs)) return 1;
-    protest::ProtestImage written;
-    for (const Bytes& request : radio.RequestsFrom(first)) written.Take(request);
-    if (!runImage([&] { return images.StartRead(); })) return 1;
-    if (!CompareImages(written, images.image()).empty()) {
-      std::fprintf(stderr, "write all did not verify\n");
+    if (!host.RunUntil([&] { return !host.messageBoxes().empty() && !page.busy(); }, kTimeoutMs)) return 1;
+    // The closing box alone: a failed backup or a difference would say so instead.
+    if (host.messageBoxes().size() != 1 || host.messageBoxes().front().text != "全部数据改写成功!") {
+      std::fprintf(stderr, "the safe write all ended with \"%s\"\n", host.messageBoxes().back().text.c_str());
       return 1;
     }
-    safeMs.push_back(std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count());
+    safeMs.push_back(std::chrono::duration<double, std::milli>(host.lastBoxTime - start).count());
   }
+  state.backupBeforeWrite = false;
+  state.verifyAfterWrite = false;
   link.Close();
   radio.Stop();
   return 0;

@@ -5,9 +5,11 @@
 // Floor: bench/chain_floor.h, with the 100 ms pause the read chain makes
 // before 0x16.
 //
-// "write+safety" is the write as a command-line write makes it safe: the
-// backup read and its file, the same write, then the read-back and the
-// comparison; its ratio is to the bare write's median, the cost of safety.
+// "write+safety" is the same write with "写前备份" and "写后校验" on, as the
+// page makes it (and as a command-line write does): the backup read and its
+// file, the write, then the read-back and the comparison; from the click to
+// the page's buttons coming back. Its ratio is to the bare write's median,
+// the cost of safety.
 
 #include <unistd.h>
 
@@ -15,6 +17,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <tuple>
@@ -27,9 +30,7 @@
 #include "sim/pty_endpoint.h"
 #include "sim/radio_model.h"
 #include "sim/radio_state.h"
-#include "backup/backup_file.h"
 #include "terminal/basic_info_page.h"
-#include "terminal/terminal_image_exchange.h"
 #include "terminal/terminal_settings_dialog.h"
 #include "ui/headless_host.h"
 #include "exchange/frame_message.h"
@@ -97,38 +98,30 @@ int Run(std::uint32_t baud, Result& read, Result& write, Result& safe) {
       if (round == 0) result->floorMs = FloorMs(chainOf(first), baud);
     }
   }
-  // The same write with the backup before it and the verify after it.
-  TerminalImageExchange images(state);
-  images.Create(nullptr);
-  const std::string backupPath = "/tmp/trainradio-bench-backup-" + std::to_string(::getpid()) + ".ini";
-  auto runImage = [&](auto start) {
-    link.SetNotifyWindow(images.handle());
-    const bool ok = start() && host.RunUntil([&] { return !images.Busy(); }, kTimeoutMs) && images.Succeeded();
-    link.SetNotifyWindow(dialog.handle());
-    return ok;
-  };
+  // The same write with "写前备份" and "写后校验" on.
+  char backupDir[] = "/tmp/trainradio-bench-backups.XXXXXX";
+  if (::mkdtemp(backupDir) == nullptr) return 1;
+  state.backupDirectory = backupDir;
+  state.backupKeep = 0;
+  state.backupBeforeWrite = true;
+  state.verifyAfterWrite = true;
   for (int round = 0; round < kRounds; ++round) {
     host.RunUntil([&page] { return page.IsEnabled(kIdWriteButton); }, kTimeoutMs);
+    const std::size_t boxes = host.messageBoxes().size();
     const Clock::time_point start = Clock::now();
-    if (!runImage([&] { return images.StartRead(BasicPagePlan(1)); })) return 1;
-    backup::Backup b;
-    b.header.kind = "terminal";
-    for (const auto& [part, frame] : images.image().parts()) b.frames.push_back(frame);
-    if (!backup::Save(backupPath, "TelSet", {{"ChannelGroup", "1"}}, b).ok()) return 1;
-    const std::size_t first = radio.RequestCount();
-    lastText.clear();
     page.Click(kIdWriteButton);
-    if (!host.RunUntil([&] { return lastText == "\r\n人工功率设置成功!"; }, kTimeoutMs)) return 1;
-    TerminalImage written;
-    for (const Bytes& request : radio.RequestsFrom(first)) written.Take(request);
-    if (!runImage([&] { return images.StartRead(ReadBackPlan(written)); })) return 1;
-    if (!CompareImages(written, images.image()).empty()) {
-      std::fprintf(stderr, "the write did not verify\n");
+    if (!host.RunUntil([&page] { return page.IsEnabled(kIdWriteButton); }, kTimeoutMs)) return 1;
+    safe.measuredMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    // Only the confirmation: a failed backup or a difference would add its own box.
+    if (host.messageBoxes().size() != boxes + 1) {
+      std::fprintf(stderr, "the safe write ended with \"%s\"\n", host.messageBoxes().back().text.c_str());
       return 1;
     }
-    safe.measuredMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
   }
-  std::remove(backupPath.c_str());
+  state.backupBeforeWrite = false;
+  state.verifyAfterWrite = false;
+  std::error_code ec;
+  std::filesystem::remove_all(backupDir, ec);
   link.Close();
   radio.Stop();
   return 0;
