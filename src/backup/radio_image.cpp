@@ -47,6 +47,13 @@ std::vector<ValueDifference> CompareImages(const RadioImage& expected, const Rad
   return differences;
 }
 
+std::string ReadBackText(const std::vector<ValueDifference>& differences) {
+  if (differences.empty()) return {};
+  std::string text = "电台读回的值与写入的不同:";
+  for (const ValueDifference& d : differences) text += "\n" + DifferenceLine(d, "写入", "读回");
+  return text;
+}
+
 std::string DifferenceLine(const ValueDifference& d, const std::string& expectedWord, const std::string& actualWord) {
   return d.label + ": " + expectedWord + " " + (d.expected.empty() ? "-" : d.expected) + ", " + actualWord + " " +
          (d.actual.empty() ? "-" : d.actual);

@@ -77,6 +77,10 @@ class RadioImage {
 // or not at all, in part order. Parts only `actual` holds are not compared.
 std::vector<ValueDifference> CompareImages(const RadioImage& expected, const RadioImage& actual);
 
+// The notice of a read-back that found `differences`, a line each; "" when
+// there are none.
+std::string ReadBackText(const std::vector<ValueDifference>& differences);
+
 // "信道3 发射频率: 写入 4576000, 读回 4575500", with the two words given.
 std::string DifferenceLine(const ValueDifference& d, const std::string& expectedWord, const std::string& actualWord);
 

@@ -113,10 +113,7 @@ Chain WithProtestReadBack(Chain chain, CommandExchange& exchange, ui::Window& pa
     if (back && !sets.empty()) exchange.Then(*back);
   };
   chain.onDone = [&page, written, readBack, onDone = std::move(chain.onDone)] {
-    const std::vector<ValueDifference> differences = CompareImages(*written, *readBack);
-    if (!differences.empty()) {
-      std::string text = "电台读回的值与写入的不同:";
-      for (const ValueDifference& d : differences) text += "\n" + DifferenceLine(d, "写入", "读回");
+    if (const std::string text = ReadBackText(CompareImages(*written, *readBack)); !text.empty()) {
       page.MessageBox(text, kProtestVerifyCaption, ui::mb::kOk | ui::mb::kIconWarning);
     }
     if (onDone) onDone();

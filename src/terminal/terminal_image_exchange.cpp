@@ -103,10 +103,7 @@ Chain WithReadBack(Chain chain, CommandExchange& exchange, ProgramState& state, 
     for (ChainStep& step : ImageReadSteps(ReadBackPlan(*written), state, keep)) exchange.Then(std::move(step));
   };
   chain.onDone = [&page, written, readBack, onDone = std::move(chain.onDone)] {
-    const std::vector<ValueDifference> differences = CompareImages(*written, *readBack);
-    if (!differences.empty()) {
-      std::string text = "电台读回的值与写入的不同:";
-      for (const ValueDifference& d : differences) text += "\n" + DifferenceLine(d, "写入", "读回");
+    if (const std::string text = ReadBackText(CompareImages(*written, *readBack)); !text.empty()) {
       page.MessageBox(text, kVerifyFailedCaption, ui::mb::kOk | ui::mb::kIconWarning);
     }
     if (onDone) onDone();
