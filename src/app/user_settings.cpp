@@ -226,13 +226,14 @@ ProfileResult UserSettings::Check() const {
   }
   struct stat seen {};
   const bool exists = ::stat(ProfilePath().c_str(), &seen) == 0;
-  FileReadResult read = ReadBoundedFile(ProfilePath(), kMaxProfileSize);
+  FileBuffer bytes;
+  FileReadResult read = ReadBoundedFile(ProfilePath(), kMaxProfileSize, bytes);
   if (read.error == FileReadError::kAbsent) return {};
-  const std::string reason = read.ok() ? ContentReason(read.content) : ReadReason(read);
+  const std::string reason = read.ok() ? ContentReason(bytes) : ReadReason(read);
   if (reason.empty()) {
     // The reads that follow use these bytes instead of reading the file again.
     std::lock_guard lock(cache_->mutex);
-    cache_->snapshot = std::make_shared<const IniSnapshot>(IniSnapshot::OfContent(ProfilePath(), std::move(read.content)));
+    cache_->snapshot = std::make_shared<const IniSnapshot>(IniSnapshot::OfContent(ProfilePath(), std::move(bytes)));
     cache_->valid = exists;
     cache_->seen = seen;
     return {};

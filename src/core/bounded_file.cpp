@@ -22,6 +22,10 @@ class Descriptor {
   }
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    std::swap(fd_, other.fd_);
+    return *this;
+  }
   int get() const { return fd_; }
 
  private:
@@ -35,23 +39,30 @@ FileReadResult Failed(FileReadError error, int sysError = 0) {
   return r;
 }
 
-// Reads up to `limit` + 1 bytes (the extra one tells that the file goes on),
-// stopping early once `stopAt` is seen when it is not '\0'.
-FileReadResult ReadUpTo(const std::string& path, std::size_t limit, char stopAt) {
+// Opens `path` for reading when it is a regular file, without waiting on a
+// FIFO; a whole file (`whole`) must also be at most `limit` bytes.
+FileReadResult OpenRegular(const std::string& path, std::size_t limit, bool whole, Descriptor& fd,
+                           struct stat& st) {
   // Non-blocking: opening a FIFO without a writer must not wait, and the type
   // is checked before the first read.
-  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  fd = Descriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (fd.get() < 0) {
     const int err = errno;
     return Failed(err == ENOENT ? FileReadError::kAbsent : FileReadError::kSystem, err);
   }
-  struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return Failed(FileReadError::kSystem, errno);
   if (S_ISDIR(st.st_mode)) return Failed(FileReadError::kDirectory);
   if (!S_ISREG(st.st_mode)) return Failed(FileReadError::kNotRegular);
-  if (stopAt == '\0' && static_cast<std::uint64_t>(st.st_size) > limit) {
-    return Failed(FileReadError::kTooLarge);
-  }
+  if (whole && static_cast<std::uint64_t>(st.st_size) > limit) return Failed(FileReadError::kTooLarge);
+  return {};
+}
+
+// Reads up to `limit` + 1 bytes (the extra one tells that the file goes on),
+// stopping early once `stopAt` is seen when it is not '\0'.
+FileReadResult ReadUpTo(const std::string& path, std::size_t limit, char stopAt) {
+  Descriptor fd(-1);
+  struct stat st {};
+  if (FileReadResult opened = OpenRegular(path, limit, stopAt == '\0', fd, st); !opened.ok()) return opened;
 
   FileReadResult r;
   // A whole file is read straight into the text in one go (a settings file of
@@ -93,6 +104,33 @@ FileReadResult ReadUpTo(const std::string& path, std::size_t limit, char stopAt)
 
 FileReadResult ReadBoundedFile(const std::string& path, std::size_t maxBytes) {
   return ReadUpTo(path, maxBytes, '\0');
+}
+
+FileReadResult ReadBoundedFile(const std::string& path, std::size_t maxBytes, FileBuffer& into) {
+  into = FileBuffer();
+  Descriptor fd(-1);
+  struct stat st {};
+  if (FileReadResult opened = OpenRegular(path, maxBytes, true, fd, st); !opened.ok()) return opened;
+  // Room for the size fstat gave and the read that finds the end; nothing is
+  // cleared first. A file that grows meanwhile is read on in bigger room.
+  into = FileBuffer(std::min(maxBytes, static_cast<std::size_t>(st.st_size)) + 1);
+  for (;;) {
+    if (into.size() == into.capacity()) into.Reserve(std::min(2 * into.capacity(), maxBytes + 1));
+    const ssize_t n = ::read(fd.get(), into.data() + into.size(), into.capacity() - into.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      into = FileBuffer();
+      return Failed(FileReadError::kSystem, err);
+    }
+    if (n == 0) break;
+    into.SetSize(into.size() + static_cast<std::size_t>(n));
+    if (into.size() > maxBytes) {
+      into = FileBuffer();
+      return Failed(FileReadError::kTooLarge);
+    }
+  }
+  return {};
 }
 
 FileReadResult ReadFirstLine(const std::string& path, std::size_t maxBytes) {

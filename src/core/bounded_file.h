@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <string>
 
+#include "core/file_buffer.h"
+
 namespace trainradio {
 
 enum class FileReadError {
@@ -28,6 +30,9 @@ struct FileReadResult {
 
 // The whole of `path` when it is a regular file of at most `maxBytes` bytes.
 FileReadResult ReadBoundedFile(const std::string& path, std::size_t maxBytes);
+// The same into `into` instead of the result's content, for a file that may
+// be megabytes and is kept as it was read.
+FileReadResult ReadBoundedFile(const std::string& path, std::size_t maxBytes, FileBuffer& into);
 
 // The first line of the regular file `path`, without its LF or CR LF, reading
 // no more than `maxBytes` bytes: kTooLarge when those bytes hold no line end

@@ -84,10 +84,10 @@ class FileDescriptor {
   int fd_;
 };
 
-ProfileResult LoadFile(const std::string& path, std::string& content, struct stat* info,
+ProfileResult LoadFile(const std::string& path, FileBuffer& content, struct stat* info,
                        std::string_view verb) {
   auto failure = [&](int err) { return Failure(ErrnoError(err), verb, path, ErrnoText(err)); };
-  content.clear();
+  content = FileBuffer();
   // Non-blocking so that a FIFO in the way cannot hang the caller.
   FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (fd.get() < 0) {
@@ -105,26 +105,25 @@ ProfileResult LoadFile(const std::string& path, std::string& content, struct sta
     return Failure(ProfileError::kIoError, verb, path, "文件过大");
   }
   if (info) *info = st;
-  // Read straight into the text; a file that grows meanwhile is read on in steps.
-  std::size_t used = 0;
-  content.resize(static_cast<std::size_t>(st.st_size) + 1);
+  // Straight into room for the size fstat gave and the read that finds the
+  // end, nothing cleared first; a file that grows meanwhile is read on.
+  content = FileBuffer(static_cast<std::size_t>(st.st_size) + 1);
   for (;;) {
-    if (used == content.size()) content.resize(std::min(content.size() * 2, kMaxFileSize + 1));
-    const ssize_t n = read(fd.get(), content.data() + used, content.size() - used);
+    if (content.size() == content.capacity()) content.Reserve(std::min(2 * content.capacity(), kMaxFileSize + 1));
+    const ssize_t n = read(fd.get(), content.data() + content.size(), content.capacity() - content.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       const int err = errno;
-      content.clear();
+      content = FileBuffer();
       return failure(err);
     }
     if (n == 0) break;
-    used += static_cast<std::size_t>(n);
-    if (used > kMaxFileSize) {
-      content.clear();
+    content.SetSize(content.size() + static_cast<std::size_t>(n));
+    if (content.size() > kMaxFileSize) {
+      content = FileBuffer();
       return Failure(ProfileError::kIoError, verb, path, "文件过大");
     }
   }
-  content.resize(used);
   return {};
 }
 

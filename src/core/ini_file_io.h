@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/file_buffer.h"
 #include "core/ini_profile.h"
 
 namespace trainradio::ini_detail {
@@ -24,7 +25,7 @@ ProfileResult WriteFailure(const std::string& path, int err);
 
 // Whole file into `content`. kNotFound when it does not exist. `verb` opens the
 // message: the caller's view of what failed.
-ProfileResult LoadFile(const std::string& path, std::string& content, struct stat* info, std::string_view verb);
+ProfileResult LoadFile(const std::string& path, FileBuffer& content, struct stat* info, std::string_view verb);
 
 // Writes `content` to a new file beside `path` and renames it over `path`, so
 // that readers and crashes see either the old or the new file; `existing`

@@ -1,5 +1,7 @@
 #include "core/ini_index.h"
 
+#include <cstring>
+
 namespace trainradio::ini_detail {
 
 // ASCII letters fold; a two-byte character must match exactly, so its trail
@@ -60,20 +62,107 @@ std::optional<std::string_view> SectionName(std::string_view body) {
   return Trim(body.substr(1, *close - 1));
 }
 
-// Hash of a name that agrees with NamesEqual.
-std::uint64_t NameHash(std::string_view s) {
-  std::uint64_t h = 14695981039346656037ull;
-  for (std::size_t i = 0; i < s.size();) {
-    if (CharLengthAt(s, i) == 2) {
-      h = (h ^ static_cast<unsigned char>(s[i])) * 1099511628211ull;
-      h = (h ^ static_cast<unsigned char>(s[i + 1])) * 1099511628211ull;
-      i += 2;
-    } else {
-      h = (h ^ static_cast<unsigned char>(AsciiLower(s[i]))) * 1099511628211ull;
-      ++i;
+IniIndex::IniIndex(std::string_view content) : content_(content) {
+  Section* open = nullptr;
+  const char* const base = content.data();
+  const std::size_t size = content.size();
+  std::size_t pos = 0;
+  while (pos < size) {
+    // Only a line whose first non-blank byte is '[' can be a header; the rest
+    // is stepped over with one memchr per line.
+    std::size_t first = pos;
+    while (first < size && IsBlank(base[first])) ++first;
+    if (first >= size || base[first] != '[') {
+      const void* lf = first < size ? std::memchr(base + first, '\n', size - first) : nullptr;
+      pos = lf == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(lf) - base) + 1;
+      continue;
+    }
+    const LineSpan line = LineAt(content, pos);
+    pos = line.next;
+    const auto name = SectionName(Body(content, line));
+    if (!name) continue;
+    if (open) open->bodyEnd = line.begin;
+    open = nullptr;
+    // Only the first section of a name counts.
+    auto [it, added] = sections_.try_emplace(*name);
+    if (added) {
+      open = &it->second;
+      open->bodyBegin = line.next;
+      open->bodyEnd = size;
     }
   }
-  return h;
+}
+
+KeyTable::KeyTable(std::string_view content, std::size_t begin, std::size_t end, std::size_t& insertAt) {
+  insertAt = begin;
+  // The key lines in file order, as slots; a key line has at least 3 bytes
+  // ("k=" and its end), which bounds how many there can be. Only the room
+  // used is ever touched.
+  FileBuffer found(((end - begin) / 3 + 1) * sizeof(Slot));
+  auto* lines = reinterpret_cast<Slot*>(found.data());
+  std::size_t count = 0;
+  const char* const base = content.data();
+  std::size_t pos = begin;
+  // As KeyLineAt, inline: this loop runs once for every line of the section.
+  while (pos < end) {
+    const void* lf = std::memchr(base + pos, '\n', end - pos);
+    const std::size_t next = lf == nullptr ? end : static_cast<std::size_t>(static_cast<const char*>(lf) - base) + 1;
+    std::size_t first = pos;
+    const std::size_t lineBegin = pos;
+    pos = next;
+    while (first < next && IsBlank(base[first])) ++first;
+    if (first == next || base[first] == '\n' || (base[first] == '\r' && (first + 1 == next || base[first + 1] == '\n'))) {
+      continue;  // blank
+    }
+    insertAt = next;
+    if (base[first] == ';') continue;
+    const void* eq = std::memchr(base + first, '=', next - first);
+    if (eq == nullptr) continue;
+    std::size_t nameEnd = static_cast<std::size_t>(static_cast<const char*>(eq) - base);
+    while (nameEnd > first && IsBlank(base[nameEnd - 1])) --nameEnd;
+    lines[count++] = Slot{static_cast<std::uint32_t>(NameHash(content.substr(first, nameEnd - first))),
+                          static_cast<std::uint32_t>(lineBegin + 1)};
+  }
+  if (count == 0) return;
+
+  std::size_t capacity = 16;
+  while (capacity < 2 * count) capacity *= 2;
+  slots_ = FileBuffer(capacity * sizeof(Slot), true);
+  mask_ = capacity - 1;
+  auto* slots = reinterpret_cast<Slot*>(slots_.data());
+  constexpr std::size_t kAhead = 16;  // the table is far larger than the cache
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i + kAhead < count) __builtin_prefetch(&slots[lines[i + kAhead].hash & mask_], 1);
+    const Slot& add = lines[i];
+    for (std::size_t at = add.hash & mask_;; at = (at + 1) & mask_) {
+      Slot& slot = slots[at];
+      if (slot.line == 0) {
+        slot = add;
+        break;
+      }
+      // A later line of a name already there does not count.
+      if (slot.hash == add.hash && NamesEqual(NameOf(content, slot), NameOf(content, add))) break;
+    }
+  }
+}
+
+std::string_view KeyTable::NameOf(std::string_view content, const Slot& slot) {
+  const std::optional<KeyLine> key = KeyLineAt(content, LineAt(content, slot.line - 1));
+  return content.substr(key->nameBegin, key->nameSize);
+}
+
+std::optional<KeyLine> KeyTable::Find(std::string_view content, std::string_view name) const {
+  if (mask_ == 0) return std::nullopt;
+  const auto hash = static_cast<std::uint32_t>(NameHash(name));
+  const Slot* slots = Slots();
+  for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
+    const Slot& slot = slots[at];
+    if (slot.line == 0) return std::nullopt;
+    if (slot.hash == hash) {
+      std::optional<KeyLine> key = KeyLineAt(content, LineAt(content, slot.line - 1));
+      if (NamesEqual(content.substr(key->nameBegin, key->nameSize), name)) return key;
+    }
+  }
 }
 
 }  // namespace trainradio::ini_detail

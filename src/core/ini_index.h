@@ -5,10 +5,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "core/file_buffer.h"
 
 namespace trainradio::ini_detail {
 
@@ -54,8 +57,43 @@ std::string_view Body(std::string_view content, const LineSpan& line);
 // The trimmed name of a section header line, or nullopt for any other line.
 std::optional<std::string_view> SectionName(std::string_view body);
 
-// Hash of a name that agrees with NamesEqual.
-std::uint64_t NameHash(std::string_view s);
+// Eight bytes with every ASCII capital turned small; other bytes, also those
+// of two-byte characters, stay.
+inline std::uint64_t FoldWord(std::uint64_t x) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  const std::uint64_t low7 = x & ~kHigh;
+  const std::uint64_t atLeastA = low7 + (0x80 - 'A') * kOnes;
+  const std::uint64_t aboveZ = low7 + (0x80 - 'Z' - 1) * kOnes;
+  const std::uint64_t capital = atLeastA & ~aboveZ & ~x & kHigh;
+  return x | (capital >> 2);
+}
+
+// Hash of a name that agrees with NamesEqual: names it finds equal are equal
+// byte for byte once every ASCII letter is folded, whatever the characters.
+// Eight bytes a step, inline: the index hashes every key of a section it is
+// asked for.
+inline std::uint64_t NameHash(std::string_view s) {
+  constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
+  std::uint64_t h = s.size() * kMul;
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, s.data() + i, 8);
+    h = (h ^ FoldWord(word)) * kMul;
+    h ^= h >> 32;
+  }
+  if (i < s.size()) {
+    std::uint64_t word = 0;
+    for (std::size_t k = 0; i + k < s.size(); ++k) {
+      word |= static_cast<std::uint64_t>(static_cast<unsigned char>(s[i + k])) << (8 * k);
+    }
+    h = (h ^ FoldWord(word)) * kMul;
+  }
+  h ^= h >> 29;
+  h *= 0xBF58476D1CE4E5B9ull;
+  return h ^ (h >> 32);
+}
 
 struct NameHasher {
   std::size_t operator()(std::string_view s) const { return NameHash(s); }
@@ -65,62 +103,52 @@ struct NameEqual {
 };
 
 // A key line: its value lies between `valueBegin` (behind the '=') and `end`.
-// Offsets into the file, which is far below 4 GiB (kMaxFileSize); small, as a
-// big section holds many of them.
 struct KeyLine {
-  std::uint32_t nameBegin = 0;
-  std::uint32_t nameSize = 0;
-  std::uint32_t begin = 0;
-  std::uint32_t valueBegin = 0;
-  std::uint32_t end = 0;
-  std::uint32_t next = 0;
+  std::size_t nameBegin = 0;
+  std::size_t nameSize = 0;
+  std::size_t begin = 0;
+  std::size_t valueBegin = 0;
+  std::size_t end = 0;
+  std::size_t next = 0;
 };
 
-// The keys of one section, first line of each name only. Open addressing over
-// one array, so that a section of 100000 keys indexes in a few milliseconds.
+// The key of a line, or nullopt for a blank line, a comment or a line without
+// '='. A line starting with '[' that is no section header may still be a key.
+inline std::optional<KeyLine> KeyLineAt(std::string_view content, const LineSpan& line) {
+  const std::string_view body = Body(content, line);
+  if (body.empty() || body.front() == ';') return std::nullopt;
+  // No byte of a two-byte character can be '=', so the first '=' byte is it.
+  const std::size_t eq = body.find('=');
+  if (eq == std::string_view::npos) return std::nullopt;
+  const std::string_view name = Trim(body.substr(0, eq));
+  const auto bodyBegin = static_cast<std::size_t>(body.data() - content.data());
+  return KeyLine{static_cast<std::size_t>(name.data() - content.data()), name.size(), line.begin,
+                 bodyBegin + eq + 1, line.end, line.next};
+}
+
+// The keys of one section, first line of each name only: open addressing over
+// one array of (hash, line) pairs, the rest found again from the line when
+// asked for, so that a section of 100000 keys costs two small arrays.
 class KeyTable {
  public:
-  // `lines` in file order, their names in `content`.
-  KeyTable(std::string_view content, std::vector<KeyLine> lines) : content_(content), lines_(std::move(lines)) {
-    std::size_t capacity = 16;
-    while (capacity < 2 * lines_.size()) capacity *= 2;
-    slots_.assign(capacity, Slot{});
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-      const auto hash = static_cast<std::uint32_t>(NameHash(Name(lines_[i])));
-      std::size_t at = hash & (capacity - 1);
-      for (;; at = (at + 1) & (capacity - 1)) {
-        Slot& slot = slots_[at];
-        if (slot.line == 0) {
-          slot = Slot{static_cast<std::uint32_t>(hash), static_cast<std::uint32_t>(i + 1)};
-          break;
-        }
-        if (slot.hash == hash && NamesEqual(Name(lines_[slot.line - 1]), Name(lines_[i]))) break;
-      }
-    }
-  }
   KeyTable() = default;
 
-  const KeyLine* Find(std::string_view name) const {
-    if (slots_.empty()) return nullptr;
-    const auto hash = static_cast<std::uint32_t>(NameHash(name));
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-      const Slot& slot = slots_[at];
-      if (slot.line == 0) return nullptr;
-      if (slot.hash == hash && NamesEqual(Name(lines_[slot.line - 1]), name)) return &lines_[slot.line - 1];
-    }
-  }
+  // The key lines of content[begin, end); `insertAt` gets the end of the last
+  // non-blank line (`begin` when there is none).
+  KeyTable(std::string_view content, std::size_t begin, std::size_t end, std::size_t& insertAt);
+
+  std::optional<KeyLine> Find(std::string_view content, std::string_view name) const;
 
  private:
   struct Slot {
     std::uint32_t hash = 0;  // the low bits of the name's hash
-    std::uint32_t line = 0;  // index + 1 into lines_; 0 for an empty slot
+    std::uint32_t line = 0;  // offset + 1 of the key's line; 0 for an empty slot
   };
-  std::string_view Name(const KeyLine& line) const { return content_.substr(line.nameBegin, line.nameSize); }
+  static std::string_view NameOf(std::string_view content, const Slot& slot);
+  const Slot* Slots() const { return reinterpret_cast<const Slot*>(slots_.data()); }
 
-  std::string_view content_;
-  std::vector<KeyLine> lines_;
-  std::vector<Slot> slots_;
+  FileBuffer slots_;
+  std::size_t mask_ = 0;
 };
 
 struct Section {
@@ -132,68 +160,32 @@ struct Section {
   KeyTable keys;
 };
 
-// The sections and keys of a file's bytes, found in one pass over the lines;
-// the keys of a section are indexed on the first lookup in it. Names are views
-// into the bytes, which must outlive the index.
+// The sections of a file's bytes, found in one pass over the lines; the keys
+// of a section are indexed on the first lookup in it, so that sections never
+// asked for cost only that pass. Names are views into the bytes, which must
+// outlive the index.
 class IniIndex {
  public:
-  explicit IniIndex(std::string_view content) : content_(content) {
-    Section* open = nullptr;
-    std::size_t pos = 0;
-    while (pos < content.size()) {
-      const LineSpan line = LineAt(content, pos);
-      pos = line.next;
-      const auto name = SectionName(Body(content, line));
-      if (!name) continue;
-      if (open) open->bodyEnd = line.begin;
-      open = nullptr;
-      // Only the first section of a name counts.
-      auto [it, added] = sections_.try_emplace(*name);
-      if (added) {
-        open = &it->second;
-        open->bodyBegin = line.next;
-        open->bodyEnd = content.size();
-      }
-    }
-  }
+  explicit IniIndex(std::string_view content);
 
   // The first section of the name (GBK), its keys indexed; nullptr when absent.
   Section* Find(std::string_view section) {
     auto it = sections_.find(section);
     if (it == sections_.end()) return nullptr;
     Section& s = it->second;
-    if (!s.indexed) IndexKeys(s);
+    if (!s.indexed) {
+      s.keys = KeyTable(content_, s.bodyBegin, s.bodyEnd, s.insertAt);
+      s.indexed = true;
+    }
     return &s;
   }
 
- private:
-  void IndexKeys(Section& s) {
-    s.indexed = true;
-    s.insertAt = s.bodyBegin;
-    std::vector<KeyLine> lines;
-    // Room for the shortest lines; pages never written are never touched.
-    lines.reserve((s.bodyEnd - s.bodyBegin) / 8);
-    std::size_t pos = s.bodyBegin;
-    while (pos < s.bodyEnd) {
-      const LineSpan line = LineAt(content_, pos);
-      pos = line.next;
-      const std::string_view body = Body(content_, line);
-      if (Trim(body).empty()) continue;
-      s.insertAt = line.next;
-      if (body.front() == ';') continue;
-      // A line starting with '[' that is no section header may still be a key.
-      const auto eq = FindChar(body, '=', false);
-      if (!eq) continue;
-      const auto bodyBegin = static_cast<std::size_t>(body.data() - content_.data());
-      const std::string_view name = Trim(body.substr(0, *eq));
-      lines.push_back(KeyLine{static_cast<std::uint32_t>(name.data() - content_.data()),
-                              static_cast<std::uint32_t>(name.size()), static_cast<std::uint32_t>(line.begin),
-                              static_cast<std::uint32_t>(bodyBegin + *eq + 1),
-                              static_cast<std::uint32_t>(line.end), static_cast<std::uint32_t>(line.next)});
-    }
-    s.keys = KeyTable(content_, std::move(lines));
+  // The key's line in the section, when both are there.
+  std::optional<KeyLine> FindKey(Section& section, std::string_view key) const {
+    return section.keys.Find(content_, key);
   }
 
+ private:
   std::string_view content_;
   std::unordered_map<std::string_view, Section, NameHasher, NameEqual> sections_;
 };

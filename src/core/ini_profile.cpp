@@ -114,9 +114,10 @@ struct Change {
 };
 
 // The file's bytes with the changes of one section applied in order, as if
-// each had been made to the result of the one before.
-std::string ApplyChanges(std::string_view content, std::string_view section,
-                         const std::vector<Names>& names, const std::vector<Change>& changes) {
+// each had been made to the result of the one before; nullopt when they
+// leave every byte as it was.
+std::optional<FileBuffer> ApplyChanges(std::string_view content, std::string_view section,
+                                       const std::vector<Names>& names, const std::vector<Change>& changes) {
   IniIndex index(content);
   Section* found = index.Find(section);
   const std::string eol(LineEnd(content));
@@ -133,7 +134,7 @@ std::string ApplyChanges(std::string_view content, std::string_view section,
     std::optional<std::string> value;
     if (changes[i].value) value = CleanValue(*changes[i].value);
     if (found) {
-      if (const KeyLine* line = found->keys.Find(key)) {
+      if (const std::optional<KeyLine> line = index.FindKey(*found, key)) {
         // A removal always comes alone, so a later change never meets a removed line.
         edits[line->begin] = {*line, std::move(value)};
         continue;
@@ -148,31 +149,42 @@ std::string ApplyChanges(std::string_view content, std::string_view section,
     addedIndex.emplace(added.back().first, added.size() - 1);
   }
 
-  std::string out;
-  out.reserve(content.size() + 64 * added.size() + 64);
+  // Saving the values a file already holds is common (a page saved again):
+  // the file is then neither copied nor written.
+  bool differs = !added.empty();
+  std::size_t grows = 0;
+  for (const auto& [at, edit] : edits) {
+    const auto& [line, value] = edit;
+    if (!value || *value != content.substr(line.valueBegin, line.end - line.valueBegin)) differs = true;
+    if (value) grows += value->size();
+  }
+  if (!differs) return std::nullopt;
+
+  std::string addedLines;
+  for (const auto& [key, value] : added) addedLines += key + "=" + value + eol;
+  FileBuffer out(content.size() + grows + addedLines.size() + names.front().section.size() + 8);
   std::size_t pos = 0;
   for (const auto& [at, edit] : edits) {
     const auto& [line, value] = edit;
     if (value) {
-      out.append(content.substr(pos, line.valueBegin - pos));
-      out += *value;
+      out.Append(content.substr(pos, line.valueBegin - pos));
+      out.Append(*value);
       pos = line.end;
     } else {
-      out.append(content.substr(pos, line.begin - pos));
+      out.Append(content.substr(pos, line.begin - pos));
       pos = line.next;
     }
   }
-  std::string addedLines;
-  for (const auto& [key, value] : added) addedLines += key + "=" + value + eol;
   const std::size_t insertAt = found ? found->insertAt : content.size();
-  out.append(content.substr(pos, insertAt - pos));
+  out.Append(content.substr(pos, insertAt - pos));
   if (!added.empty()) {
     // Added behind the file's last line: complete that line first.
-    if (insertAt == content.size()) out += LineEndToAdd(content, eol);
-    if (!found) out += "[" + names.front().section + "]" + eol;
-    out += addedLines;
+    if (insertAt == content.size()) out.Append(LineEndToAdd(content, eol));
+    if (!found) out.Append("[" + names.front().section + "]" + eol);
+    out.Append(addedLines);
   }
-  out.append(content.substr(insertAt));
+  out.Append(content.substr(insertAt));
+  if (out.view() == content) return std::nullopt;
   return out;
 }
 
@@ -189,7 +201,7 @@ ProfileResult Modify(const std::string& path, std::string_view section,
   }
 
   const std::string target = WriteTarget(path);
-  std::string content;
+  FileBuffer content;
   struct stat info {};
   ProfileResult loaded = LoadFile(target, content, &info, kWriteVerb);
   const bool exists = loaded.ok();
@@ -199,10 +211,10 @@ ProfileResult Modify(const std::string& path, std::string_view section,
   }
   if (names.empty()) return {};
 
-  const std::string changed = ApplyChanges(content, names.front().section, names, changes);
   // Removing an absent key creates no file and touches none.
-  if (changed == content && (exists || changed.empty())) return {};
-  return ReplaceFile(target, changed, exists ? &info : nullptr, exactMode);
+  const std::optional<FileBuffer> changed = ApplyChanges(content, names.front().section, names, changes);
+  if (!changed) return {};
+  return ReplaceFile(target, changed->view(), exists ? &info : nullptr, exactMode);
 }
 
 // A stored value as read through a buffer of `bufferSize` bytes, whole GBK
@@ -232,7 +244,9 @@ ProfileResult WriteWholeFile(const std::string& path, std::string_view content) 
 struct IniSnapshot::Impl {
   std::string path;
   ProfileResult loaded;
-  std::string content;
+  FileBuffer bytes;  // the file as read
+  std::string text;  // or as given
+  std::string_view content;
   IniIndex index{std::string_view()};
 };
 
@@ -256,9 +270,9 @@ std::string IniSnapshot::ReadString(std::string_view section, std::string_view k
   r = impl_->loaded;
   if (!r.ok()) return std::string(defaultValue);
 
-  const Section* found = impl_->index.Find(names->section);
+  Section* found = impl_->index.Find(names->section);
   if (!found) return std::string(defaultValue);
-  const KeyLine* line = found->keys.Find(names->key);
+  const std::optional<KeyLine> line = impl_->index.FindKey(*found, names->key);
   if (!line) return std::string(defaultValue);
 
   return BufferedValue(StoredValue(impl_->content, *line), bufferSize);
@@ -291,15 +305,28 @@ IniProfile::IniProfile(std::string path) : path_(std::move(path)) {}
 IniSnapshot IniSnapshot::OfContent(std::string path, std::string content) {
   auto impl = std::make_unique<Impl>();
   impl->path = std::move(path);
-  impl->content = std::move(content);
+  impl->text = std::move(content);
+  impl->content = impl->text;
   impl->index = IniIndex(impl->content);
   return IniSnapshot(std::move(impl));
 }
 
+IniSnapshot IniSnapshot::OfContent(std::string path, FileBuffer content) {
+  auto impl = std::make_unique<Impl>();
+  impl->path = std::move(path);
+  impl->bytes = std::move(content);
+  impl->content = impl->bytes.view();
+  impl->index = IniIndex(impl->content);
+  return IniSnapshot(std::move(impl));
+}
+
+std::string_view IniSnapshot::Content() const { return impl_->content; }
+
 IniSnapshot IniProfile::Snapshot() const {
   auto impl = std::make_unique<IniSnapshot::Impl>();
   impl->path = path_;
-  impl->loaded = LoadFile(path_, impl->content, nullptr, kReadVerb);
+  impl->loaded = LoadFile(path_, impl->bytes, nullptr, kReadVerb);
+  impl->content = impl->bytes.view();
   impl->index = IniIndex(impl->content);
   return IniSnapshot(std::move(impl));
 }
@@ -326,10 +353,10 @@ ProfileResult IniProfile::ReadKeys(std::string_view section, const std::vector<s
   for (std::size_t i = 0; i < keys.size(); ++i) {
     const auto names = EncodeNames(section, keys[i]);
     if (!names) return Failure(ProfileError::kBadName, kReadVerb, path_, "节名或键名无效");
-    const Section* found = file.index.Find(names->section);
+    Section* found = file.index.Find(names->section);
     if (!found) continue;
     if (sectionFound) *sectionFound = true;
-    const KeyLine* line = found->keys.Find(names->key);
+    const std::optional<KeyLine> line = file.index.FindKey(*found, names->key);
     if (!line) continue;
     out[i].value = BufferedValue(StoredValue(file.content, *line), bufferSize);
     const auto begin = file.content.begin();

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/file_buffer.h"
+
 namespace trainradio {
 
 enum class ProfileError {
@@ -41,6 +43,10 @@ class IniSnapshot {
   // A snapshot of bytes the caller has read from `path` already, so that a
   // file checked on its own is not read twice.
   static IniSnapshot OfContent(std::string path, std::string content);
+  static IniSnapshot OfContent(std::string path, FileBuffer content);
+
+  // The bytes the snapshot reads from ("" when the file could not be read).
+  std::string_view Content() const;
 
   // How the file was read: kNone, kNotFound for a missing file (every read
   // gives its default), or the error of a file that cannot be read.
