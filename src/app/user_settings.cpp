@@ -163,26 +163,20 @@ std::string ReadReason(const FileReadResult& read) {
   return {};
 }
 
+constexpr const char* kNulReason = "含有空字节，不是文本文件";
+
+// The reason a file whose first stray line is `number` (0: none) is not a
+// settings file, or "".
+std::string StrayLineReason(std::size_t number) {
+  if (number == 0) return {};
+  return "第 " + std::to_string(number) + " 行既不是 [节] 也不是 键=值";
+}
+
 // The reason the bytes are not a settings file, or "" when every line is a
 // section, a key, a comment or blank.
-std::string ContentReason(std::string_view content) {
-  if (content.find('\0') != std::string_view::npos) return "含有空字节，不是文本文件";
-  std::size_t number = 0;
-  while (!content.empty()) {
-    ++number;
-    const std::size_t lf = content.find('\n');
-    std::string_view line = content.substr(0, lf);
-    content.remove_prefix(lf == std::string_view::npos ? content.size() : lf + 1);
-    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) {
-      line.remove_suffix(1);
-    }
-    if (line.empty() || line.front() == ';' || line.front() == '#') continue;
-    if (line.front() == '[' && line.find(']') != std::string_view::npos) continue;
-    if (line.find('=') != std::string_view::npos) continue;
-    return "第 " + std::to_string(number) + " 行既不是 [节] 也不是 键=值";
-  }
-  return {};
+std::string ContentReason(const std::string& content) {
+  if (content.find('\0') != std::string::npos) return kNulReason;
+  return StrayLineReason(IniSnapshot::OfContent({}, content).StrayLine());
 }
 
 }  // namespace
@@ -229,11 +223,19 @@ ProfileResult UserSettings::Check() const {
   FileBuffer bytes;
   FileReadResult read = ReadBoundedFile(ProfilePath(), kMaxProfileSize, bytes);
   if (read.error == FileReadError::kAbsent) return {};
-  const std::string reason = read.ok() ? ContentReason(bytes) : ReadReason(read);
+  // The file is checked by the pass that indexes it, so that it is gone
+  // through once; the reads that follow use that index.
+  std::shared_ptr<const IniSnapshot> snapshot;
+  std::string reason = ReadReason(read);
+  if (read.ok() && std::memchr(bytes.data(), '\0', bytes.size()) != nullptr) {
+    reason = kNulReason;
+  } else if (read.ok()) {
+    snapshot = std::make_shared<const IniSnapshot>(IniSnapshot::OfContent(ProfilePath(), std::move(bytes)));
+    reason = StrayLineReason(snapshot->StrayLine());
+  }
   if (reason.empty()) {
-    // The reads that follow use these bytes instead of reading the file again.
     std::lock_guard lock(cache_->mutex);
-    cache_->snapshot = std::make_shared<const IniSnapshot>(IniSnapshot::OfContent(ProfilePath(), std::move(bytes)));
+    cache_->snapshot = std::move(snapshot);
     cache_->valid = exists;
     cache_->seen = seen;
     return {};
@@ -404,9 +406,12 @@ ProfileResult UserSettings::SetPortOverride(std::uint32_t port, const std::strin
 std::vector<std::string> UserSettings::ApplyPortOverrides(PortMapping& mapping) const {
   std::vector<std::string> problems;
   if (defaultsOnly_) return problems;
-  const std::shared_ptr<const IniSnapshot> profile = Profile();
+  std::vector<std::string> keys;
+  for (std::uint32_t port = kFirstMappedPort; port <= kLastMappedPort; ++port) keys.push_back(PortKey(port));
+  // All four in one go: [Ports] may hold many lines of other tools.
+  const std::vector<std::string> paths = Profile()->ReadStrings(kSectionPorts, keys, "", kPathBufferSize);
   for (std::uint32_t port = kFirstMappedPort; port <= kLastMappedPort; ++port) {
-    const std::string path = profile->ReadString(kSectionPorts, PortKey(port), "", kPathBufferSize);
+    const std::string& path = paths[port - kFirstMappedPort];
     if (path.empty()) continue;
     if (!mapping.SetOverride(port, path)) {
       problems.push_back(ProfilePath() + " 中 [Ports] " + PortKey(port) + "=" + path +

@@ -67,18 +67,31 @@ IniIndex::IniIndex(std::string_view content) : content_(content) {
   const char* const base = content.data();
   const std::size_t size = content.size();
   std::size_t pos = 0;
+  std::size_t number = 0;
   while (pos < size) {
-    // Only a line whose first non-blank byte is '[' can be a header; the rest
-    // is stepped over with one memchr per line.
+    ++number;
     std::size_t first = pos;
     while (first < size && IsBlank(base[first])) ++first;
-    if (first >= size || base[first] != '[') {
-      const void* lf = first < size ? std::memchr(base + first, '\n', size - first) : nullptr;
-      pos = lf == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(lf) - base) + 1;
+    const void* lf = first < size ? std::memchr(base + first, '\n', size - first) : nullptr;
+    const std::size_t lineEnd = lf == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(lf) - base);
+    const std::size_t lineBegin = pos;
+    pos = lf == nullptr ? size : lineEnd + 1;
+    const char lead = first < lineEnd ? base[first] : '\n';
+    if (lead != '[') {
+      // The checks of a stray line, only until the first one is found.
+      if (strayLine_ == 0 && lead != ';' && lead != '#' && lead != '\n' &&
+          std::memchr(base + first, '=', lineEnd - first) == nullptr) {
+        std::size_t rest = first;
+        while (rest < lineEnd && (IsBlank(base[rest]) || base[rest] == '\r')) ++rest;
+        if (rest < lineEnd) strayLine_ = number;
+      }
       continue;
     }
-    const LineSpan line = LineAt(content, pos);
-    pos = line.next;
+    if (strayLine_ == 0 && std::memchr(base + first, ']', lineEnd - first) == nullptr &&
+        std::memchr(base + first, '=', lineEnd - first) == nullptr) {
+      strayLine_ = number;
+    }
+    const LineSpan line = LineAt(content, lineBegin);
     const auto name = SectionName(Body(content, line));
     if (!name) continue;
     if (open) open->bodyEnd = line.begin;
@@ -93,17 +106,16 @@ IniIndex::IniIndex(std::string_view content) : content_(content) {
   }
 }
 
-KeyTable::KeyTable(std::string_view content, std::size_t begin, std::size_t end, std::size_t& insertAt) {
-  insertAt = begin;
-  // The key lines in file order, as slots; a key line has at least 3 bytes
-  // ("k=" and its end), which bounds how many there can be. Only the room
-  // used is ever touched.
-  FileBuffer found(((end - begin) / 3 + 1) * sizeof(Slot));
-  auto* lines = reinterpret_cast<Slot*>(found.data());
-  std::size_t count = 0;
+namespace {
+
+// Calls key(lineBegin, nameBegin, nameEnd) for each key line of
+// content[begin, end) in order, as KeyLineAt finds them, until it returns
+// false; returns the end of the last non-blank line seen (`begin` when none).
+template <typename KeyFn>
+std::size_t ForEachKeyLine(std::string_view content, std::size_t begin, std::size_t end, KeyFn&& key) {
+  std::size_t lastNonBlank = begin;
   const char* const base = content.data();
   std::size_t pos = begin;
-  // As KeyLineAt, inline: this loop runs once for every line of the section.
   while (pos < end) {
     const void* lf = std::memchr(base + pos, '\n', end - pos);
     const std::size_t next = lf == nullptr ? end : static_cast<std::size_t>(static_cast<const char*>(lf) - base) + 1;
@@ -111,18 +123,35 @@ KeyTable::KeyTable(std::string_view content, std::size_t begin, std::size_t end,
     const std::size_t lineBegin = pos;
     pos = next;
     while (first < next && IsBlank(base[first])) ++first;
-    if (first == next || base[first] == '\n' || (base[first] == '\r' && (first + 1 == next || base[first + 1] == '\n'))) {
+    if (first == next || base[first] == '\n' ||
+        (base[first] == '\r' && (first + 1 == next || base[first + 1] == '\n'))) {
       continue;  // blank
     }
-    insertAt = next;
+    lastNonBlank = next;
     if (base[first] == ';') continue;
     const void* eq = std::memchr(base + first, '=', next - first);
     if (eq == nullptr) continue;
     std::size_t nameEnd = static_cast<std::size_t>(static_cast<const char*>(eq) - base);
     while (nameEnd > first && IsBlank(base[nameEnd - 1])) --nameEnd;
-    lines[count++] = Slot{static_cast<std::uint32_t>(NameHash(content.substr(first, nameEnd - first))),
-                          static_cast<std::uint32_t>(lineBegin + 1)};
+    if (!key(lineBegin, first, nameEnd)) break;
   }
+  return lastNonBlank;
+}
+
+}  // namespace
+
+KeyTable::KeyTable(std::string_view content, std::size_t begin, std::size_t end, std::size_t& insertAt) {
+  // The key lines in file order, as slots; a key line has at least 3 bytes
+  // ("k=" and its end), which bounds how many there can be. Only the room
+  // used is ever touched.
+  FileBuffer found(((end - begin) / 3 + 1) * sizeof(Slot));
+  auto* lines = reinterpret_cast<Slot*>(found.data());
+  std::size_t count = 0;
+  insertAt = ForEachKeyLine(content, begin, end, [&](std::size_t line, std::size_t name, std::size_t nameEnd) {
+    lines[count++] = Slot{static_cast<std::uint32_t>(NameHash(content.substr(name, nameEnd - name))),
+                          static_cast<std::uint32_t>(line + 1)};
+    return true;
+  });
   if (count == 0) return;
 
   std::size_t capacity = 16;
@@ -163,6 +192,33 @@ std::optional<KeyLine> KeyTable::Find(std::string_view content, std::string_view
       if (NamesEqual(content.substr(key->nameBegin, key->nameSize), name)) return key;
     }
   }
+}
+
+std::vector<std::optional<KeyLine>> IniIndex::FindKeys(Section& section,
+                                                       const std::vector<std::string_view>& keys) const {
+  std::vector<std::optional<KeyLine>> found(keys.size());
+  if (section.indexed || keys.size() > kKeysWithoutTable) {
+    if (!section.indexed) {
+      section.keys = KeyTable(content_, section.bodyBegin, section.bodyEnd, section.insertAt);
+      section.indexed = true;
+    }
+    for (std::size_t i = 0; i < keys.size(); ++i) found[i] = section.keys.Find(content_, keys[i]);
+    return found;
+  }
+  // A few keys: one pass over the section, which costs less than hashing all
+  // of it when it is big; the first line of each name counts.
+  std::size_t missing = keys.size();
+  ForEachKeyLine(content_, section.bodyBegin, section.bodyEnd,
+                 [&](std::size_t line, std::size_t name, std::size_t nameEnd) {
+                   const std::string_view lineName = content_.substr(name, nameEnd - name);
+                   for (std::size_t i = 0; i < keys.size(); ++i) {
+                     if (found[i] || keys[i].size() != lineName.size() || !NamesEqual(lineName, keys[i])) continue;
+                     found[i] = KeyLineAt(content_, LineAt(content_, line));
+                     --missing;
+                   }
+                   return missing > 0;
+                 });
+  return found;
 }
 
 }  // namespace trainradio::ini_detail

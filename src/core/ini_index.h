@@ -170,9 +170,9 @@ class IniIndex {
 
   // The first section of the name (GBK), its keys indexed; nullptr when absent.
   Section* Find(std::string_view section) {
-    auto it = sections_.find(section);
-    if (it == sections_.end()) return nullptr;
-    Section& s = it->second;
+    Section* found = FindSection(section);
+    if (found == nullptr) return nullptr;
+    Section& s = *found;
     if (!s.indexed) {
       s.keys = KeyTable(content_, s.bodyBegin, s.bodyEnd, s.insertAt);
       s.indexed = true;
@@ -185,9 +185,27 @@ class IniIndex {
     return section.keys.Find(content_, key);
   }
 
+  // The first section of the name, its keys not indexed yet; nullptr when absent.
+  Section* FindSection(std::string_view section) {
+    auto it = sections_.find(section);
+    return it == sections_.end() ? nullptr : &it->second;
+  }
+
+  // The lines of several keys of the section, as FindKey would give them; a
+  // few keys of a section not indexed yet are looked for in one pass over it,
+  // without indexing it.
+  std::vector<std::optional<KeyLine>> FindKeys(Section& section, const std::vector<std::string_view>& keys) const;
+  static constexpr std::size_t kKeysWithoutTable = 8;
+
+  // The 1-based number of the first line that is neither a section header
+  // ('[' and ']'), a key ('='), a comment (';' or '#') nor blank; 0 when
+  // every line is one of those.
+  std::size_t StrayLine() const { return strayLine_; }
+
  private:
   std::string_view content_;
   std::unordered_map<std::string_view, Section, NameHasher, NameEqual> sections_;
+  std::size_t strayLine_ = 0;
 };
 
 }  // namespace trainradio::ini_detail

@@ -278,6 +278,30 @@ std::string IniSnapshot::ReadString(std::string_view section, std::string_view k
   return BufferedValue(StoredValue(impl_->content, *line), bufferSize);
 }
 
+std::vector<std::string> IniSnapshot::ReadStrings(std::string_view section, const std::vector<std::string>& keys,
+                                                  std::string_view defaultValue, std::size_t bufferSize) const {
+  std::vector<std::string> values(keys.size(), std::string(defaultValue));
+  if (!impl_->loaded.ok()) return values;
+  std::vector<Names> names;
+  std::vector<std::size_t> asked;  // which of `keys` each name stands for
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (auto encoded = EncodeNames(section, keys[i])) {
+      names.push_back(std::move(*encoded));
+      asked.push_back(i);
+    }
+  }
+  if (names.empty()) return values;
+  Section* found = impl_->index.FindSection(names.front().section);
+  if (!found) return values;
+  std::vector<std::string_view> wanted;
+  for (const Names& n : names) wanted.push_back(n.key);
+  const std::vector<std::optional<KeyLine>> lines = impl_->index.FindKeys(*found, wanted);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i]) values[asked[i]] = BufferedValue(StoredValue(impl_->content, *lines[i]), bufferSize);
+  }
+  return values;
+}
+
 int IniSnapshot::ReadInt(std::string_view section, std::string_view key, int defaultValue,
                          ProfileResult* result) const {
   const std::string text = ReadString(section, key, "", 255, result);
@@ -320,7 +344,7 @@ IniSnapshot IniSnapshot::OfContent(std::string path, FileBuffer content) {
   return IniSnapshot(std::move(impl));
 }
 
-std::string_view IniSnapshot::Content() const { return impl_->content; }
+std::size_t IniSnapshot::StrayLine() const { return impl_->index.StrayLine(); }
 
 IniSnapshot IniProfile::Snapshot() const {
   auto impl = std::make_unique<IniSnapshot::Impl>();

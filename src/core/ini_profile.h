@@ -45,8 +45,10 @@ class IniSnapshot {
   static IniSnapshot OfContent(std::string path, std::string content);
   static IniSnapshot OfContent(std::string path, FileBuffer content);
 
-  // The bytes the snapshot reads from ("" when the file could not be read).
-  std::string_view Content() const;
+  // The 1-based number of the first line that is neither a section header
+  // ('[' and ']'), a key ('='), a comment (';' or '#') nor blank; 0 when
+  // every line is one of those.
+  std::size_t StrayLine() const;
 
   // How the file was read: kNone, kNotFound for a missing file (every read
   // gives its default), or the error of a file that cannot be read.
@@ -58,6 +60,10 @@ class IniSnapshot {
                          ProfileResult* result = nullptr) const;
   int ReadInt(std::string_view section, std::string_view key, int defaultValue,
               ProfileResult* result = nullptr) const;
+  // Several keys of one section, each as ReadString gives it; a few keys of
+  // a big section cost one pass over it instead of indexing all of its keys.
+  std::vector<std::string> ReadStrings(std::string_view section, const std::vector<std::string>& keys,
+                                       std::string_view defaultValue, std::size_t bufferSize = 255) const;
 
  private:
   friend class IniProfile;
