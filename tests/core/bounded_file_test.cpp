@@ -64,6 +64,11 @@ TEST_F(BoundedFileTest, ReadsOnlyRegularFilesWithinTheLimit) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(ReadBoundedFile(c.path, 16).error, c.whole);
     EXPECT_EQ(ReadFirstLine(c.path, 16).error, c.firstLine);
+    FileBuffer into;
+    EXPECT_EQ(ReadBoundedFile(c.path, 16, into).error, c.whole);
+    if (c.whole != FileReadError::kNone) {
+      EXPECT_TRUE(into.empty());
+    }
   }
 }
 
@@ -94,6 +99,36 @@ TEST_F(BoundedFileTest, WholeFileIsReturnedByteForByte) {
   const FileReadResult r = ReadBoundedFile(Make("bin", content), 6);
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(r.content, content);
+}
+
+// Into a buffer: small files on the heap, big ones in their own mapping; at
+// the limit and one byte over it either way.
+TEST_F(BoundedFileTest, WholeFileIntoABufferIsByteForByteUpToTheLimit) {
+  std::string big(3u * 1024 * 1024 + 5, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 + i / 4096);
+  struct Case {
+    const char* name;
+    std::string content;
+    std::size_t limit;
+    FileReadError error;
+  };
+  const Case cases[] = {
+      {"empty", "", 16, FileReadError::kNone},
+      {"small, at the limit", std::string("k=\0v\r\n", 6), 6, FileReadError::kNone},
+      {"small, one over", std::string(7, 'x'), 6, FileReadError::kTooLarge},
+      {"big, at the limit", big, big.size(), FileReadError::kNone},
+      {"big, one over", big, big.size() - 1, FileReadError::kTooLarge},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileBuffer into;
+    const FileReadResult r = ReadBoundedFile(Make("f", c.content), c.limit, into);
+    EXPECT_EQ(r.error, c.error);
+    EXPECT_TRUE(r.content.empty());
+    if (c.error == FileReadError::kNone) {
+      EXPECT_TRUE(into.view() == c.content);
+    }
+  }
 }
 
 TEST(BoundedFileText, NamesTheReason) {
