@@ -194,30 +194,47 @@ std::optional<KeyLine> KeyTable::Find(std::string_view content, std::string_view
   }
 }
 
-std::vector<std::optional<KeyLine>> IniIndex::FindKeys(Section& section,
-                                                       const std::vector<std::string_view>& keys) const {
+std::vector<std::optional<KeyLine>> IniIndex::FindKeys(Section& section, const std::vector<std::string_view>& keys,
+                                                       std::size_t* insertAt) const {
   std::vector<std::optional<KeyLine>> found(keys.size());
-  if (section.indexed || keys.size() > kKeysWithoutTable) {
-    if (!section.indexed) {
-      section.keys = KeyTable(content_, section.bodyBegin, section.bodyEnd, section.insertAt);
-      section.indexed = true;
-    }
+  if (section.indexed) {
     for (std::size_t i = 0; i < keys.size(); ++i) found[i] = section.keys.Find(content_, keys[i]);
+    if (insertAt) *insertAt = section.insertAt;
     return found;
   }
-  // A few keys: one pass over the section, which costs less than hashing all
-  // of it when it is big; the first line of each name counts.
+  // One pass over the section, each line's name hashed and looked for among
+  // the keys asked for: a table as small as the question, never one of the
+  // whole section.
+  struct Wanted {
+    std::uint32_t hash = 0;
+    std::uint32_t key = 0;  // index + 1 into `keys`; 0 for an empty slot
+  };
+  std::size_t capacity = 16;
+  while (capacity < 2 * keys.size()) capacity *= 2;
+  const std::size_t mask = capacity - 1;
+  std::vector<Wanted> wanted(capacity);
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const auto hash = static_cast<std::uint32_t>(NameHash(keys[i]));
+    std::size_t at = hash & mask;
+    while (wanted[at].key != 0) at = (at + 1) & mask;
+    wanted[at] = Wanted{hash, static_cast<std::uint32_t>(i + 1)};
+  }
   std::size_t missing = keys.size();
-  ForEachKeyLine(content_, section.bodyBegin, section.bodyEnd,
-                 [&](std::size_t line, std::size_t name, std::size_t nameEnd) {
-                   const std::string_view lineName = content_.substr(name, nameEnd - name);
-                   for (std::size_t i = 0; i < keys.size(); ++i) {
-                     if (found[i] || keys[i].size() != lineName.size() || !NamesEqual(lineName, keys[i])) continue;
-                     found[i] = KeyLineAt(content_, LineAt(content_, line));
-                     --missing;
-                   }
-                   return missing > 0;
-                 });
+  const std::size_t last = ForEachKeyLine(
+      content_, section.bodyBegin, section.bodyEnd, [&](std::size_t line, std::size_t name, std::size_t nameEnd) {
+        const std::string_view lineName = content_.substr(name, nameEnd - name);
+        const auto hash = static_cast<std::uint32_t>(NameHash(lineName));
+        for (std::size_t at = hash & mask; wanted[at].key != 0; at = (at + 1) & mask) {
+          const std::size_t i = wanted[at].key - 1;
+          if (wanted[at].hash != hash || found[i] || !NamesEqual(lineName, keys[i])) continue;
+          // The first line of a name counts.
+          found[i] = KeyLineAt(content_, LineAt(content_, line));
+          --missing;
+        }
+        // Where a new key goes is known only at the section's end.
+        return missing > 0 || insertAt != nullptr;
+      });
+  if (insertAt) *insertAt = last;
   return found;
 }
 

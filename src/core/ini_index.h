@@ -191,11 +191,13 @@ class IniIndex {
     return it == sections_.end() ? nullptr : &it->second;
   }
 
-  // The lines of several keys of the section, as FindKey would give them; a
-  // few keys of a section not indexed yet are looked for in one pass over it,
-  // without indexing it.
-  std::vector<std::optional<KeyLine>> FindKeys(Section& section, const std::vector<std::string_view>& keys) const;
-  static constexpr std::size_t kKeysWithoutTable = 8;
+  // The lines of several keys of the section, as FindKey would give them,
+  // and where a new key goes (`insertAt`, when asked for). In a section not
+  // indexed yet they are looked for in one pass over it, which costs less
+  // than indexing all of it when only some of its keys are wanted (a page's
+  // keys among thousands of other lines).
+  std::vector<std::optional<KeyLine>> FindKeys(Section& section, const std::vector<std::string_view>& keys,
+                                               std::size_t* insertAt = nullptr) const;
 
   // The 1-based number of the first line that is neither a section header
   // ('[' and ']'), a key ('='), a comment (';' or '#') nor blank; 0 when

@@ -119,8 +119,17 @@ struct Change {
 std::optional<FileBuffer> ApplyChanges(std::string_view content, std::string_view section,
                                        const std::vector<Names>& names, const std::vector<Change>& changes) {
   IniIndex index(content);
-  Section* found = index.Find(section);
+  Section* found = index.FindSection(section);
   const std::string eol(LineEnd(content));
+  // Where each key stands, from one pass over its section.
+  std::size_t insertAt = content.size();
+  std::vector<std::optional<KeyLine>> lines(changes.size());
+  if (found) {
+    std::vector<std::string_view> keys;
+    keys.reserve(names.size());
+    for (const Names& n : names) keys.push_back(n.key);
+    lines = index.FindKeys(*found, keys, &insertAt);
+  }
 
   // Keys that are in the file: their new values (or removal), by position.
   std::map<std::size_t, std::pair<KeyLine, std::optional<std::string>>> edits;
@@ -133,12 +142,10 @@ std::optional<FileBuffer> ApplyChanges(std::string_view content, std::string_vie
     const std::string& key = names[i].key;
     std::optional<std::string> value;
     if (changes[i].value) value = CleanValue(*changes[i].value);
-    if (found) {
-      if (const std::optional<KeyLine> line = index.FindKey(*found, key)) {
-        // A removal always comes alone, so a later change never meets a removed line.
-        edits[line->begin] = {*line, std::move(value)};
-        continue;
-      }
+    if (const std::optional<KeyLine>& line = lines[i]) {
+      // A removal always comes alone, so a later change never meets a removed line.
+      edits[line->begin] = {*line, std::move(value)};
+      continue;
     }
     if (auto it = addedIndex.find(key); it != addedIndex.end()) {
       if (value) added[it->second].second = std::move(*value);
@@ -175,7 +182,6 @@ std::optional<FileBuffer> ApplyChanges(std::string_view content, std::string_vie
       pos = line.next;
     }
   }
-  const std::size_t insertAt = found ? found->insertAt : content.size();
   out.Append(content.substr(pos, insertAt - pos));
   if (!added.empty()) {
     // Added behind the file's last line: complete that line first.
@@ -374,18 +380,36 @@ ProfileResult IniProfile::ReadKeys(std::string_view section, const std::vector<s
   const IniSnapshot snapshot = Snapshot();
   IniSnapshot::Impl& file = *snapshot.impl_;
   if (!file.loaded.ok()) return file.loaded;
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    const auto names = EncodeNames(section, keys[i]);
-    if (!names) return Failure(ProfileError::kBadName, kReadVerb, path_, "节名或键名无效");
-    Section* found = file.index.Find(names->section);
-    if (!found) continue;
-    if (sectionFound) *sectionFound = true;
-    const std::optional<KeyLine> line = file.index.FindKey(*found, names->key);
-    if (!line) continue;
-    out[i].value = BufferedValue(StoredValue(file.content, *line), bufferSize);
-    const auto begin = file.content.begin();
-    out[i].line = 1 + static_cast<int>(std::count(begin, begin + line->begin, '\n'));
+  // The keys up to the first bad name are read, as one by one they would be.
+  std::vector<Names> names;
+  for (const std::string& key : keys) {
+    auto encoded = EncodeNames(section, key);
+    if (!encoded) break;
+    names.push_back(std::move(*encoded));
   }
+  Section* found = names.empty() ? nullptr : file.index.FindSection(names.front().section);
+  if (found) {
+    if (sectionFound) *sectionFound = true;
+    std::vector<std::string_view> wanted;
+    for (const Names& n : names) wanted.push_back(n.key);
+    const std::vector<std::optional<KeyLine>> lines = file.index.FindKeys(*found, wanted);
+    // Line numbers from one count over the file, in the order the lines stand.
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i]) order.push_back(i);
+    }
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return lines[a]->begin < lines[b]->begin; });
+    std::size_t counted = 0;
+    int number = 1;
+    for (const std::size_t i : order) {
+      number += static_cast<int>(std::count(file.content.begin() + static_cast<std::ptrdiff_t>(counted),
+                                            file.content.begin() + static_cast<std::ptrdiff_t>(lines[i]->begin), '\n'));
+      counted = lines[i]->begin;
+      out[i].value = BufferedValue(StoredValue(file.content, *lines[i]), bufferSize);
+      out[i].line = number;
+    }
+  }
+  if (names.size() < keys.size()) return Failure(ProfileError::kBadName, kReadVerb, path_, "节名或键名无效");
   return {};
 }
 

@@ -29,17 +29,17 @@ std::vector<FileKey> AllKeys() {
 // when the file cannot be read. Missing keys read as kMissing.
 std::optional<std::map<std::string, std::string>> ReadAll(const IniProfile& file, ProfileResult& failure) {
   std::map<std::string, std::string> texts;
-  // One parse of the file for all its keys.
+  // One parse of the file and one pass over the section for all its keys.
   const IniSnapshot snapshot = file.Snapshot();
-  for (const FileKey& key : AllKeys()) {
-    ProfileResult result;
-    std::string text = snapshot.ReadString(kTerminalSection, key.name, kMissing, kReadBufferSize, &result);
-    if (!result.ok()) {
-      failure = result;
-      return std::nullopt;
-    }
-    texts.emplace(key.name, std::move(text));
+  if (!snapshot.result().ok()) {
+    failure = snapshot.result();
+    return std::nullopt;
   }
+  const std::vector<FileKey> keys = AllKeys();
+  std::vector<std::string> names;
+  for (const FileKey& key : keys) names.push_back(key.name);
+  std::vector<std::string> values = snapshot.ReadStrings(kTerminalSection, names, kMissing, kReadBufferSize);
+  for (std::size_t i = 0; i < keys.size(); ++i) texts.emplace(keys[i].name, std::move(values[i]));
   return texts;
 }
 

@@ -96,7 +96,7 @@ TEST(IniIndexTest, EveryWayOfLookingUpFindsTheFirstLineOfAName) {
     EXPECT_EQ(ValueOf(content, byTable.FindKey(*section, l.key)), l.value);
   }
 
-  for (const std::size_t group : {std::size_t{1}, IniIndex::kKeysWithoutTable, Lookups().size()}) {
+  for (const std::size_t group : {std::size_t{1}, std::size_t{3}, Lookups().size()}) {
     IniIndex index(content);
     Section* big = index.FindSection("big");
     ASSERT_NE(big, nullptr);
