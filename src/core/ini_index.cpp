@@ -213,7 +213,15 @@ std::vector<std::optional<KeyLine>> IniIndex::FindKeys(Section& section, const s
   while (capacity < 2 * keys.size()) capacity *= 2;
   const std::size_t mask = capacity - 1;
   std::vector<Wanted> wanted(capacity);
+  // Most lines of a big section are none of the keys: their length or first
+  // letter tells so before any hashing.
+  std::uint64_t lengths = 0;  // bit n: a key of n bytes (n < 63), bit 63: longer ones
+  std::uint64_t leads[4] = {};  // first bytes, ASCII letters folded
+  auto lengthBit = [](std::size_t size) { return std::uint64_t{1} << (size < 63 ? size : 63); };
   for (std::size_t i = 0; i < keys.size(); ++i) {
+    lengths |= lengthBit(keys[i].size());
+    const auto lead = static_cast<unsigned char>(keys[i].empty() ? '\0' : AsciiLower(keys[i].front()));
+    leads[lead / 64] |= std::uint64_t{1} << (lead % 64);
     const auto hash = static_cast<std::uint32_t>(NameHash(keys[i]));
     std::size_t at = hash & mask;
     while (wanted[at].key != 0) at = (at + 1) & mask;
@@ -223,6 +231,10 @@ std::vector<std::optional<KeyLine>> IniIndex::FindKeys(Section& section, const s
   const std::size_t last = ForEachKeyLine(
       content_, section.bodyBegin, section.bodyEnd, [&](std::size_t line, std::size_t name, std::size_t nameEnd) {
         const std::string_view lineName = content_.substr(name, nameEnd - name);
+        const auto lead = static_cast<unsigned char>(lineName.empty() ? '\0' : AsciiLower(lineName.front()));
+        if ((lengths & lengthBit(lineName.size())) == 0 || (leads[lead / 64] & (std::uint64_t{1} << (lead % 64))) == 0) {
+          return missing > 0 || insertAt != nullptr;
+        }
         const auto hash = static_cast<std::uint32_t>(NameHash(lineName));
         for (std::size_t at = hash & mask; wanted[at].key != 0; at = (at + 1) & mask) {
           const std::size_t i = wanted[at].key - 1;
