@@ -109,10 +109,12 @@ IniIndex::IniIndex(std::string_view content) : content_(content) {
 namespace {
 
 // Calls key(lineBegin, nameBegin, nameEnd) for each key line of
-// content[begin, end) in order, as KeyLineAt finds them, until it returns
-// false; returns the end of the last non-blank line seen (`begin` when none).
-template <typename KeyFn>
-std::size_t ForEachKeyLine(std::string_view content, std::size_t begin, std::size_t end, KeyFn&& key) {
+// content[begin, end) in order, as KeyLineAt finds them, whose first
+// non-blank byte `lead` lets through, until it returns false; returns the end
+// of the last non-blank line seen (`begin` when none).
+template <typename LeadFn, typename KeyFn>
+std::size_t ForEachKeyLine(std::string_view content, std::size_t begin, std::size_t end, LeadFn&& lead,
+                           KeyFn&& key) {
   std::size_t lastNonBlank = begin;
   const char* const base = content.data();
   std::size_t pos = begin;
@@ -128,7 +130,7 @@ std::size_t ForEachKeyLine(std::string_view content, std::size_t begin, std::siz
       continue;  // blank
     }
     lastNonBlank = next;
-    if (base[first] == ';') continue;
+    if (base[first] == ';' || !lead(base[first])) continue;
     const void* eq = std::memchr(base + first, '=', next - first);
     if (eq == nullptr) continue;
     std::size_t nameEnd = static_cast<std::size_t>(static_cast<const char*>(eq) - base);
@@ -147,7 +149,8 @@ KeyTable::KeyTable(std::string_view content, std::size_t begin, std::size_t end,
   FileBuffer found(((end - begin) / 3 + 1) * sizeof(Slot));
   auto* lines = reinterpret_cast<Slot*>(found.data());
   std::size_t count = 0;
-  insertAt = ForEachKeyLine(content, begin, end, [&](std::size_t line, std::size_t name, std::size_t nameEnd) {
+  const auto anyLead = [](char) { return true; };
+  insertAt = ForEachKeyLine(content, begin, end, anyLead, [&](std::size_t line, std::size_t name, std::size_t nameEnd) {
     lines[count++] = Slot{static_cast<std::uint32_t>(NameHash(content.substr(name, nameEnd - name))),
                           static_cast<std::uint32_t>(line + 1)};
     return true;
@@ -228,13 +231,16 @@ std::vector<std::optional<KeyLine>> IniIndex::FindKeys(Section& section, const s
     wanted[at] = Wanted{hash, static_cast<std::uint32_t>(i + 1)};
   }
   std::size_t missing = keys.size();
+  // A line's first byte begins its name, unless the name is empty ('=' first).
+  const auto wantedLead = [&leads](char c) {
+    const auto folded = static_cast<unsigned char>(c == '=' ? '\0' : AsciiLower(c));
+    return (leads[folded / 64] & (std::uint64_t{1} << (folded % 64))) != 0;
+  };
   const std::size_t last = ForEachKeyLine(
-      content_, section.bodyBegin, section.bodyEnd, [&](std::size_t line, std::size_t name, std::size_t nameEnd) {
+      content_, section.bodyBegin, section.bodyEnd, wantedLead,
+      [&](std::size_t line, std::size_t name, std::size_t nameEnd) {
         const std::string_view lineName = content_.substr(name, nameEnd - name);
-        const auto lead = static_cast<unsigned char>(lineName.empty() ? '\0' : AsciiLower(lineName.front()));
-        if ((lengths & lengthBit(lineName.size())) == 0 || (leads[lead / 64] & (std::uint64_t{1} << (lead % 64))) == 0) {
-          return missing > 0 || insertAt != nullptr;
-        }
+        if ((lengths & lengthBit(lineName.size())) == 0) return missing > 0 || insertAt != nullptr;
         const auto hash = static_cast<std::uint32_t>(NameHash(lineName));
         for (std::size_t at = hash & mask; wanted[at].key != 0; at = (at + 1) & mask) {
           const std::size_t i = wanted[at].key - 1;
