@@ -4,32 +4,17 @@
 
 #include "core/gbk.h"
 #include "ui/host.h"
+#include "ui/int_text.h"
 
 namespace trainradio::ui {
 
 namespace {
 
 bool ParseWholeInt(const std::string& text, int& out) {
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
-    negative = text[i] == '-';
-    ++i;
-  }
-  long long value = 0;
-  bool any = false;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-    any = true;
-    value = value * 10 + (text[i] - '0');
-    if (value > static_cast<long long>(INT_MAX) + 1) return false;
-    ++i;
-  }
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  if (!any || i != text.size()) return false;
-  if (negative) value = -value;
-  if (value > INT_MAX || value < INT_MIN) return false;
-  out = static_cast<int>(value);
+  const LeadingInt scanned = ScanLeadingInt(text);
+  if (!scanned.any || !OnlyBlanksFrom(text, scanned.end)) return false;
+  if (scanned.value > INT_MAX || scanned.value < INT_MIN) return false;
+  out = static_cast<int>(scanned.value);
   return true;
 }
 

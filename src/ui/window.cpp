@@ -6,6 +6,7 @@
 
 #include "core/gbk.h"
 #include "ui/host.h"
+#include "ui/int_text.h"
 #include "ui/window_kinds.h"
 
 namespace trainradio::ui {
@@ -224,24 +225,9 @@ void Window::AppendText(int id, std::string_view tail) {
 }
 
 int Window::GetInt(int id, bool* ok) const {
-  const std::string& t = control(id).text;
-  std::size_t i = 0;
-  while (i < t.size() && (t[i] == ' ' || t[i] == '\t')) ++i;
-  bool negative = false;
-  if (i < t.size() && (t[i] == '-' || t[i] == '+')) {
-    negative = t[i] == '-';
-    ++i;
-  }
-  long long value = 0;
-  bool any = false;
-  while (i < t.size() && t[i] >= '0' && t[i] <= '9') {
-    any = true;
-    if (value < 10000000000LL) value = value * 10 + (t[i] - '0');
-    ++i;
-  }
-  if (ok) *ok = any;
-  if (negative) value = -value;
-  return static_cast<int>(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
+  const LeadingInt scanned = ScanLeadingInt(control(id).text);
+  if (ok) *ok = scanned.any;
+  return static_cast<int>(std::clamp<long long>(scanned.value, INT32_MIN, INT32_MAX));
 }
 
 void Window::SetInt(int id, int value) { SetText(id, std::to_string(value)); }
@@ -279,21 +265,18 @@ int Window::CheckedRadio(int first, int last) const {
   return 0;
 }
 
-void Window::Enable(int id, bool enabled) {
+void Window::SetState(int id, bool Control::*state, bool value) {
   Control& c = control(id);
-  if (c.enabled == enabled) return;
-  c.enabled = enabled;
+  if (c.*state == value) return;
+  c.*state = value;
   Changed(id);
 }
+
+void Window::Enable(int id, bool enabled) { SetState(id, &Control::enabled, enabled); }
 
 bool Window::IsEnabled(int id) const { return control(id).enabled; }
 
-void Window::ShowControl(int id, bool visible) {
-  Control& c = control(id);
-  if (c.visible == visible) return;
-  c.visible = visible;
-  Changed(id);
-}
+void Window::ShowControl(int id, bool visible) { SetState(id, &Control::visible, visible); }
 
 bool Window::IsControlVisible(int id) const { return control(id).visible; }
 

@@ -217,6 +217,8 @@ class Window {
  private:
   void BuildControls();
   void Changed(int id);
+  // Sets a control's on/off state, telling the host only of a real change.
+  void SetState(int id, bool Control::*state, bool value);
   Control* Find(int id);
   const Control* Find(int id) const;
   std::pair<std::size_t, std::size_t> RadioGroupOf(std::size_t index) const;

@@ -232,8 +232,10 @@ TEST(DataExchangeTest, CollectIntAcceptsOnlyWholeIntegers) {
     bool ok;
     int value;
   };
-  const Case cases[] = {{"12", true, 12}, {" -3 ", true, -3}, {"", false, 7}, {"1a", false, 7},
-                        {"99999999999", false, 7}};
+  const Case cases[] = {{"12", true, 12},           {" -3 ", true, -3},          {"+5", true, 5},
+                        {"", false, 7},             {"1a", false, 7},            {"-", false, 7},
+                        {"99999999999", false, 7},  {"2147483647", true, 2147483647},
+                        {"2147483648", false, 7},   {"-2147483648", true, -2147483647 - 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     HeadlessHost host;
@@ -247,6 +249,27 @@ TEST(DataExchangeTest, CollectIntAcceptsOnlyWholeIntegers) {
     if (!c.ok) {
       EXPECT_EQ(host.messageBoxes()[0].text, "请输入一个整数。");
     }
+  }
+}
+
+// The window's own reading takes the leading number and clamps it, where the
+// data exchange refuses anything but a whole integer.
+TEST_F(WindowTest, GetIntReadsTheLeadingNumberAndClamps) {
+  struct Case {
+    const char* text;
+    bool ok;
+    int value;
+  };
+  const Case cases[] = {{"42", true, 42},           {"  -17xyz", true, -17},       {"+8 9", true, 8},
+                        {"", false, 0},             {"abc", false, 0},             {"-", false, 0},
+                        {"99999999999999", true, 2147483647},
+                        {"-99999999999999", true, -2147483647 - 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    window.SetText(kEdit, c.text);
+    bool ok = !c.ok;
+    EXPECT_EQ(window.GetInt(kEdit, &ok), c.value);
+    EXPECT_EQ(ok, c.ok);
   }
 }
 
