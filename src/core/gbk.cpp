@@ -32,8 +32,10 @@ class Converter {
   enum class Stop { kDone, kInvalid, kIncomplete };
 
   // Converts as much of `in` as possible, appending to `out`; `used` tells how
-  // many input bytes were consumed before the stop.
+  // many input bytes were consumed before the stop. Without the conversion
+  // module only ASCII can be trusted: it is copied and anything else stops.
   Stop Run(std::string_view in, std::string& out, std::size_t& used) {
+    if (!ok()) return CopyAscii(in, out, used);
     iconv(cd_, nullptr, nullptr, nullptr, nullptr);
     char* inPtr = const_cast<char*>(in.data());
     std::size_t inLeft = in.size();
@@ -52,8 +54,29 @@ class Converter {
   }
 
  private:
+  static Stop CopyAscii(std::string_view in, std::string& out, std::size_t& used) {
+    used = 0;
+    while (used < in.size() && static_cast<unsigned char>(in[used]) < 0x80) out.push_back(in[used++]);
+    return used == in.size() ? Stop::kDone : Stop::kInvalid;
+  }
+
   iconv_t cd_;
 };
+
+// Converts the whole of `in`: each place the converter stops at is handed to
+// `replace`, which appends a stand-in and returns how many bytes it covers.
+template <typename Replace>
+std::string ConvertAll(Converter& converter, std::string_view in, std::size_t reserve, Replace replace) {
+  std::string out;
+  out.reserve(reserve);
+  while (!in.empty()) {
+    std::size_t used = 0;
+    if (converter.Run(in, out, used) == Converter::Stop::kDone) break;
+    in.remove_prefix(used);
+    in.remove_prefix(replace(in, out));
+  }
+  return out;
+}
 
 Converter& ToGbk() {
   thread_local Converter converter(kGbkName, kUtf8Name);
@@ -97,88 +120,37 @@ std::size_t Utf8SequenceLength(std::string_view s) {
 }  // namespace
 
 std::string Utf8ToGbk(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size());
-  Converter& converter = ToGbk();
-  while (!utf8.empty()) {
-    std::size_t used = 0;
-    Converter::Stop stop = Converter::Stop::kInvalid;
-    if (converter.ok()) {
-      stop = converter.Run(utf8, out, used);
-    } else {
-      // Without the conversion module only ASCII can be trusted.
-      while (used < utf8.size() && static_cast<unsigned char>(utf8[used]) < 0x80) {
-        out.push_back(utf8[used++]);
-      }
-      if (used == utf8.size()) stop = Converter::Stop::kDone;
-    }
-    if (stop == Converter::Stop::kDone) break;
-    utf8.remove_prefix(used);
+  return ConvertAll(ToGbk(), utf8, utf8.size(), [](std::string_view rest, std::string& out) {
     // A character GBK lacks is skipped whole; a broken byte one at a time.
-    const std::size_t length = Utf8SequenceLength(utf8);
+    const std::size_t length = Utf8SequenceLength(rest);
     out.push_back('?');
-    utf8.remove_prefix(length == 0 ? 1 : length);
-  }
-  return out;
+    return length == 0 ? std::size_t{1} : length;
+  });
 }
 
 std::string GbkToUtf8(std::string_view gbk) {
-  std::string out;
-  out.reserve(gbk.size() * 3 / 2);
-  Converter& converter = FromGbk();
-  while (!gbk.empty()) {
-    std::size_t used = 0;
-    Converter::Stop stop = Converter::Stop::kInvalid;
-    if (converter.ok()) {
-      stop = converter.Run(gbk, out, used);
-    } else {
-      while (used < gbk.size() && static_cast<unsigned char>(gbk[used]) < 0x80) {
-        out.push_back(gbk[used++]);
-      }
-      if (used == gbk.size()) stop = Converter::Stop::kDone;
-    }
-    if (stop == Converter::Stop::kDone) break;
-    gbk.remove_prefix(used);
+  return ConvertAll(FromGbk(), gbk, gbk.size() * 3 / 2, [](std::string_view rest, std::string& out) {
     // An unassigned lead/trail pair is dropped as a pair, so that its trail
     // byte is not taken as the lead of the next character.
-    std::size_t skip = 1;
-    if (gbk.size() >= 2 && IsGbkLead(static_cast<unsigned char>(gbk[0])) &&
-        IsGbkTrail(static_cast<unsigned char>(gbk[1]))) {
-      skip = 2;
-    }
+    const std::size_t skip = GbkCharLength(rest);
     for (std::size_t i = 0; i < skip; ++i) out.append(kReplacementUtf8);
-    gbk.remove_prefix(skip);
-  }
-  return out;
+    return skip;
+  });
 }
 
 std::size_t GbkLength(std::string_view utf8) { return Utf8ToGbk(utf8).size(); }
 
 bool IsValidGbk(std::string_view gbk) {
-  Converter& converter = FromGbk();
-  if (!converter.ok()) {
-    for (char c : gbk) {
-      if (static_cast<unsigned char>(c) >= 0x80) return false;
-    }
-    return true;
-  }
   std::string sink;
   std::size_t used = 0;
-  return converter.Run(gbk, sink, used) == Converter::Stop::kDone;
+  return FromGbk().Run(gbk, sink, used) == Converter::Stop::kDone;
 }
 
 std::optional<std::string> Utf8ToGbkExact(std::string_view utf8) {
-  Converter& converter = ToGbk();
   std::string out;
   std::size_t used = 0;
-  if (converter.ok()) {
-    if (converter.Run(utf8, out, used) != Converter::Stop::kDone) return std::nullopt;
-    return out;
-  }
-  for (char c : utf8) {
-    if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
-  }
-  return std::string(utf8);
+  if (ToGbk().Run(utf8, out, used) != Converter::Stop::kDone) return std::nullopt;
+  return out;
 }
 
 std::size_t GbkCharLength(std::string_view gbk) {
