@@ -78,13 +78,17 @@ bool ConnectionClass(const char* sqlstate) {
   return sqlstate != nullptr && sqlstate[0] == '0' && sqlstate[1] == '8';
 }
 
-}  // namespace
-
-PostgresSession::PostgresSession(std::string connection) : connection_(std::move(connection)) {
+// What a message may show of the connection: never its secrets.
+std::string DescribeConnection(const std::string& connection) {
   Options options;
   std::string ignored;
-  description_ = ParseConnection(connection_, options, ignored) ? DescribeOptions(options) : "PostgreSQL";
+  return ParseConnection(connection, options, ignored) ? DescribeOptions(options) : "PostgreSQL";
 }
+
+}  // namespace
+
+PostgresSession::PostgresSession(std::string connection)
+    : SqlSession(SqlDialect::kPostgres, DescribeConnection(connection)), connection_(std::move(connection)) {}
 
 PostgresSession::~PostgresSession() { Close(); }
 
@@ -99,8 +103,6 @@ bool PostgresSession::HoldsPassword(const std::string& connection) {
   return ParseConnection(connection, options, ignored) && Find(options, "password") != nullptr;
 }
 
-std::string PostgresSession::Describe() const { return description_; }
-
 StoreStatus PostgresSession::Open() {
   if (conn_ != nullptr && ::PQstatus(conn_) == CONNECTION_OK) return {};
   Close();
@@ -111,7 +113,7 @@ StoreStatus PostgresSession::Open() {
   }
   if (Find(options, "password") != nullptr) {
     return {StoreError::kUnavailable,
-            "记录数据库连接串中不得写密码，请改用 ~/.pgpass（或 PGPASSFILE）或证书登录：" + description_};
+            "记录数据库连接串中不得写密码，请改用 ~/.pgpass（或 PGPASSFILE）或证书登录：" + Describe()};
   }
   SetDefault(options, "connect_timeout", kConnectTimeoutSeconds);
   SetDefault(options, "application_name", "trainradio");
@@ -124,7 +126,7 @@ StoreStatus PostgresSession::Open() {
     SetDefault(options, "keepalives_count", "3");
     SetDefault(options, "tcp_user_timeout", "10000");
   }
-  description_ = DescribeOptions(options);
+  SetDescription(DescribeOptions(options));
   std::vector<const char*> keys;
   std::vector<const char*> values;
   for (const auto& [k, v] : options) {
@@ -138,7 +140,7 @@ StoreStatus PostgresSession::Open() {
     std::string reason = conn_ != nullptr ? ::PQerrorMessage(conn_) : "内存不足";
     while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' ')) reason.pop_back();
     Close();
-    return {StoreError::kUnavailable, "无法连接记录数据库 " + description_ + "：" + reason};
+    return {StoreError::kUnavailable, "无法连接记录数据库 " + Describe() + "：" + reason};
   }
   // Server notices ("relation already exists, skipping") are not for the user.
   ::PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
@@ -148,7 +150,7 @@ StoreStatus PostgresSession::Open() {
 }
 
 StoreStatus PostgresSession::Exec(std::string_view sql, const std::vector<SqlValue>& params, SqlRows* rows) {
-  if (conn_ == nullptr) return {StoreError::kUnavailable, "记录数据库 " + description_ + " 未连接"};
+  if (conn_ == nullptr) return {StoreError::kUnavailable, "记录数据库 " + Describe() + " 未连接"};
   std::vector<std::string> texts(params.size());
   std::vector<const char*> values(params.size(), nullptr);
   for (std::size_t i = 0; i < params.size(); ++i) {
@@ -186,14 +188,14 @@ StoreStatus PostgresSession::Exec(std::string_view sql, const std::vector<SqlVal
   const char* sqlstate = result ? ::PQresultErrorField(result.get(), PG_DIAG_SQLSTATE) : nullptr;
   std::string reason = ::PQerrorMessage(conn_);
   while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' ')) reason.pop_back();
-  StoreStatus status{StoreError::kFailed, "记录数据库 " + description_ + " 执行失败：" + reason};
+  StoreStatus status{StoreError::kFailed, "记录数据库 " + Describe() + " 执行失败：" + reason};
   const std::string code = sqlstate != nullptr ? sqlstate : "";
   if (code == "23505") status.error = StoreError::kTaken;
   if (code == "55P03" || code == "40P01" || code == "40001") {
-    status = {StoreError::kBusy, "记录数据库 " + description_ + " 被另一个程序占用超过 3 秒"};
+    status = {StoreError::kBusy, "记录数据库 " + Describe() + " 被另一个程序占用超过 3 秒"};
   }
   if (::PQstatus(conn_) != CONNECTION_OK || ConnectionClass(sqlstate) || code == "57P01") {
-    status = {StoreError::kConnectionLost, "与记录数据库 " + description_ + " 的连接中断：" + reason};
+    status = {StoreError::kConnectionLost, "与记录数据库 " + Describe() + " 的连接中断：" + reason};
     Close();
   }
   return status;

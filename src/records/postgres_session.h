@@ -20,11 +20,7 @@ class PostgresSession : public SqlSession {
  public:
   explicit PostgresSession(std::string connection);
   ~PostgresSession() override;
-  PostgresSession(const PostgresSession&) = delete;
-  PostgresSession& operator=(const PostgresSession&) = delete;
 
-  SqlDialect dialect() const override { return SqlDialect::kPostgres; }
-  std::string Describe() const override;
   StoreStatus Open() override;
   StoreStatus Exec(std::string_view sql, const std::vector<SqlValue>& params = {},
                    SqlRows* rows = nullptr) override;
@@ -37,7 +33,6 @@ class PostgresSession : public SqlSession {
   void Close();
 
   std::string connection_;
-  std::string description_;
   pg_conn* conn_ = nullptr;
 };
 

@@ -275,15 +275,20 @@ StoreStatus RecordStore::AppendTest(const TestRecord& record) {
   return status;
 }
 
-StoreStatus RecordStore::Journal(const RecordFilter& filter, std::vector<JournalEntry>& out) {
-  out.clear();
+StoreStatus RecordStore::SelectFiltered(const std::string& select, const char* timeColumn,
+                                        const RecordFilter& filter, SqlRows& rows) {
   if (!IsDigits(filter.codePrefix)) return {StoreError::kBadInput, "机器码筛选只能是数字：" + filter.codePrefix};
   if (StoreStatus status = Open(); !status.ok()) return status;
-  SqlRows rows;
   const char* order = filter.limit > 0 ? " DESC" : "";
-  const StoreStatus status =
-      session_->Exec(Filtered(kJournalColumns, "claimed_at", filter, order), FilterParams(filter), &rows);
+  const StoreStatus status = session_->Exec(Filtered(select, timeColumn, filter, order), FilterParams(filter), &rows);
   Forget(status);
+  return status;
+}
+
+StoreStatus RecordStore::Journal(const RecordFilter& filter, std::vector<JournalEntry>& out) {
+  out.clear();
+  SqlRows rows;
+  const StoreStatus status = SelectFiltered(kJournalColumns, "claimed_at", filter, rows);
   if (!status.ok()) return status;
   for (const SqlRow& row : rows) out.push_back(EntryFrom(row));
   return status;
@@ -291,15 +296,10 @@ StoreStatus RecordStore::Journal(const RecordFilter& filter, std::vector<Journal
 
 StoreStatus RecordStore::Tests(const RecordFilter& filter, std::vector<TestEntry>& out) {
   out.clear();
-  if (!IsDigits(filter.codePrefix)) return {StoreError::kBadInput, "机器码筛选只能是数字：" + filter.codePrefix};
-  if (StoreStatus status = Open(); !status.ok()) return status;
   SqlRows rows;
-  const char* order = filter.limit > 0 ? " DESC" : "";
-  StoreStatus status = session_->Exec(
-      Filtered("SELECT id, recorded_at, bench, operator_name, machine_code, action FROM test_records", "recorded_at",
-               filter, order),
-      FilterParams(filter), &rows);
-  Forget(status);
+  StoreStatus status = SelectFiltered(
+      "SELECT id, recorded_at, bench, operator_name, machine_code, action FROM test_records", "recorded_at", filter,
+      rows);
   if (!status.ok() || rows.empty()) return status;
   std::map<std::int64_t, std::size_t> byId;
   for (const SqlRow& row : rows) {

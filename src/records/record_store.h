@@ -61,6 +61,10 @@ class RecordStore {
   StoreStatus Rollback(StoreStatus failure);
   std::optional<int> NextFree(const CodeClaim& claim);
   void Forget(const StoreStatus& status);
+  // The rows of `select` that `filter` lets through, ordered by `timeColumn`;
+  // refuses a code prefix that is not digits before asking the database.
+  StoreStatus SelectFiltered(const std::string& select, const char* timeColumn, const RecordFilter& filter,
+                             SqlRows& rows);
 
   std::unique_ptr<SqlSession> session_;
   std::string bench_;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -24,13 +25,16 @@ enum class SqlDialect { kSqlite, kPostgres };
 // How long an action waits for another program's lock before it is reported.
 inline constexpr std::chrono::milliseconds kLockWait{3000};
 
+// A session owns its connection: it is neither copied nor assigned.
 class SqlSession {
  public:
   virtual ~SqlSession() = default;
+  SqlSession(const SqlSession&) = delete;
+  SqlSession& operator=(const SqlSession&) = delete;
 
-  virtual SqlDialect dialect() const = 0;
+  SqlDialect dialect() const { return dialect_; }
   // "SQLite /path/records.sqlite3", "PostgreSQL host=... dbname=...": never a secret.
-  virtual std::string Describe() const = 0;
+  const std::string& Describe() const { return description_; }
 
   // Opens (or reopens after a lost connection); ok when already open.
   virtual StoreStatus Open() = 0;
@@ -40,6 +44,16 @@ class SqlSession {
                            SqlRows* rows = nullptr) = 0;
   // Starts a transaction that will write: it waits for other writers first.
   virtual StoreStatus BeginWrite() = 0;
+
+ protected:
+  SqlSession(SqlDialect dialect, std::string description)
+      : dialect_(dialect), description_(std::move(description)) {}
+  // Once the connection's full options are known.
+  void SetDescription(std::string description) { description_ = std::move(description); }
+
+ private:
+  SqlDialect dialect_;
+  std::string description_;
 };
 
 }  // namespace trainradio::records

@@ -40,13 +40,12 @@ class Statement {
 
 }  // namespace
 
-SqliteSession::SqliteSession(std::string path) : path_(std::move(path)) {}
+SqliteSession::SqliteSession(std::string path)
+    : SqlSession(SqlDialect::kSqlite, "SQLite " + path), path_(std::move(path)) {}
 
 SqliteSession::~SqliteSession() {
   if (db_ != nullptr) ::sqlite3_close_v2(db_);
 }
-
-std::string SqliteSession::Describe() const { return "SQLite " + path_; }
 
 StoreStatus SqliteSession::Failure(int code, const std::string& what) const {
   const int primary = code & 0xff;

@@ -15,11 +15,7 @@ class SqliteSession : public SqlSession {
  public:
   explicit SqliteSession(std::string path);
   ~SqliteSession() override;
-  SqliteSession(const SqliteSession&) = delete;
-  SqliteSession& operator=(const SqliteSession&) = delete;
 
-  SqlDialect dialect() const override { return SqlDialect::kSqlite; }
-  std::string Describe() const override;
   StoreStatus Open() override;
   StoreStatus Exec(std::string_view sql, const std::vector<SqlValue>& params = {},
                    SqlRows* rows = nullptr) override;

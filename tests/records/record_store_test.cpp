@@ -187,6 +187,8 @@ TEST_P(RecordStoreTest, OutsideTextIsStoredAsDataNeverAsSql) {
   RecordFilter filter;
   filter.codePrefix = "0' OR '1'='1";
   EXPECT_EQ(store->Journal(filter, entries).error, StoreError::kBadInput);
+  std::vector<TestEntry> tests;
+  EXPECT_EQ(store->Tests(filter, tests).error, StoreError::kBadInput);
   const auto journal = Journal(*store);
   ASSERT_EQ(journal.size(), 1u);
   EXPECT_EQ(journal[0].typeText, claim.typeText);

@@ -1,4 +1,5 @@
-// The pure helpers of the records: machine codes, times, CSV and the check.
+// The pure helpers of the records: machine codes, times, CSV, the check and
+// the names of outcomes and actions.
 
 #include <stdlib.h>
 #include <time.h>
@@ -14,6 +15,7 @@
 #include "records/journal_check.h"
 #include "records/machine_code.h"
 #include "records/record_time.h"
+#include "records/record_types.h"
 
 namespace trainradio::records {
 namespace {
@@ -164,6 +166,26 @@ TEST(JournalCheckTest, ReportsDuplicatesGapsPerBatchAndUnconfirmedCodes) {
   EXPECT_EQ(report.unconfirmed.size(), 2u);
   ASSERT_EQ(report.unsent.size(), 1u);
   EXPECT_EQ(report.unsent[0].machineCode, "0820001");
+}
+
+// The journal keeps outcomes and actions by key: each must come back as itself,
+// and a key the program does not know must not pass for one it does.
+TEST(RecordTypesTest, KeysComeBackAsTheirValuesAndUnknownKeysAsNothing) {
+  for (Outcome o : {Outcome::kPending, Outcome::kConfirmed, Outcome::kNoAnswer, Outcome::kRefused}) {
+    SCOPED_TRACE(OutcomeKey(o));
+    EXPECT_EQ(OutcomeFromKey(OutcomeKey(o)), o);
+    EXPECT_STRNE(OutcomeText(o), "");
+  }
+  for (TestAction a : {TestAction::kReadAll, TestAction::kWriteAll, TestAction::kReadings, TestAction::kTransmitter,
+                       TestAction::kFieldStrength, TestAction::kSquelch}) {
+    SCOPED_TRACE(TestActionKey(a));
+    EXPECT_EQ(TestActionFromKey(TestActionKey(a)), a);
+    EXPECT_STRNE(TestActionText(a), "");
+  }
+  EXPECT_STREQ(OutcomeText(Outcome::kConfirmed), "已确认");
+  EXPECT_STREQ(TestActionKey(TestAction::kSquelch), "squelch");
+  EXPECT_EQ(OutcomeFromKey("Confirmed"), std::nullopt);
+  EXPECT_EQ(TestActionFromKey(""), std::nullopt);
 }
 
 }  // namespace
