@@ -30,13 +30,14 @@ constexpr std::array<Naming<TestAction>, 6> kActions = {{
     {TestAction::kSquelch, "squelch", "SQ门限"},
 }};
 
-// The naming of `value`, or nullptr for a value the table lacks.
+// The key or text (`field`) of `value`; `fallback` for a value the table lacks.
 template <typename Enum, std::size_t N>
-const Naming<Enum>* Find(const std::array<Naming<Enum>, N>& table, Enum value) {
+const char* NameOf(const std::array<Naming<Enum>, N>& table, Enum value, const char* Naming<Enum>::*field,
+                   const char* fallback) {
   for (const auto& n : table) {
-    if (n.value == value) return &n;
+    if (n.value == value) return n.*field;
   }
-  return nullptr;
+  return fallback;
 }
 
 template <typename Enum, std::size_t N>
@@ -47,30 +48,17 @@ std::optional<Enum> FromKey(const std::array<Naming<Enum>, N>& table, std::strin
   return std::nullopt;
 }
 
+using OutcomeNaming = Naming<Outcome>;
+using ActionNaming = Naming<TestAction>;
+
 }  // namespace
 
-const char* OutcomeKey(Outcome outcome) {
-  const auto* n = Find(kOutcomes, outcome);
-  return n ? n->key : "pending";
-}
-
+const char* OutcomeKey(Outcome o) { return NameOf(kOutcomes, o, &OutcomeNaming::key, "pending"); }
 std::optional<Outcome> OutcomeFromKey(std::string_view key) { return FromKey(kOutcomes, key); }
+const char* OutcomeText(Outcome o) { return NameOf(kOutcomes, o, &OutcomeNaming::text, ""); }
 
-const char* OutcomeText(Outcome outcome) {
-  const auto* n = Find(kOutcomes, outcome);
-  return n ? n->text : "";
-}
-
-const char* TestActionKey(TestAction action) {
-  const auto* n = Find(kActions, action);
-  return n ? n->key : "";
-}
-
+const char* TestActionKey(TestAction a) { return NameOf(kActions, a, &ActionNaming::key, ""); }
 std::optional<TestAction> TestActionFromKey(std::string_view key) { return FromKey(kActions, key); }
-
-const char* TestActionText(TestAction action) {
-  const auto* n = Find(kActions, action);
-  return n ? n->text : "";
-}
+const char* TestActionText(TestAction a) { return NameOf(kActions, a, &ActionNaming::text, ""); }
 
 }  // namespace trainradio::records
