@@ -9,6 +9,8 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "core/bounded_file.h"
@@ -28,141 +30,93 @@ struct Field {
   std::function<void(RadioState&, const Values&)> set;
 };
 
-template <typename Array>
-Values FromArray(const Array& a) {
-  return Values(a.begin(), a.end());
+// A field holding a whole array of the state; `pick` finds the array in a
+// const or a mutable state alike.
+template <typename Pick>
+Field ArrayField(std::string key, std::uint32_t maxValue, Pick pick) {
+  using Array = std::remove_cvref_t<decltype(pick(std::declval<RadioState&>()))>;
+  constexpr std::size_t n = std::tuple_size_v<Array>;
+  return {std::move(key), n, n, maxValue,
+          [pick](const RadioState& s) {
+            const auto& a = pick(s);
+            return Values(a.begin(), a.end());
+          },
+          [pick](RadioState& s, const Values& v) {
+            auto& a = pick(s);
+            for (std::size_t i = 0; i < n; ++i) a[i] = static_cast<typename Array::value_type>(v[i]);
+          }};
 }
 
-template <typename Array>
-void ToArray(Array& a, const Values& v) {
-  for (std::size_t i = 0; i < a.size(); ++i) a[i] = static_cast<typename Array::value_type>(v[i]);
+// A field holding some members of one part of the state, in the order given;
+// each value is cut to its member's width.
+template <typename Pick, typename... Members>
+Field MembersField(std::string key, std::uint32_t maxValue, Pick pick, Members... members) {
+  constexpr std::size_t n = sizeof...(Members);
+  return {std::move(key), n, n, maxValue,
+          [pick, members...](const RadioState& s) {
+            const auto& part = pick(s);
+            return Values{static_cast<std::uint32_t>(part.*members)...};
+          },
+          [pick, members...](RadioState& s, const Values& v) {
+            auto& part = pick(s);
+            std::size_t i = 0;
+            ((part.*members = static_cast<std::remove_cvref_t<decltype(part.*members)>>(v[i++])), ...);
+          }};
+}
+
+Field VersionField() {
+  return {"version", 0, kMaxVersionLength, 0xFF,
+          [](const RadioState& s) {
+            Values v;
+            for (char c : s.basic.version) v.push_back(static_cast<unsigned char>(c));
+            return v;
+          },
+          [](RadioState& s, const Values& v) {
+            s.basic.version.clear();
+            for (auto b : v) s.basic.version.push_back(static_cast<char>(b));
+          }};
 }
 
 std::vector<Field> MakeFields() {
   std::vector<Field> f;
-  f.push_back({"version", 0, kMaxVersionLength, 0xFF,
-               [](const RadioState& s) {
-                 Values v;
-                 for (char c : s.basic.version) v.push_back(static_cast<unsigned char>(c));
-                 return v;
-               },
-               [](RadioState& s, const Values& v) {
-                 s.basic.version.clear();
-                 for (auto b : v) s.basic.version.push_back(static_cast<char>(b));
-               }});
-  f.push_back({"common", kCommonBlockSize, kCommonBlockSize, 0xFF,
-               [](const RadioState& s) { return FromArray(s.basic.common); },
-               [](RadioState& s, const Values& v) { ToArray(s.basic.common, v); }});
+  const auto basic = [](auto& s) -> auto& { return s.basic; };
+  const auto user = [](auto& s) -> auto& { return s.user; };
+  const auto production = [](auto& s) -> auto& { return s.production; };
+  f.push_back(VersionField());
+  f.push_back(ArrayField("common", 0xFF, [](auto& s) -> auto& { return s.basic.common; }));
   for (std::size_t i = 0; i < kChannelCount; ++i) {
-    f.push_back({"channel." + std::to_string(i + 1), 3, 3, 0xFFFFFF,
-                 [i](const RadioState& s) {
-                   const auto& c = s.basic.channels[i];
-                   return Values{c.transmit, c.receive, c.function};
-                 },
-                 [i](RadioState& s, const Values& v) {
-                   auto& c = s.basic.channels[i];
-                   c.transmit = v[0];
-                   c.receive = v[1];
-                   c.function = static_cast<std::uint8_t>(v[2] & 0xFF);
-                 }});
+    f.push_back(MembersField("channel." + std::to_string(i + 1), 0xFFFFFF,
+                             [i](auto& s) -> auto& { return s.basic.channels[i]; }, &Channel::transmit,
+                             &Channel::receive, &Channel::function));
   }
-  f.push_back({"manual_power", 1, 1, 0xFF, [](const RadioState& s) { return Values{s.basic.manualPower}; },
-               [](RadioState& s, const Values& v) { s.basic.manualPower = static_cast<std::uint8_t>(v[0]); }});
-  f.push_back({"identity_code", 1, 1, 0xFFFFFF,
-               [](const RadioState& s) { return Values{s.user.identityCode}; },
-               [](RadioState& s, const Values& v) { s.user.identityCode = v[0]; }});
-  f.push_back({"owner_name", kOwnerNameSize, kOwnerNameSize, 0xFF,
-               [](const RadioState& s) { return FromArray(s.user.ownerName); },
-               [](RadioState& s, const Values& v) { ToArray(s.user.ownerName, v); }});
-  f.push_back({"owner_info", kOwnerInfoSize, kOwnerInfoSize, 0xFF,
-               [](const RadioState& s) { return FromArray(s.user.ownerInfo); },
-               [](RadioState& s, const Values& v) { ToArray(s.user.ownerInfo, v); }});
+  f.push_back(MembersField("manual_power", 0xFF, basic, &BasicInfo::manualPower));
+  f.push_back(MembersField("identity_code", 0xFFFFFF, user, &UserInfo::identityCode));
+  f.push_back(ArrayField("owner_name", 0xFF, [](auto& s) -> auto& { return s.user.ownerName; }));
+  f.push_back(ArrayField("owner_info", 0xFF, [](auto& s) -> auto& { return s.user.ownerInfo; }));
   for (std::size_t i = 0; i < kChannelCount; ++i) {
-    f.push_back({"dispatch." + std::to_string(i + 1), 3, 3, 0xFF,
-                 [i](const RadioState& s) {
-                   const auto& d = s.user.dispatch[i];
-                   return Values{d.dispatchNumber, d.staffNumber, d.radioType};
-                 },
-                 [i](RadioState& s, const Values& v) {
-                   auto& d = s.user.dispatch[i];
-                   d.dispatchNumber = static_cast<std::uint8_t>(v[0]);
-                   d.staffNumber = static_cast<std::uint8_t>(v[1]);
-                   d.radioType = static_cast<std::uint8_t>(v[2]);
-                 }});
+    f.push_back(MembersField("dispatch." + std::to_string(i + 1), 0xFF,
+                             [i](auto& s) -> auto& { return s.user.dispatch[i]; }, &DispatchParameters::dispatchNumber,
+                             &DispatchParameters::staffNumber, &DispatchParameters::radioType));
   }
-  f.push_back({"key_times", 3, 3, 0xFFFF,
-               [](const RadioState& s) {
-                 const auto& k = s.user.keys;
-                 return Values{k.longPressMs, k.combinationMs, k.testIntervalMs};
-               },
-               [](RadioState& s, const Values& v) {
-                 auto& k = s.user.keys;
-                 k.longPressMs = static_cast<std::uint16_t>(v[0]);
-                 k.combinationMs = static_cast<std::uint16_t>(v[1]);
-                 k.testIntervalMs = static_cast<std::uint16_t>(v[2]);
-               }});
-  f.push_back({"key_flags", kKeyCount, kKeyCount, 0xFF,
-               [](const RadioState& s) { return FromArray(s.user.keys.keys); },
-               [](RadioState& s, const Values& v) { ToArray(s.user.keys.keys, v); }});
-  f.push_back({"band", kBandFrequencyCount, kBandFrequencyCount, 0xFFFFFF,
-               [](const RadioState& s) { return FromArray(s.production.band); },
-               [](RadioState& s, const Values& v) { ToArray(s.production.band, v); }});
-  f.push_back({"operating", 3, 3, 0xFFFFFF,
-               [](const RadioState& s) {
-                 const auto& p = s.production;
-                 return Values{p.bandSelector, p.operatingTransmit, p.operatingReceive};
-               },
-               [](RadioState& s, const Values& v) {
-                 auto& p = s.production;
-                 p.bandSelector = static_cast<std::uint8_t>(v[0] & 0xFF);
-                 p.operatingTransmit = v[1];
-                 p.operatingReceive = v[2];
-               }});
+  f.push_back(MembersField("key_times", 0xFFFF, [](auto& s) -> auto& { return s.user.keys; },
+                           &KeySettings::longPressMs, &KeySettings::combinationMs, &KeySettings::testIntervalMs));
+  f.push_back(ArrayField("key_flags", 0xFF, [](auto& s) -> auto& { return s.user.keys.keys; }));
+  f.push_back(ArrayField("band", 0xFFFFFF, [](auto& s) -> auto& { return s.production.band; }));
+  f.push_back(MembersField("operating", 0xFFFFFF, production, &ProductionInfo::bandSelector,
+                           &ProductionInfo::operatingTransmit, &ProductionInfo::operatingReceive));
   for (std::size_t i = 0; i < kTuningSetCount; ++i) {
-    f.push_back({"tuning." + std::to_string(i), kTuningValueCount, kTuningValueCount, 0xFF,
-                 [i](const RadioState& s) { return FromArray(s.production.tuning[i]); },
-                 [i](RadioState& s, const Values& v) { ToArray(s.production.tuning[i], v); }});
+    f.push_back(ArrayField("tuning." + std::to_string(i), 0xFF,
+                           [i](auto& s) -> auto& { return s.production.tuning[i]; }));
   }
-  f.push_back({"monitoring", 5, 5, 0xFFFF,
-               [](const RadioState& s) {
-                 const auto& m = s.production.monitoring;
-                 return Values{m.fieldStrength, m.supply, m.dataQuality, m.squelchLevel, m.standingWave};
-               },
-               [](RadioState& s, const Values& v) {
-                 auto& m = s.production.monitoring;
-                 m.fieldStrength = static_cast<std::uint16_t>(v[0]);
-                 m.supply = static_cast<std::uint16_t>(v[1]);
-                 m.dataQuality = static_cast<std::uint8_t>(v[2] & 0xFF);
-                 m.squelchLevel = static_cast<std::uint16_t>(v[3]);
-                 m.standingWave = static_cast<std::uint16_t>(v[4]);
-               }});
-  f.push_back({"transmitter", 2, 2, 0xFF,
-               [](const RadioState& s) {
-                 return Values{s.production.transmitting ? 1u : 0u, s.production.transmitMode};
-               },
-               [](RadioState& s, const Values& v) {
-                 s.production.transmitting = v[0] != 0;
-                 s.production.transmitMode = static_cast<std::uint8_t>(v[1]);
-               }});
-  f.push_back({"machine", 2, 2, 0xFFFFFF,
-               [](const RadioState& s) {
-                 return Values{s.production.machineType, s.production.machineCode};
-               },
-               [](RadioState& s, const Values& v) {
-                 s.production.machineType = static_cast<std::uint8_t>(v[0] & 0xFF);
-                 s.production.machineCode = v[1];
-               }});
-  f.push_back({"squelch", 3, 3, 0xFFFF,
-               [](const RadioState& s) {
-                 const auto& p = s.production;
-                 return Values{p.fieldStrengthLevel, p.squelchSelector, p.squelchThreshold};
-               },
-               [](RadioState& s, const Values& v) {
-                 auto& p = s.production;
-                 p.fieldStrengthLevel = static_cast<std::uint8_t>(v[0] & 0xFF);
-                 p.squelchSelector = static_cast<std::uint8_t>(v[1] & 0xFF);
-                 p.squelchThreshold = static_cast<std::uint16_t>(v[2]);
-               }});
+  f.push_back(MembersField("monitoring", 0xFFFF, [](auto& s) -> auto& { return s.production.monitoring; },
+                           &Monitoring::fieldStrength, &Monitoring::supply, &Monitoring::dataQuality,
+                           &Monitoring::squelchLevel, &Monitoring::standingWave));
+  f.push_back(MembersField("transmitter", 0xFF, production, &ProductionInfo::transmitting,
+                           &ProductionInfo::transmitMode));
+  f.push_back(MembersField("machine", 0xFFFFFF, production, &ProductionInfo::machineType,
+                           &ProductionInfo::machineCode));
+  f.push_back(MembersField("squelch", 0xFFFF, production, &ProductionInfo::fieldStrengthLevel,
+                           &ProductionInfo::squelchSelector, &ProductionInfo::squelchThreshold));
   return f;
 }
 

@@ -29,6 +29,30 @@ RadioState Changed() {
   RadioState s = model.State();
   s.basic.version = "\xB0\xE6\xB1\xBE V2";
   s.user.ownerName.fill(0xC4);
+  // Every member its own value, so that a value kept under another's name shows.
+  s.basic.common[11] = 0x5A;
+  s.basic.channels[127] = {0x123456, 0x234567, 0x80};
+  s.basic.manualPower = 0x42;
+  s.user.identityCode = 0xABCDEF;
+  s.user.ownerInfo[62] = 0x31;
+  s.user.dispatch[127] = {7, 9, 3};
+  s.user.keys.longPressMs = 1111;
+  s.user.keys.combinationMs = 2222;
+  s.user.keys.testIntervalMs = 3333;
+  s.user.keys.keys[20] = 0xC0;
+  s.production.band = {1, 2, 3, 4, 5, 6, 7, 0xFFFFFF};
+  s.production.bandSelector = 0x11;
+  s.production.operatingTransmit = 0x10203;
+  s.production.operatingReceive = 0x40506;
+  s.production.tuning[kTuningSetCount - 1] = {8, 7, 6, 5, 4, 3, 2, 1};
+  s.production.monitoring = {1, 2, 3, 4, 5};
+  s.production.transmitting = true;
+  s.production.transmitMode = 0xAA;
+  s.production.machineType = 0x22;
+  s.production.machineCode = 0x98765;
+  s.production.fieldStrengthLevel = 0x44;
+  s.production.squelchSelector = 0x55;
+  s.production.squelchThreshold = 0x1234;
   return s;
 }
 
