@@ -37,61 +37,45 @@ RadioModel::Reply RadioModel::WriteCommon(ByteView request) {
 }
 
 RadioModel::Reply RadioModel::ReadFrequencies(ByteView request) {
-  const std::size_t group = GroupOf(request);
-  if (group == 0) {
-    lastNote_ = "ignored: channel group outside 1..8";
-    return std::nullopt;
-  }
+  const Channel* channels = GroupChannels(request);
+  if (channels == nullptr) return std::nullopt;
   PayloadWriter out(2 + kChannelsPerGroup * wire::kFrequencyRowStride);
   EchoHead(out, request);
   for (std::size_t r = 0; r < kChannelsPerGroup; ++r) {
-    const Channel& ch = state_.basic.channels[(group - 1) * kChannelsPerGroup + r];
     const std::size_t at = wire::kOffsetBody + wire::kFrequencyRowStride * r;
-    out.U24(at, ch.transmit);
-    out.U24(at + 3, ch.receive);
+    out.U24(at, channels[r].transmit);
+    out.U24(at + 3, channels[r].receive);
   }
   return out.Take();
 }
 
 RadioModel::Reply RadioModel::WriteFrequencies(ByteView request) {
-  const std::size_t group = GroupOf(request);
-  if (group == 0) {
-    lastNote_ = "ignored: channel group outside 1..8";
-    return std::nullopt;
-  }
+  Channel* channels = GroupChannels(request);
+  if (channels == nullptr) return std::nullopt;
   for (std::size_t r = 0; r < kChannelsPerGroup; ++r) {
-    Channel& ch = state_.basic.channels[(group - 1) * kChannelsPerGroup + r];
     const std::size_t at = wire::kOffsetBody + wire::kFrequencyRowStride * r;
-    ch.transmit = GetU24Be(request, at);
-    ch.receive = GetU24Be(request, at + 3);
+    channels[r].transmit = GetU24Be(request, at);
+    channels[r].receive = GetU24Be(request, at + 3);
   }
   return Acknowledge(request);
 }
 
 RadioModel::Reply RadioModel::ReadFunctions(ByteView request) {
-  const std::size_t group = GroupOf(request);
-  if (group == 0) {
-    lastNote_ = "ignored: channel group outside 1..8";
-    return std::nullopt;
-  }
+  const Channel* channels = GroupChannels(request);
+  if (channels == nullptr) return std::nullopt;
   PayloadWriter out(2 + kChannelsPerGroup * wire::kFunctionRowStride);
   EchoHead(out, request);
   for (std::size_t r = 0; r < kChannelsPerGroup; ++r) {
-    out.U8(wire::kOffsetBody + wire::kFunctionRowStride * r,
-           state_.basic.channels[(group - 1) * kChannelsPerGroup + r].function);
+    out.U8(wire::kOffsetBody + wire::kFunctionRowStride * r, channels[r].function);
   }
   return out.Take();
 }
 
 RadioModel::Reply RadioModel::WriteFunctions(ByteView request) {
-  const std::size_t group = GroupOf(request);
-  if (group == 0) {
-    lastNote_ = "ignored: channel group outside 1..8";
-    return std::nullopt;
-  }
+  Channel* channels = GroupChannels(request);
+  if (channels == nullptr) return std::nullopt;
   for (std::size_t r = 0; r < kChannelsPerGroup; ++r) {
-    state_.basic.channels[(group - 1) * kChannelsPerGroup + r].function =
-        GetU8(request, wire::kOffsetBody + wire::kFunctionRowStride * r);
+    channels[r].function = GetU8(request, wire::kOffsetBody + wire::kFunctionRowStride * r);
   }
   return Acknowledge(request);
 }

@@ -102,9 +102,13 @@ std::vector<Bytes> RadioModel::Handle(ByteView request) {
   return {ShortFrame::Build(command->response, *payload)};
 }
 
-std::size_t RadioModel::GroupOf(ByteView request) {
+Channel* RadioModel::GroupChannels(ByteView request) {
   const std::uint8_t g = request[wire::kOffsetGroup];
-  return g >= 1 && g <= kChannelGroups ? g : 0;
+  if (g < 1 || g > kChannelGroups) {
+    lastNote_ = "ignored: channel group outside 1..8";
+    return nullptr;
+  }
+  return &state_.basic.channels[(g - 1) * kChannelsPerGroup];
 }
 
 int RadioModel::Jitter(int spread) {

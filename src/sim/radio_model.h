@@ -70,8 +70,9 @@ class RadioModel {
   Reply SetFieldStrength(ByteView request);
   Reply SetSquelch(ByteView request);
 
-  // Channel group 1..8 from byte 5, or 0 when out of range.
-  static std::size_t GroupOf(ByteView request);
+  // The first of the channels of the group in byte 5; nullptr, with the note
+  // set, when the group is outside 1..8.
+  Channel* GroupChannels(ByteView request);
   int Jitter(int spread);
 
   RadioState state_;
