@@ -6,7 +6,6 @@
 #include "core/frequency.h"
 #include "protest/protest_backup.h"
 #include "protest/protest_parameter_file.h"
-#include "ui/message.h"
 
 namespace trainradio::protest {
 
@@ -87,26 +86,10 @@ std::optional<std::uint32_t> ProtestImage::MachineCode() const {
   return GetU24Be(*frame, offset::kMachineCode);
 }
 
-ProtestImageExchange::ProtestImageExchange(ProgramState& state)
-    : ui::Window(state.host, ui::DialogTemplate{.id = 0, .kind = ui::DialogKind::kChild}), exchange_(*this, state) {
-  OnMessage(ui::kWmFrameReceived, [this](const ui::Message& m) -> std::int64_t {
-    if (const std::optional<CheckedFrame> frame = exchange_.Receive(m)) {
-      if (!exchange_.Take(*frame)) exchange_.LogIgnored(exchange_.IsLate(frame->code()));
-    }
-    return 0;
-  });
-  OnTimer(kResponseTimerId, [this] { exchange_.OnTimeout(); });
-}
-
-bool ProtestImageExchange::Start(Chain chain) {
-  succeeded_ = false;
-  chain.onDone = [this] { succeeded_ = true; };
-  chain.onFailed = [this] { succeeded_ = false; };
-  return exchange_.Run(std::move(chain));
-}
+ProtestImageExchange::ProtestImageExchange(ProgramState& state) : ChainWindow(state) {}
 
 bool ProtestImageExchange::StartRead() {
-  if (exchange_.Busy()) return false;
+  if (Busy()) return false;
   image_ = std::make_shared<ProtestImage>();
   Chain chain;
   chain.steps = ProtestReadSteps(image_, true, AllSets());
@@ -114,7 +97,7 @@ bool ProtestImageExchange::StartRead() {
 }
 
 bool ProtestImageExchange::StartWrite(const ProtestImage& image) {
-  if (exchange_.Busy()) return false;
+  if (Busy()) return false;
   Chain chain;
   // The band first, as the page's full write sends it.
   std::vector<ImagePart> order;

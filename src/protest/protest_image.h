@@ -8,7 +8,7 @@
 #include <string>
 
 #include "backup/radio_image.h"
-#include "exchange/command_exchange.h"
+#include "exchange/chain_window.h"
 #include "exchange/program_state.h"
 #include "protest/protest_commands.h"
 #include "ui/window.h"
@@ -36,22 +36,16 @@ std::vector<ImageField> ProtestPartFields(const ImagePart& part, ByteView frame)
 // Reads the machine answer, the band and the six sets (each after a switch
 // to its band point, as the page's full read does), and writes an image back,
 // beside the page and without touching what it shows.
-class ProtestImageExchange : public ui::Window {
+class ProtestImageExchange : public ChainWindow {
  public:
   explicit ProtestImageExchange(ProgramState& state);
 
   bool StartRead();
   bool StartWrite(const ProtestImage& image);
-  bool Busy() const { return exchange_.Busy(); }
-  bool Succeeded() const { return succeeded_; }
   const ProtestImage& image() const { return *image_; }
 
  private:
-  bool Start(Chain chain);
-
-  CommandExchange exchange_;
   std::shared_ptr<ProtestImage> image_ = std::make_shared<ProtestImage>();
-  bool succeeded_ = false;
 };
 
 }  // namespace trainradio::protest

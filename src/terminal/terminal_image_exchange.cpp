@@ -37,28 +37,10 @@ const char* WriteText(std::uint8_t answerCode) {
 
 }  // namespace
 
-TerminalImageExchange::TerminalImageExchange(ProgramState& state)
-    : ui::Window(state.host, ui::DialogTemplate{.id = 0, .kind = ui::DialogKind::kChild}),
-      state_(state),
-      exchange_(*this, state) {
-  OnMessage(ui::kWmFrameReceived, [this](const ui::Message& m) -> std::int64_t {
-    if (const std::optional<CheckedFrame> frame = exchange_.Receive(m)) {
-      if (!exchange_.Take(*frame)) exchange_.LogIgnored(exchange_.IsLate(frame->code()));
-    }
-    return 0;
-  });
-  OnTimer(kResponseTimerId, [this] { exchange_.OnTimeout(); });
-}
-
-bool TerminalImageExchange::Start(Chain chain) {
-  succeeded_ = false;
-  chain.onDone = [this] { succeeded_ = true; };
-  chain.onFailed = [this] { succeeded_ = false; };
-  return exchange_.Run(std::move(chain));
-}
+TerminalImageExchange::TerminalImageExchange(ProgramState& state) : ChainWindow(state), state_(state) {}
 
 bool TerminalImageExchange::StartRead(const ImageReadPlan& plan) {
-  if (exchange_.Busy()) return false;
+  if (Busy()) return false;
   image_ = TerminalImage();
   Chain chain;
   chain.steps = ImageReadSteps(plan, state_, [this](const CheckedFrame& f) { image_.Take(FrameBytes(f)); });
@@ -67,7 +49,7 @@ bool TerminalImageExchange::StartRead(const ImageReadPlan& plan) {
 }
 
 bool TerminalImageExchange::StartWrite(const TerminalImage& image) {
-  if (exchange_.Busy()) return false;
+  if (Busy()) return false;
   Chain chain;
   for (const auto& entry : image.parts()) {
     const ImagePart& part = entry.first;

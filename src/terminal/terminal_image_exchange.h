@@ -6,7 +6,7 @@
 #include <deque>
 #include <vector>
 
-#include "exchange/command_exchange.h"
+#include "exchange/chain_window.h"
 #include "exchange/program_state.h"
 #include "terminal/terminal_image.h"
 #include "terminal/terminal_steps.h"
@@ -34,7 +34,7 @@ ImageReadPlan VersionOnlyPlan();
 // What the basic page's write changes.
 ImageReadPlan BasicPagePlan(int group);
 
-class TerminalImageExchange : public ui::Window {
+class TerminalImageExchange : public ChainWindow {
  public:
   explicit TerminalImageExchange(ProgramState& state);
 
@@ -43,20 +43,12 @@ class TerminalImageExchange : public ui::Window {
   // Writes every writable part of `image` as it stands.
   bool StartWrite(const TerminalImage& image);
 
-  bool Busy() const { return exchange_.Busy(); }
-  // How the last chain ended: true once every answer arrived.
-  bool Succeeded() const { return succeeded_; }
   // The answers of the last read.
   const TerminalImage& image() const { return image_; }
-  CommandExchange& exchange() { return exchange_; }
 
  private:
-  bool Start(Chain chain);
-
   ProgramState& state_;
-  CommandExchange exchange_;
   TerminalImage image_;
-  bool succeeded_ = false;
 };
 
 // The same chain with the parts its write steps send read back behind them:
