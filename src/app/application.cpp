@@ -97,14 +97,7 @@ Application::Application(ui::Host& host, WindowFactories factories,
 
   // Frames that arrive while no page receives them are lost.
   link_.SetFrameSink(PostFramesTo(host));
-  link_.SetLostCallback([this](const std::string& reason) {
-    const ui::WindowHandle target = state_.MainWindowHandle;
-    if (target == ui::kNoWindow) return;
-    ui::Message message;
-    message.id = ui::kWmPortLost;
-    message.payload = reason;
-    host_.Post(target, std::move(message));
-  });
+  link_.SetLostCallback(PostPortLossTo(host_, [this] { return state_.MainWindowHandle; }));
 }
 
 Application::~Application() {

@@ -73,12 +73,7 @@ CliSession::CliSession(const CliOptions& options, const UserSettings& settings, 
     return 0;
   });
   lossWindow_->Create(nullptr);
-  link_.SetLostCallback([this, target = lossWindow_->handle()](const std::string& reason) {
-    ui::Message message;
-    message.id = ui::kWmPortLost;
-    message.payload = reason;
-    host_.Post(target, std::move(message));
-  });
+  link_.SetLostCallback(PostPortLossTo(host_, [target = lossWindow_->handle()] { return target; }));
 }
 
 CliSession::~CliSession() {
@@ -115,13 +110,23 @@ bool CliSession::OpenPort() {
   return true;
 }
 
-bool CliSession::CheckOutFile() {
+bool CliSession::CheckOutFile(std::string_view command) {
   const std::string& path = options_.outFile;
+  if (path.empty()) {
+    err_ << command << " needs --out FILE\n";
+    return false;
+  }
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return true;
   err_ << "cannot write " << path << ": "
        << (S_ISDIR(info.st_mode) ? "a directory" : "not a regular file (a device, FIFO or socket)") << '\n';
   return false;
+}
+
+const std::string* CliSession::InFile(std::string_view command) {
+  if (!options_.inFile.empty()) return &options_.inFile;
+  err_ << command << " needs --in FILE\n";
+  return nullptr;
 }
 
 void CliSession::Attach(ui::Window& window) { link_.SetNotifyWindow(window.handle()); }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/cli_host.h"
@@ -51,9 +52,12 @@ class CliSession {
   // Opens --port at --baud; prints the reason naming the device and returns
   // false when it cannot be opened.
   bool OpenPort();
-  // False, with a line naming it, when --out names a directory, a device or
-  // anything else that is not a regular file; nothing is sent to the radio then.
-  bool CheckOutFile();
+  // False, with a line naming it, when `command` was given no --out or --out
+  // names a directory, a device or anything else that is not a regular file;
+  // nothing is sent to the radio then.
+  bool CheckOutFile(std::string_view command);
+  // The --in file; nullptr after a line saying that `command` needs one.
+  const std::string* InFile(std::string_view command);
   // Frames go to `window` from now on.
   void Attach(ui::Window& window);
   // Runs the host until `done` or the time is up.

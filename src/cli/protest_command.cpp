@@ -3,9 +3,9 @@
 #include <charconv>
 
 #include "app/password_prompt.h"
-#include "backup/backup_file.h"
 #include "cli/backup_steps.h"
 #include "cli/commands.h"
+#include "cli/image_steps.h"
 #include "core/bounded_file.h"
 #include "core/frequency.h"
 #include "protest/protest_image.h"
@@ -58,11 +58,7 @@ bool ParseInt(const std::string& text, int& value) {
 }
 
 int ReadAll(CliSession& session, ProTestPage& page) {
-  if (session.options().outFile.empty()) {
-    session.err() << "protest read-all needs --out FILE\n";
-    return kExitUsage;
-  }
-  if (!session.CheckOutFile()) return kExitUsage;
+  if (!session.CheckOutFile("protest read-all")) return kExitUsage;
   if (!session.OpenPort()) return kExitUsage;
   page.Click(protest::kIdReadAllButton);
   const int status = ExitFor(session.WaitForSuccess("全部数据读取成功!"));
@@ -91,22 +87,10 @@ bool CheckParameterFile(CliSession& session, const std::string& path) {
   return false;
 }
 
-// Runs a chain of the image exchange to its end; kExitOk when every answer came.
-template <typename Start>
-int RunImageChain(CliSession& session, ProTestPage& page, protest::ProtestImageExchange& images, Start start) {
-  session.Attach(images);
-  const bool started = start();
-  if (started) session.WaitFor([&] { return !images.Busy(); }, 120000);
-  session.Attach(page);
-  return started && images.Succeeded() ? kExitOk : kExitRadio;
-}
-
 // Reads the band and every set and keeps them as a backup.
 int TakeBackup(CliSession& session, ProTestPage& page, protest::ProtestImageExchange& images) {
-  if (RunImageChain(session, page, images, [&] { return images.StartRead(); }) != kExitOk) {
-    session.err() << "备份失败: 电台未读全\nnothing was written to the radio\n";
-    return kExitRadio;
-  }
+  const int status = RunImageChain(session, page, images, [&] { return images.StartRead(); }, kBackupReadFailedText);
+  if (status != kExitOk) return status;
   const protest::ProtestImage& image = images.image();
   protest::BandTexts band;
   const protest::BandCodes codes = image.Band().value_or(protest::BandCodes{});
@@ -121,12 +105,7 @@ int TakeBackup(CliSession& session, ProTestPage& page, protest::ProtestImageExch
 
 int Verify(CliSession& session, ProTestPage& page, protest::ProtestImageExchange& images,
            const protest::ProtestImage& expected) {
-  if (session.options().noVerify) return kExitOk;
-  if (RunImageChain(session, page, images, [&] { return images.StartRead(); }) != kExitOk) {
-    session.err() << "校验失败: 电台未读全\n";
-    return kExitRadio;
-  }
-  return ReportDifferences(session, CompareImages(expected, images.image()), "写入", "读回", "校验通过");
+  return VerifyWrite(session, page, images, [&] { return images.StartRead(); }, expected, images.image());
 }
 
 // What a full write of the file sends.
@@ -140,12 +119,9 @@ std::optional<protest::ProtestImage> FileImage(CliSession& session, const std::s
 }
 
 int Diff(CliSession& session, ProTestPage& page) {
-  const std::string& path = session.options().inFile;
-  if (path.empty()) {
-    session.err() << "protest diff needs --in FILE\n";
-    return kExitUsage;
-  }
-  const std::optional<protest::ProtestImage> expected = FileImage(session, path);
+  const std::string* path = session.InFile("protest diff");
+  if (path == nullptr) return kExitUsage;
+  const std::optional<protest::ProtestImage> expected = FileImage(session, *path);
   if (!expected) return kExitUsage;
   if (!session.OpenPort()) return kExitUsage;
   protest::ProtestImageExchange images(session.state());
@@ -155,40 +131,24 @@ int Diff(CliSession& session, ProTestPage& page) {
 }
 
 int Restore(CliSession& session, ProTestPage& page) {
-  if (session.options().rest.empty()) {
-    session.err() << "protest restore needs a BACKUP file\n";
-    return kExitUsage;
-  }
-  std::string error;
-  const std::optional<backup::Backup> saved = backup::Load(session.options().rest[0], "protest", error);
-  if (!saved) {
-    session.err() << error << '\n';
-    return kExitUsage;
-  }
-  protest::ProtestImage image;
-  for (const Bytes& frame : saved->frames) image.Take(frame);
+  const auto image = BackupImage<protest::ProtestImage>(session, "protest restore", "protest");
+  if (!image) return kExitUsage;
   if (!session.OpenPort()) return kExitUsage;
-  if (page.MessageBox("确认写录数据?", "提问", ui::mb::kOkCancel | ui::mb::kIconQuestion) != ui::kIdOk) {
-    return kExitRadio;
-  }
+  if (!ConfirmWrite(page)) return kExitRadio;
   protest::ProtestImageExchange images(session.state());
   images.Create(nullptr);
   int status = TakeBackup(session, page, images);
   if (status != kExitOk) return status;
-  status = RunImageChain(session, page, images, [&] { return images.StartWrite(image); });
+  status = RunImageChain(session, page, images, [&] { return images.StartWrite(*image); });
   if (status != kExitOk) return status;
-  return Verify(session, page, images, image);
+  return Verify(session, page, images, *image);
 }
 
 int WriteAll(CliSession& session, ProTestPage& page) {
-  const std::string& path = session.options().inFile;
-  if (path.empty()) {
-    session.err() << "protest write-all needs --in FILE\n";
-    return kExitUsage;
-  }
-  if (!CheckParameterFile(session, path)) return kExitUsage;
+  const std::string* path = session.InFile("protest write-all");
+  if (path == nullptr || !CheckParameterFile(session, *path)) return kExitUsage;
   const std::size_t boxes = session.host().messageBoxes().size();
-  session.host().SetFile(path);
+  session.host().SetFile(*path);
   page.Click(protest::kIdOpenFileButton);
   session.host().Pump();
   if (session.host().messageBoxes().size() > boxes) return kExitUsage;

@@ -3,6 +3,7 @@
 
 #include "cli/backup_steps.h"
 #include "cli/commands.h"
+#include "cli/image_steps.h"
 #include "terminal/basic_info_file.h"
 #include "terminal/basic_info_layout.h"
 #include "terminal/basic_info_page.h"
@@ -66,11 +67,7 @@ int ReadPages(CliSession& session, TerminalSettingsDialog& dialog) {
 }
 
 int Read(CliSession& session, TerminalSettingsDialog& dialog) {
-  if (session.options().outFile.empty()) {
-    session.err() << "terminal read needs --out FILE\n";
-    return kExitUsage;
-  }
-  if (!session.CheckOutFile()) return kExitUsage;
+  if (!session.CheckOutFile("terminal read")) return kExitUsage;
   if (!session.OpenPort()) return kExitUsage;
   const int status = ReadPages(session, dialog);
   if (status != kExitOk) return status;
@@ -93,24 +90,6 @@ bool FileUsable(CliSession& session, const std::string& path) {
   return problems.empty();
 }
 
-// Runs a chain of the image exchange to its end; kExitOk when every answer came.
-template <typename Start>
-int RunImageChain(CliSession& session, TerminalSettingsDialog& dialog, TerminalImageExchange& images, Start start) {
-  session.Attach(images);
-  const std::size_t boxes = session.host().messageBoxes().size();
-  const bool started = start();
-  if (started) session.WaitFor([&] { return !images.Busy(); }, 120000);
-  session.Attach(dialog);
-  if (started && images.Succeeded()) return kExitOk;
-  if (session.host().messageBoxes().size() == boxes && !started) session.err() << "the radio could not be asked\n";
-  return kExitRadio;
-}
-
-int ReadImage(CliSession& session, TerminalSettingsDialog& dialog, TerminalImageExchange& images,
-              const ImageReadPlan& plan) {
-  return RunImageChain(session, dialog, images, [&] { return images.StartRead(plan); });
-}
-
 // The pages' values as the parameter file keeps them.
 std::vector<IniProfile::KeyValue> PageKeyValues(TerminalSettingsDialog& dialog) {
   dialog.basicPage().Collect();
@@ -130,11 +109,8 @@ int DispatchChannel(TerminalSettingsDialog& dialog) {
 // pages' values, as a backup. kExitOk once the backup is on disk.
 int TakeBackup(CliSession& session, TerminalSettingsDialog& dialog, TerminalImageExchange& images,
                const ImageReadPlan& plan) {
-  const int status = ReadImage(session, dialog, images, plan);
-  if (status != kExitOk) {
-    session.err() << "备份失败: 电台未读全\nnothing was written to the radio\n";
-    return status;
-  }
+  const int status = RunImageChain(session, dialog, images, [&] { return images.StartRead(plan); }, kBackupReadFailedText);
+  if (status != kExitOk) return status;
   const auto path = SaveBackup(session, "terminal", kTerminalSection, PageKeyValues(dialog), images.image(),
                                images.image().MachineCode(), images.image().VersionText().value_or(""));
   return path ? kExitOk : kExitUsage;
@@ -143,13 +119,8 @@ int TakeBackup(CliSession& session, TerminalSettingsDialog& dialog, TerminalImag
 // Reads back what `expected` holds and names every value the radio holds otherwise.
 int Verify(CliSession& session, TerminalSettingsDialog& dialog, TerminalImageExchange& images,
            const TerminalImage& expected) {
-  if (session.options().noVerify) return kExitOk;
-  const int status = ReadImage(session, dialog, images, ReadBackPlan(expected));
-  if (status != kExitOk) {
-    session.err() << "校验失败: 电台未读全\n";
-    return status;
-  }
-  return ReportDifferences(session, CompareImages(expected, images.image()), "写入", "读回", "校验通过");
+  return VerifyWrite(session, dialog, images, [&] { return images.StartRead(ReadBackPlan(expected)); }, expected,
+                     images.image());
 }
 
 // The pages show the file's channel group, so that the reads before a write
@@ -167,12 +138,9 @@ ImageReadPlan PlanOf(TerminalSettingsDialog& dialog) {
 }
 
 int Write(CliSession& session, TerminalSettingsDialog& dialog) {
-  if (session.options().inFile.empty()) {
-    session.err() << "terminal write needs --in FILE\n";
-    return kExitUsage;
-  }
-  const std::string& in = session.options().inFile;
-  if (!FileUsable(session, in)) return kExitUsage;
+  const std::string* inFile = session.InFile("terminal write");
+  if (inFile == nullptr || !FileUsable(session, *inFile)) return kExitUsage;
+  const std::string& in = *inFile;
   if (!session.OpenPort()) return kExitUsage;
   // What the file does not hold (the manual power, the single-frequency flag,
   // the key settings) stays as the radio has it: the pages read the radio
@@ -196,24 +164,11 @@ int Write(CliSession& session, TerminalSettingsDialog& dialog) {
 }
 
 int Restore(CliSession& session, TerminalSettingsDialog& dialog) {
-  if (session.options().rest.empty()) {
-    session.err() << "terminal restore needs a BACKUP file\n";
-    return kExitUsage;
-  }
-  std::string error;
-  const std::optional<backup::Backup> saved = backup::Load(session.options().rest[0], "terminal", error);
-  if (!saved) {
-    session.err() << error << '\n';
-    return kExitUsage;
-  }
-  TerminalImage image;
-  for (const Bytes& frame : saved->frames) image.Take(frame);
+  const auto image = BackupImage<TerminalImage>(session, "terminal restore", "terminal");
+  if (!image) return kExitUsage;
   if (!session.OpenPort()) return kExitUsage;
-  if (dialog.MessageBox(kConfirmWriteText, kQuestionCaption, ui::mb::kOkCancel | ui::mb::kIconQuestion) !=
-      ui::kIdOk) {
-    return kExitRadio;
-  }
-  const ImageReadPlan plan = ReadBackPlan(image);
+  if (!ConfirmWrite(dialog)) return kExitRadio;
+  const ImageReadPlan plan = ReadBackPlan(*image);
   if (!plan.groups.empty()) dialog.basicPage().SetText(kIdChannelGroup, std::to_string(plan.groups.front()));
   if (!plan.channels.empty()) dialog.userPage().SetText(kIdChannelEdit, std::to_string(plan.channels.front()));
   // A restore is a write: what the radio holds now is kept first.
@@ -223,9 +178,9 @@ int Restore(CliSession& session, TerminalSettingsDialog& dialog) {
   images.Create(nullptr);
   status = TakeBackup(session, dialog, images, plan);
   if (status != kExitOk) return status;
-  status = RunImageChain(session, dialog, images, [&] { return images.StartWrite(image); });
+  status = RunImageChain(session, dialog, images, [&] { return images.StartWrite(*image); });
   if (status != kExitOk) return status;
-  return Verify(session, dialog, images, image);
+  return Verify(session, dialog, images, *image);
 }
 
 // The key's name as a person reads it; frequencies and functions by channel.
@@ -260,12 +215,9 @@ bool SameText(const std::string& a, const std::string& b) {
 }
 
 int Diff(CliSession& session, TerminalSettingsDialog& dialog) {
-  if (session.options().inFile.empty()) {
-    session.err() << "terminal diff needs --in FILE\n";
-    return kExitUsage;
-  }
-  const std::string& in = session.options().inFile;
-  if (!FileUsable(session, in)) return kExitUsage;
+  const std::string* inFile = session.InFile("terminal diff");
+  if (inFile == nullptr || !FileUsable(session, *inFile)) return kExitUsage;
+  const std::string& in = *inFile;
   if (!session.OpenPort()) return kExitUsage;
   ShowFileGroup(dialog, in);
   const int status = ReadPages(session, dialog);

@@ -19,4 +19,16 @@ FrameSink PostFramesTo(ui::Host& host) {
   };
 }
 
+std::function<void(const std::string& reason)> PostPortLossTo(ui::Host& host,
+                                                               std::function<ui::WindowHandle()> target) {
+  return [&host, target = std::move(target)](const std::string& reason) {
+    const ui::WindowHandle window = target();
+    if (window == ui::kNoWindow) return;
+    ui::Message message;
+    message.id = ui::kWmPortLost;
+    message.payload = reason;
+    host.Post(window, std::move(message));
+  };
+}
+
 }  // namespace trainradio

@@ -397,7 +397,9 @@ TEST(CliUsageTest, FailuresNameTheirCause) {
       {{"--baud", "4800", "ports"}, 2, "--baud must be 9600 or 19200"},
       {{"frobnicate"}, 2, "unknown command frobnicate"},
       {{}, 2, "no command given"},
-      {{"terminal", "read"}, 2, "--out FILE"},
+      {{"terminal", "read"}, 2, "terminal read needs --out FILE"},
+      {{"terminal", "write"}, 2, "terminal write needs --in FILE"},
+      {{"terminal", "diff"}, 2, "terminal diff needs --in FILE"},
       {{"monitor", "--log"}, 2, "--log needs a value"},
       // The file is opened before the port, so a wrong path costs no port.
       {{"--port", "/dev/trainradio-no-such-device", "monitor", "--log", "/trainradio-no-such-dir/traffic.txt"}, 2,

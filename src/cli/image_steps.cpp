@@ -1,0 +1,50 @@
+#include "cli/image_steps.h"
+
+#include "backup/backup_file.h"
+#include "cli/backup_steps.h"
+#include "terminal/basic_info_page.h"
+
+namespace trainradio::cli {
+
+int RunImageChain(CliSession& session, ui::Window& page, ChainWindow& images, const std::function<bool()>& start,
+                  const char* failure) {
+  session.Attach(images);
+  const std::size_t boxes = session.host().messageBoxes().size();
+  const bool started = start();
+  if (started) session.WaitFor([&] { return !images.Busy(); }, 120000);
+  session.Attach(page);
+  if (started && images.Succeeded()) return kExitOk;
+  if (!started && session.host().messageBoxes().size() == boxes) session.err() << "the radio could not be asked\n";
+  if (failure != nullptr) session.err() << failure;
+  return kExitRadio;
+}
+
+int VerifyWrite(CliSession& session, ui::Window& page, ChainWindow& images, const std::function<bool()>& startRead,
+                const RadioImage& expected, const RadioImage& readBack) {
+  if (session.options().noVerify) return kExitOk;
+  if (const int status = RunImageChain(session, page, images, startRead, "校验失败: 电台未读全\n"); status != kExitOk) {
+    return status;
+  }
+  return ReportDifferences(session, CompareImages(expected, readBack), "写入", "读回", "校验通过");
+}
+
+std::optional<std::vector<Bytes>> BackupFrames(CliSession& session, std::string_view command, const char* kind) {
+  if (session.options().rest.empty()) {
+    session.err() << command << " needs a BACKUP file\n";
+    return std::nullopt;
+  }
+  std::string error;
+  std::optional<backup::Backup> saved = backup::Load(session.options().rest[0], kind, error);
+  if (!saved) {
+    session.err() << error << '\n';
+    return std::nullopt;
+  }
+  return std::move(saved->frames);
+}
+
+bool ConfirmWrite(ui::Window& page) {
+  return page.MessageBox(kConfirmWriteText, kQuestionCaption, ui::mb::kOkCancel | ui::mb::kIconQuestion) ==
+         ui::kIdOk;
+}
+
+}  // namespace trainradio::cli
