@@ -137,16 +137,23 @@ ImageReadPlan PlanOf(TerminalSettingsDialog& dialog) {
   return plan;
 }
 
-int Write(CliSession& session, TerminalSettingsDialog& dialog) {
-  const std::string* inFile = session.InFile("terminal write");
+// How a write or a diff of the --in file begins: the file checked whole, the
+// port opened, then the pages read the radio for the file's channel group.
+int ReadPagesForFile(CliSession& session, TerminalSettingsDialog& dialog, std::string_view command, std::string& in) {
+  const std::string* inFile = session.InFile(command);
   if (inFile == nullptr || !FileUsable(session, *inFile)) return kExitUsage;
-  const std::string& in = *inFile;
   if (!session.OpenPort()) return kExitUsage;
+  in = *inFile;
+  ShowFileGroup(dialog, in);
+  return ReadPages(session, dialog);
+}
+
+int Write(CliSession& session, TerminalSettingsDialog& dialog) {
   // What the file does not hold (the manual power, the single-frequency flag,
   // the key settings) stays as the radio has it: the pages read the radio
   // first and the file's values go over what they read.
-  ShowFileGroup(dialog, in);
-  int status = ReadPages(session, dialog);
+  std::string in;
+  int status = ReadPagesForFile(session, dialog, "terminal write", in);
   if (status != kExitOk) return status;
   TerminalImageExchange images(session.state());
   images.Create(nullptr);
@@ -215,12 +222,8 @@ bool SameText(const std::string& a, const std::string& b) {
 }
 
 int Diff(CliSession& session, TerminalSettingsDialog& dialog) {
-  const std::string* inFile = session.InFile("terminal diff");
-  if (inFile == nullptr || !FileUsable(session, *inFile)) return kExitUsage;
-  const std::string& in = *inFile;
-  if (!session.OpenPort()) return kExitUsage;
-  ShowFileGroup(dialog, in);
-  const int status = ReadPages(session, dialog);
+  std::string in;
+  const int status = ReadPagesForFile(session, dialog, "terminal diff", in);
   if (status != kExitOk) return status;
   const IniSnapshot file = IniProfile(in).Snapshot();
   const int group = dialog.basicPage().GetInt(kIdChannelGroup);
