@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <csignal>
 
+#include "core/fd_write.h"
+
 namespace trainradio {
 
 namespace {
@@ -21,15 +23,8 @@ volatile std::sig_atomic_t interrupted = 0;
 
 void OnInterrupt(int) { interrupted = 1; }
 
-void WriteAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<std::size_t>(n);
-  }
-}
+// A prompt that cannot be shown is not worth stopping for.
+void WriteAll(int fd, const std::string& text) { WriteWhole(fd, text); }
 
 // While a password is typed with the echo off, Ctrl-C or a kill must not leave
 // the terminal silent: the signals only end the read, and the echo comes back.

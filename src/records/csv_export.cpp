@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <map>
 
+#include "core/fd_write.h"
+
 namespace trainradio::records {
 
 namespace {
@@ -87,17 +89,11 @@ StoreStatus WriteTextFile(const std::string& path, const std::string& text) {
   std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) return FileFailure(path, errno);
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int error = errno;
-      ::close(fd);
-      ::unlink(temp.c_str());
-      return FileFailure(path, error);
-    }
-    done += static_cast<std::size_t>(n);
+  if (!WriteWhole(fd, text)) {
+    const int error = errno;
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return FileFailure(path, error);
   }
   ::fchmod(fd, 0644);
   if (::fsync(fd) != 0 || ::close(fd) != 0) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/bounded_file.h"
+#include "core/fd_write.h"
 
 namespace trainradio::sim {
 
@@ -326,15 +327,8 @@ std::string SaveStateFile(const std::string& path, const RadioState& state) {
   std::string temp = path + ".XXXXXX";
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) return "cannot write state file " + path + ": " + Reason();
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
   std::string error;
-  if (done != text.size() || ::fsync(fd) != 0) error = Reason();
+  if (!WriteWhole(fd, text) || ::fsync(fd) != 0) error = Reason();
   if (::close(fd) != 0 && error.empty()) error = Reason();
   if (error.empty() && ::rename(temp.c_str(), path.c_str()) != 0) error = Reason();
   if (!error.empty()) {
