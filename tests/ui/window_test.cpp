@@ -226,16 +226,20 @@ TEST(ModalTest, EnterAndEscapeEndTheDialog) {
   EXPECT_EQ(dialog.RunModal(nullptr), kIdOk);
 }
 
+// A control's text read as a whole number: whether it counts as one, and the
+// value it gives.
+struct IntTextCase {
+  const char* text;
+  bool ok;
+  int value;
+};
+
 TEST(DataExchangeTest, CollectIntAcceptsOnlyWholeIntegers) {
-  struct Case {
-    const char* text;
-    bool ok;
-    int value;
-  };
-  const Case cases[] = {{"12", true, 12},           {" -3 ", true, -3},          {"+5", true, 5},
-                        {"", false, 7},             {"1a", false, 7},            {"-", false, 7},
-                        {"99999999999", false, 7},  {"2147483647", true, 2147483647},
-                        {"2147483648", false, 7},   {"-2147483648", true, -2147483647 - 1}};
+  const IntTextCase cases[] = {{"12", true, 12},          {" -3 ", true, -3},
+                               {"+5", true, 5},           {"", false, 7},
+                               {"1a", false, 7},          {"-", false, 7},
+                               {"99999999999", false, 7}, {"2147483647", true, 2147483647},
+                               {"2147483648", false, 7},  {"-2147483648", true, -2147483647 - 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     HeadlessHost host;
@@ -255,15 +259,14 @@ TEST(DataExchangeTest, CollectIntAcceptsOnlyWholeIntegers) {
 // The window's own reading takes the leading number and clamps it, where the
 // data exchange refuses anything but a whole integer.
 TEST_F(WindowTest, GetIntReadsTheLeadingNumberAndClamps) {
-  struct Case {
-    const char* text;
-    bool ok;
-    int value;
-  };
-  const Case cases[] = {{"42", true, 42},           {"  -17xyz", true, -17},       {"+8 9", true, 8},
-                        {"", false, 0},             {"abc", false, 0},             {"-", false, 0},
-                        {"99999999999999", true, 2147483647},
-                        {"-99999999999999", true, -2147483647 - 1}};
+  const IntTextCase cases[] = {{"42", true, 42},
+                               {"  -17xyz", true, -17},
+                               {"+8 9", true, 8},
+                               {"", false, 0},
+                               {"abc", false, 0},
+                               {"-", false, 0},
+                               {"99999999999999", true, 2147483647},
+                               {"-99999999999999", true, -2147483647 - 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     window.SetText(kEdit, c.text);
