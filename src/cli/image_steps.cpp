@@ -1,7 +1,6 @@
 #include "cli/image_steps.h"
 
 #include "backup/backup_file.h"
-#include "cli/backup_steps.h"
 #include "terminal/basic_info_page.h"
 
 namespace trainradio::cli {
@@ -17,15 +16,6 @@ int RunImageChain(CliSession& session, ui::Window& page, ChainWindow& images, co
   if (!started && session.host().messageBoxes().size() == boxes) session.err() << "the radio could not be asked\n";
   if (failure != nullptr) session.err() << failure;
   return kExitRadio;
-}
-
-int VerifyWrite(CliSession& session, ui::Window& page, ChainWindow& images, const std::function<bool()>& startRead,
-                const RadioImage& expected, const RadioImage& readBack) {
-  if (session.options().noVerify) return kExitOk;
-  if (const int status = RunImageChain(session, page, images, startRead, "校验失败: 电台未读全\n"); status != kExitOk) {
-    return status;
-  }
-  return ReportDifferences(session, CompareImages(expected, readBack), "写入", "读回", "校验通过");
 }
 
 std::optional<std::vector<Bytes>> BackupFrames(CliSession& session, std::string_view command, const char* kind) {

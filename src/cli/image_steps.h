@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "backup/radio_image.h"
+#include "cli/backup_steps.h"
 #include "cli/cli_session.h"
 #include "exchange/chain_window.h"
 #include "ui/window.h"
@@ -23,10 +24,20 @@ inline constexpr const char* kBackupReadFailedText = "备份失败: 电台未读
 int RunImageChain(CliSession& session, ui::Window& page, ChainWindow& images, const std::function<bool()>& start,
                   const char* failure = nullptr);
 
-// Unless --no-verify: runs `startRead`, which reads into `readBack`, and names
-// every value of `expected` the radio holds otherwise.
-int VerifyWrite(CliSession& session, ui::Window& page, ChainWindow& images, const std::function<bool()>& startRead,
-                const RadioImage& expected, const RadioImage& readBack);
+inline constexpr const char* kVerifyReadFailedText = "校验失败: 电台未读全\n";
+
+// Unless --no-verify: runs `startRead` on `images` and names every value of
+// `expected` the radio holds otherwise. The image is asked for only after the
+// read, which may replace it.
+template <typename Images>
+int VerifyWrite(CliSession& session, ui::Window& page, Images& images, const std::function<bool()>& startRead,
+                const RadioImage& expected) {
+  if (session.options().noVerify) return kExitOk;
+  if (const int status = RunImageChain(session, page, images, startRead, kVerifyReadFailedText); status != kExitOk) {
+    return status;
+  }
+  return ReportDifferences(session, CompareImages(expected, images.image()), "写入", "读回", "校验通过");
+}
 
 // The frames of the backup of `kind` the command line names; nullopt after a
 // line saying why there are none.

@@ -105,7 +105,7 @@ int TakeBackup(CliSession& session, ProTestPage& page, protest::ProtestImageExch
 
 int Verify(CliSession& session, ProTestPage& page, protest::ProtestImageExchange& images,
            const protest::ProtestImage& expected) {
-  return VerifyWrite(session, page, images, [&] { return images.StartRead(); }, expected, images.image());
+  return VerifyWrite(session, page, images, [&] { return images.StartRead(); }, expected);
 }
 
 // What a full write of the file sends.

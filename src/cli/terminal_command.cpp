@@ -119,8 +119,7 @@ int TakeBackup(CliSession& session, TerminalSettingsDialog& dialog, TerminalImag
 // Reads back what `expected` holds and names every value the radio holds otherwise.
 int Verify(CliSession& session, TerminalSettingsDialog& dialog, TerminalImageExchange& images,
            const TerminalImage& expected) {
-  return VerifyWrite(session, dialog, images, [&] { return images.StartRead(ReadBackPlan(expected)); }, expected,
-                     images.image());
+  return VerifyWrite(session, dialog, images, [&] { return images.StartRead(ReadBackPlan(expected)); }, expected);
 }
 
 // The pages show the file's channel group, so that the reads before a write
