@@ -17,6 +17,21 @@ std::string ShortText(std::string text) {
 
 }  // namespace
 
+bool TapRequests(Chain& chain, const std::function<bool(std::uint8_t code)>& taps,
+                 const std::function<void(ByteView frame)>& sent) {
+  bool tapped = false;
+  for (ChainStep& step : chain.steps) {
+    if (!taps(step.request)) continue;
+    tapped = true;
+    step.payload = [sent, request = step.request, payload = std::move(step.payload)] {
+      Bytes bytes = payload ? payload() : Bytes{};
+      sent(ShortFrame::Build(request, bytes));
+      return bytes;
+    };
+  }
+  return tapped;
+}
+
 CommandExchange::CommandExchange(ui::Window& page, ProgramState& state) : page_(page), state_(state) {
   portListener_ = state_.AddPortListener({{}, [this] { OnPortClosed(); }});
 }

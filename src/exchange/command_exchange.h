@@ -72,6 +72,12 @@ struct Chain {
   std::function<void()> onFailed;
 };
 
+// Hands each request of `chain` whose code `taps` accepts to `sent`, as the
+// whole frame, when it goes out. False, with the chain unchanged, when no step
+// is tapped.
+bool TapRequests(Chain& chain, const std::function<bool(std::uint8_t code)>& taps,
+                 const std::function<void(ByteView frame)>& sent);
+
 class CommandExchange {
  public:
   CommandExchange(ui::Window& page, ProgramState& state);

@@ -50,6 +50,16 @@ std::string FileNameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+ui::FileDialogRequest ParameterFileRequest(bool save, const std::string& proposedName) {
+  ui::FileDialogRequest request;
+  request.save = save;
+  request.filter = "配置文件(*.ini)|*.ini||";
+  request.defaultExtension = "ini";
+  request.proposedName = proposedName;
+  request.overwritePrompt = save;
+  return request;
+}
+
 std::optional<std::string> ChooseBackupFile(ProgramState& state, ui::Window& owner) {
   ui::FileDialogRequest request;
   request.filter = "备份文件(*.ini)|*.ini||";

@@ -26,6 +26,10 @@ inline constexpr const char* kBackupOpenedText = "备份已打开";
 // or nullopt on cancel.
 std::optional<std::string> ChooseBackupFile(ProgramState& state, ui::Window& owner);
 
+// The dialog of a parameter file ("配置文件(*.ini)"), proposing `proposedName`;
+// a save asks before it replaces a file.
+ui::FileDialogRequest ParameterFileRequest(bool save, const std::string& proposedName);
+
 // The folder a file dialog opens in: the folder last used when it is still a
 // folder, else the user's documents folder, else "" (the host decides).
 std::string FileDialogFolder(const ProgramState& state);

@@ -89,17 +89,10 @@ Chain WithProtestBackup(Chain chain, CommandExchange& exchange, ProgramState& st
 Chain WithProtestReadBack(Chain chain, CommandExchange& exchange, ui::Window& page, std::optional<ChainStep> back) {
   auto written = std::make_shared<ProtestImage>();
   auto readBack = std::make_shared<ProtestImage>();
-  bool writes = false;
-  for (ChainStep& step : chain.steps) {
-    if (step.request != code::kWriteBand && step.request != code::kWriteBasic) continue;
-    writes = true;
-    step.payload = [written, request = step.request, payload = std::move(step.payload)] {
-      Bytes bytes = payload ? payload() : Bytes{};
-      written->Take(ShortFrame::Build(request, bytes));
-      return bytes;
-    };
-  }
-  if (!writes || chain.steps.empty()) return chain;
+  const bool writes = TapRequests(
+      chain, [](std::uint8_t request) { return request == code::kWriteBand || request == code::kWriteBasic; },
+      [written](ByteView frame) { written->Take(frame); });
+  if (!writes) return chain;
   ChainStep& last = chain.steps.back();
   last.onAnswer = [&exchange, written, readBack, back = std::move(back),
                    onAnswer = std::move(last.onAnswer)](const CheckedFrame& f) {

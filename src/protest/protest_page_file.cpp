@@ -11,23 +11,10 @@ namespace trainradio::protest {
 
 namespace {
 
-constexpr const char* kFileFilter = "配置文件(*.ini)|*.ini||";
-constexpr const char* kFileExtension = "ini";
 constexpr const char* kProposedFileName = "ProTest";
 
 constexpr unsigned kNoticeFlags = ui::mb::kOk | ui::mb::kIconInformation;
 constexpr unsigned kFailureFlags = ui::mb::kOk | ui::mb::kIconWarning;
-
-// The file dialog of the parameter file; only a save asks before replacing.
-ui::FileDialogRequest ParameterFileRequest(bool save) {
-  ui::FileDialogRequest request;
-  request.save = save;
-  request.filter = kFileFilter;
-  request.defaultExtension = kFileExtension;
-  request.proposedName = kProposedFileName;
-  request.overwritePrompt = save;
-  return request;
-}
 
 }  // namespace
 
@@ -64,7 +51,7 @@ void ProTestPage::PortGone() {
 
 void ProTestPage::OpenParameterFile() {
   if (!MayReplaceEdits(*this, HasUnsavedEdits())) return;
-  const auto path = ChooseFile(state_, *this, ParameterFileRequest(false));
+  const auto path = ChooseFile(state_, *this, ParameterFileRequest(false, kProposedFileName));
   if (!path) return;
   TakeControls();
   ParameterFileContent content;
@@ -115,7 +102,7 @@ bool ProTestPage::OpenBackup(const std::string& path) {
 }
 
 void ProTestPage::SaveParameterFile() {
-  const auto path = ChooseFile(state_, *this, ParameterFileRequest(true));
+  const auto path = ChooseFile(state_, *this, ParameterFileRequest(true, kProposedFileName));
   if (!path) return;
   // Save what the edits show, as every other action does.
   TakeControls();

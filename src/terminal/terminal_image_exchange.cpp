@@ -14,25 +14,19 @@ namespace {
 
 namespace bi = basic_info;
 
+// The success line of a part's write, by the answer code of the part's read.
+constexpr std::pair<std::uint8_t, const char*> kWriteTexts[] = {
+    {bi::kCommonResponse, "公共参数设置成功!"},       {bi::kFrequenciesResponse, "信道频率设置成功!"},
+    {bi::kFunctionsResponse, "信道功能设置成功!"},    {bi::kManualPowerResponse, "人工功率设置成功!"},
+    {user_info::kIdentityResponse, "身份信息设置成功!"}, {user_info::kDispatchResponse, "列调参数设置成功!"},
+    {user_info::kKeysResponse, "按键设置成功!"},
+};
+
 const char* WriteText(std::uint8_t answerCode) {
-  switch (answerCode) {
-    case bi::kCommonResponse:
-      return "公共参数设置成功!";
-    case bi::kFrequenciesResponse:
-      return "信道频率设置成功!";
-    case bi::kFunctionsResponse:
-      return "信道功能设置成功!";
-    case bi::kManualPowerResponse:
-      return "人工功率设置成功!";
-    case user_info::kIdentityResponse:
-      return "身份信息设置成功!";
-    case user_info::kDispatchResponse:
-      return "列调参数设置成功!";
-    case user_info::kKeysResponse:
-      return "按键设置成功!";
-    default:
-      return "设置成功!";
+  for (const auto& [code, text] : kWriteTexts) {
+    if (code == answerCode) return text;
   }
+  return "设置成功!";
 }
 
 }  // namespace
@@ -65,18 +59,14 @@ Chain WithReadBack(Chain chain, CommandExchange& exchange, ProgramState& state, 
   const ImageCodec& codec = TerminalImageCodec();
   auto written = std::make_shared<TerminalImage>();
   auto readBack = std::make_shared<TerminalImage>();
-  bool writes = false;
-  for (ChainStep& step : chain.steps) {
-    const std::optional<std::uint8_t> answer = codec.answerCodeOf(step.request);
-    if (!answer || codec.writeCodeOf(*answer) != step.request) continue;
-    writes = true;
-    step.payload = [written, request = step.request, payload = std::move(step.payload)] {
-      Bytes bytes = payload ? payload() : Bytes{};
-      written->Take(ShortFrame::Build(request, bytes));
-      return bytes;
-    };
-  }
-  if (!writes || chain.steps.empty()) return chain;
+  const bool writes = TapRequests(
+      chain,
+      [&codec](std::uint8_t request) {
+        const std::optional<std::uint8_t> answer = codec.answerCodeOf(request);
+        return answer && codec.writeCodeOf(*answer) == request;
+      },
+      [written](ByteView frame) { written->Take(frame); });
+  if (!writes) return chain;
   // The read-back goes behind the last step, once every write has gone out.
   ChainStep& last = chain.steps.back();
   last.onAnswer = [&exchange, &state, written, readBack, onAnswer = std::move(last.onAnswer)](const CheckedFrame& f) {

@@ -41,14 +41,9 @@ void TerminalSettingsDialog::OnInitDialog() {
 }
 
 void TerminalSettingsDialog::ChooseFile(bool save) {
-  ui::FileDialogRequest request;
-  request.save = save;
-  request.filter = kParameterFileFilter;
-  request.defaultExtension = kParameterFileExtension;
-  request.proposedName = kParameterFileProposedName;
-  request.overwritePrompt = save;
   if (!save && !MayReplaceEdits(*this, basicPage_.HasUnsavedEdits() || userPage_.HasUnsavedEdits())) return;
-  const std::optional<std::string> path = trainradio::ChooseFile(state_, *this, request);
+  const std::optional<std::string> path =
+      trainradio::ChooseFile(state_, *this, ParameterFileRequest(save, kParameterFileProposedName));
   if (!path) return;
   if (save) {
     SaveFile(*path);

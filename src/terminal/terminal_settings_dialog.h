@@ -19,8 +19,6 @@ inline constexpr int kIdPageTab = 1006;
 
 inline constexpr const char* kBasicTabCaption = "基本信息";
 inline constexpr const char* kUserTabCaption = "用户信息";
-inline constexpr const char* kParameterFileFilter = "配置文件(*.ini)|*.ini||";
-inline constexpr const char* kParameterFileExtension = "ini";
 inline constexpr const char* kParameterFileProposedName = "Train";
 
 ui::DialogTemplate TerminalSettingsDialogTemplate();

@@ -281,3 +281,27 @@ TEST_F(ChainTest, ARequestWithoutAnswerIsLoggedAndWrittenOnly) {
 
 }  // namespace
 }  // namespace trainradio
+
+namespace trainradio {
+namespace {
+
+TEST_F(ChainTest, TappedRequestsAreHandedOverAsTheyGoOut) {
+  Chain chain = ThreeSteps();
+  std::vector<Bytes> tapped;
+  ASSERT_TRUE(TapRequests(
+      chain, [](std::uint8_t code) { return code != 0x52; }, [&tapped](ByteView f) { tapped.emplace_back(f.begin(), f.end()); }));
+  // Nothing is handed over before the request is due.
+  EXPECT_TRUE(tapped.empty());
+  ASSERT_TRUE(page.exchange.Run(std::move(chain)));
+  Answer(0x23);
+  Answer(0x53);
+  Answer(0x77);
+  ASSERT_EQ(link.writes.size(), 3u);
+  EXPECT_EQ(tapped, (std::vector<Bytes>{link.writes[0], link.writes[2]}));
+
+  Chain untouched = ThreeSteps();
+  EXPECT_FALSE(TapRequests(untouched, [](std::uint8_t) { return false; }, [](ByteView) { ADD_FAILURE(); }));
+}
+
+}  // namespace
+}  // namespace trainradio

@@ -1,0 +1,15 @@
+#pragma once
+// What the settings' files share: making their folders and the reason a
+// system call gives, in words a technician reads.
+
+#include <string>
+
+#include "core/ini_profile.h"
+
+namespace trainradio::settings_files {
+
+// mkdir -p with mode 0700 for every directory it creates.
+ProfileResult MakeDirectories(const std::string& path);
+std::string SystemReason(int error);
+
+}  // namespace trainradio::settings_files
