@@ -96,6 +96,15 @@ ProfileResult SaveWith(const std::string& path,
   return result;
 }
 
+Backup Of(const std::string& kind, const std::string& port, const std::string& version, const RadioImage& image) {
+  Backup backup;
+  backup.header.kind = kind;
+  backup.header.port = port;
+  backup.header.version = version;
+  for (const auto& [part, frame] : image.parts()) backup.frames.push_back(frame);
+  return backup;
+}
+
 Saved SaveNew(const Place& place, Backup backup, std::optional<std::uint32_t> machineCode,
               const std::function<ProfileResult(const std::string& file)>& writeFile) {
   const std::time_t now = std::time(nullptr);

@@ -14,6 +14,7 @@
 
 #include "core/frame.h"
 #include "core/ini_profile.h"
+#include "backup/radio_image.h"
 
 namespace trainradio::backup {
 
@@ -56,6 +57,10 @@ ProfileResult SaveWith(const std::string& path,
 // reason, when the file cannot be read, is not a backup of `kind`, or holds
 // a damaged frame.
 std::optional<Backup> Load(const std::string& path, std::string_view kind, std::string& error);
+
+// A backup of `kind` holding every answer of `image`, read on `port`; the
+// time and machine code are SaveNew's to fill in.
+Backup Of(const std::string& kind, const std::string& port, const std::string& version, const RadioImage& image);
 
 // Where and how a new backup is kept.
 struct Place {

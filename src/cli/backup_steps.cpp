@@ -4,33 +4,25 @@
 
 namespace trainradio::cli {
 
-std::optional<std::string> SaveBackup(CliSession& session, const std::string& kind, const std::string& fileSection,
-                                      const std::vector<IniProfile::KeyValue>& fileKeys, const RadioImage& image,
-                                      std::optional<std::uint32_t> machineCode, const std::string& version) {
-  return SaveBackupWith(
-      session, kind,
-      [&](const std::string& file) { return IniProfile(file).WriteStrings(fileSection, fileKeys); }, image,
-      machineCode, version);
-}
-
-std::optional<std::string> SaveBackupWith(CliSession& session, const std::string& kind,
-                                          const std::function<ProfileResult(const std::string&)>& writeFile,
-                                          const RadioImage& image, std::optional<std::uint32_t> machineCode,
-                                          const std::string& version) {
-  backup::Backup b;
-  b.header.kind = kind;
-  b.header.port = session.link().DevicePath(session.state().CurrentPort);
-  b.header.version = version;
-  for (const auto& [part, frame] : image.parts()) b.frames.push_back(frame);
-  const backup::Saved saved = backup::SaveNew(
-      {session.settings().BackupDirectory(), session.settings().BackupKeep()}, std::move(b), machineCode, writeFile);
+int ReportBackup(CliSession& session, const backup::Saved& saved) {
   if (!saved.result.ok()) {
     session.err() << "备份失败: " << saved.result.message << "\n"
                   << "nothing was written to the radio\n";
-    return std::nullopt;
+    return kExitUsage;
   }
   if (!session.options().quiet) session.out() << "备份: " << saved.path << '\n';
-  return saved.path;
+  return kExitOk;
+}
+
+int SaveBackup(CliSession& session, const std::string& kind, const std::string& fileSection,
+               const std::vector<IniProfile::KeyValue>& fileKeys, const RadioImage& image,
+               std::optional<std::uint32_t> machineCode, const std::string& version) {
+  const ProgramState& state = session.state();
+  return ReportBackup(
+      session, backup::SaveNew({state.backupDirectory, state.backupKeep},
+                               backup::Of(kind, session.link().DevicePath(state.CurrentPort), version, image),
+                               machineCode,
+                               [&](const std::string& file) { return IniProfile(file).WriteStrings(fileSection, fileKeys); }));
 }
 
 int ReportDifferences(CliSession& session, const std::vector<ValueDifference>& differences,

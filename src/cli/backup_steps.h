@@ -12,17 +12,16 @@
 
 namespace trainradio::cli {
 
-// Saves `frames` with the parameter file's keys as a backup of `kind` in the
-// settings' backup folder, then prunes the oldest beyond the settings' count.
-// The path, or nullopt after a line saying why nothing will be written.
-std::optional<std::string> SaveBackup(CliSession& session, const std::string& kind, const std::string& fileSection,
-                                      const std::vector<IniProfile::KeyValue>& fileKeys, const RadioImage& image,
-                                      std::optional<std::uint32_t> machineCode, const std::string& version);
-// The same with the parameter file written by `writeFile`.
-std::optional<std::string> SaveBackupWith(CliSession& session, const std::string& kind,
-                                          const std::function<ProfileResult(const std::string&)>& writeFile,
-                                          const RadioImage& image, std::optional<std::uint32_t> machineCode,
-                                          const std::string& version);
+// Says where a backup went (unless --quiet), or why it was not saved and
+// that nothing was written. kExitOk once it is on disk, else kExitUsage.
+int ReportBackup(CliSession& session, const backup::Saved& saved);
+
+// Saves `image` with the parameter file's keys as a backup of `kind` in the
+// settings' backup folder, then prunes the oldest beyond the settings' count;
+// reported as ReportBackup does.
+int SaveBackup(CliSession& session, const std::string& kind, const std::string& fileSection,
+               const std::vector<IniProfile::KeyValue>& fileKeys, const RadioImage& image,
+               std::optional<std::uint32_t> machineCode, const std::string& version);
 
 // Prints each difference on stderr; kExitOk when there is none, else kExitRadio.
 int ReportDifferences(CliSession& session, const std::vector<ValueDifference>& differences,

@@ -47,6 +47,8 @@ CliSession::CliSession(const CliOptions& options, const UserSettings& settings, 
   for (const auto& warning : settings_.ApplyPortOverrides(link_.Mapping())) err_ << warning << '\n';
   state_.userProfilePath = settings_.ProfilePath();
   state_.serialNumberFilePath = settings_.SerialNumberFile();
+  state_.backupDirectory = settings_.BackupDirectory();
+  state_.backupKeep = settings_.BackupKeep();
   state_.recordStore = records_.get();
   link_.SetFrameSink(PostFramesTo(host_));
   state_.SetStatusText = [this](int part, const std::string& text) {

@@ -8,6 +8,7 @@
 #include "cli/image_steps.h"
 #include "core/bounded_file.h"
 #include "core/frequency.h"
+#include "protest/protest_backup.h"
 #include "protest/protest_image.h"
 #include "protest/protest_page.h"
 #include "protest/protest_parameter_file.h"
@@ -91,16 +92,7 @@ bool CheckParameterFile(CliSession& session, const std::string& path) {
 int TakeBackup(CliSession& session, ProTestPage& page, protest::ProtestImageExchange& images) {
   const int status = RunImageChain(session, page, images, [&] { return images.StartRead(); }, kBackupReadFailedText);
   if (status != kExitOk) return status;
-  const protest::ProtestImage& image = images.image();
-  protest::BandTexts band;
-  const protest::BandCodes codes = image.Band().value_or(protest::BandCodes{});
-  for (std::size_t i = 0; i < band.size(); ++i) band[i] = FrequencyText(codes[i]);
-  const protest::ParameterSets sets = image.Sets();
-  const auto path = SaveBackupWith(
-      session, "protest",
-      [&](const std::string& file) { return protest::SaveParameterFile(file, band, sets); }, image,
-      image.MachineCode(), "");
-  return path ? kExitOk : kExitUsage;
+  return ReportBackup(session, protest::SaveProtestBackup(session.state(), images.image()));
 }
 
 int Verify(CliSession& session, ProTestPage& page, protest::ProtestImageExchange& images,

@@ -4,6 +4,7 @@
 #include "cli/backup_steps.h"
 #include "cli/commands.h"
 #include "cli/image_steps.h"
+#include "terminal/terminal_backup.h"
 #include "terminal/basic_info_file.h"
 #include "terminal/basic_info_layout.h"
 #include "terminal/basic_info_page.h"
@@ -111,9 +112,8 @@ int TakeBackup(CliSession& session, TerminalSettingsDialog& dialog, TerminalImag
                const ImageReadPlan& plan) {
   const int status = RunImageChain(session, dialog, images, [&] { return images.StartRead(plan); }, kBackupReadFailedText);
   if (status != kExitOk) return status;
-  const auto path = SaveBackup(session, "terminal", kTerminalSection, PageKeyValues(dialog), images.image(),
-                               images.image().MachineCode(), images.image().VersionText().value_or(""));
-  return path ? kExitOk : kExitUsage;
+  return SaveBackup(session, kTerminalBackupKind, kTerminalSection, PageKeyValues(dialog), images.image(),
+                    images.image().MachineCode(), images.image().VersionText().value_or(""));
 }
 
 // Reads back what `expected` holds and names every value the radio holds otherwise.

@@ -44,6 +44,9 @@ struct CheckedFrame {
   std::uint8_t code() const { return ComRece[frame::kOffsetCode]; }
 };
 
+// The frame of a checked frame, without the zeros behind it.
+inline ByteView FrameBytes(const CheckedFrame& frame) { return ByteView(frame.ComRece.data(), frame.length); }
+
 // One exchange of a chain: a request and the one response code accepted as its
 // answer.
 struct ChainStep {

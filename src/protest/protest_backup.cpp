@@ -15,7 +15,7 @@ ChainStep ReadStep(std::uint8_t request, std::function<Bytes()> payload, std::ui
   return ChainStep{.request = request,
                    .payload = std::move(payload),
                    .response = response,
-                   .onAnswer = [image](const CheckedFrame& f) { image->Take(ByteView(f.ComRece.data(), f.length)); },
+                   .onAnswer = [image](const CheckedFrame& f) { image->Take(FrameBytes(f)); },
                    .successText = text};
 }
 
@@ -55,10 +55,7 @@ std::deque<ChainStep> ProtestReadSteps(const std::shared_ptr<ProtestImage>& imag
 }
 
 backup::Saved SaveProtestBackup(ProgramState& state, const ProtestImage& image) {
-  backup::Backup saved;
-  saved.header.kind = kProtestBackupKind;
-  saved.header.port = state.link.DevicePath(state.CurrentPort);
-  for (const auto& [part, frame] : image.parts()) saved.frames.push_back(frame);
+  backup::Backup saved = backup::Of(kProtestBackupKind, state.link.DevicePath(state.CurrentPort), "", image);
   BandTexts band;
   const BandCodes codes = image.Band().value_or(BandCodes{});
   for (std::size_t i = 0; i < band.size(); ++i) band[i] = FrequencyText(codes[i]);

@@ -15,9 +15,6 @@ constexpr unsigned kQuestionFlags = ui::mb::kOkCancel | ui::mb::kIconQuestion;
 
 constexpr std::array<BandPoint, 3> kRunPoints{BandPoint::kLow, BandPoint::kMid, BandPoint::kHigh};
 
-// The answer as its decoder reads it: from byte 0 to its end.
-ByteView Answer(const CheckedFrame& frame) { return ByteView(frame.ComRece.data(), frame.length); }
-
 }  // namespace
 
 bool ProTestPage::Start(Chain chain, BandKept kept) {
@@ -81,7 +78,7 @@ ChainStep ProTestPage::ReadBandStep(bool forRun) {
   return Step(
       code::kReadBand, EmptyPayload(), code::kBandRead, "读取频段成功!",
       [this, forRun](const CheckedFrame& frame) {
-        const BandCodes band = DecodeBand(Answer(frame));
+        const BandCodes band = DecodeBand(FrameBytes(frame));
         ShowBand(band);
         if (!forRun) return;
         // The run switches through these points next: each must be one a switch may send.
@@ -109,7 +106,7 @@ ChainStep ProTestPage::ReadBasicStep(std::optional<std::uint8_t> expectedPower) 
   };
   step.onAnswer = [this, expectedPower](const CheckedFrame& frame) {
     const BandPoint asked = bandPoint_;
-    const BasicBlock block = DecodeBasic(Answer(frame));
+    const BasicBlock block = DecodeBasic(FrameBytes(frame));
     ShowBasic(block);
     if (expectedPower && (bandPoint_ != asked || block.powerLevel != *expectedPower)) {
       exchange_.Fail("电台应答的频点或功率与请求的不一致，全部读取未完成！");
@@ -126,7 +123,7 @@ ChainStep ProTestPage::WriteBasicStep(const BasicBlock& block, std::function<voi
 ChainStep ProTestPage::ReadMachineStep() {
   return Step(
       code::kReadMachine, EmptyPayload(), code::kMachineRead, "读取机型和版本信息成功!",
-      [this](const CheckedFrame& frame) { ShowMachine(DecodeMachine(Answer(frame))); },
+      [this](const CheckedFrame& frame) { ShowMachine(DecodeMachine(FrameBytes(frame))); },
       [this] {
         TakeControls();
         data_.year.clear();
@@ -205,7 +202,7 @@ void ProTestPage::ReadReadings() {
   RunSteps({Step(
       code::kReadReadings, EmptyPayload(), code::kReadingsRead, "监测参数读取成功!",
       [this](const CheckedFrame& frame) {
-        const Readings readings = DecodeReadings(Answer(frame));
+        const Readings readings = DecodeReadings(FrameBytes(frame));
         ShowReadings(readings);
         Record([&](TestRecorder& r, const std::string& code) { return r.ReadingsTaken(code, readings); });
       },

@@ -28,11 +28,8 @@ class NoLink final : public Link {
 }  // namespace
 
 backup::Saved SaveTerminalBackup(ProgramState& state, const TerminalImage& image) {
-  backup::Backup saved;
-  saved.header.kind = kTerminalBackupKind;
-  saved.header.port = state.link.DevicePath(state.CurrentPort);
-  saved.header.version = image.VersionText().value_or("");
-  for (const auto& [part, frame] : image.parts()) saved.frames.push_back(frame);
+  backup::Backup saved = backup::Of(kTerminalBackupKind, state.link.DevicePath(state.CurrentPort),
+                                    image.VersionText().value_or(""), image);
   // What the radio held, not what the visible pages show: those hold the edits
   // about to be written.
   ui::HeadlessHost host;

@@ -13,9 +13,6 @@ namespace trainradio {
 
 using AnswerHandler = std::function<void(const CheckedFrame&)>;
 
-// The frame of a checked frame, without the zeros behind it.
-inline ByteView FrameBytes(const CheckedFrame& frame) { return ByteView(frame.ComRece.data(), frame.length); }
-
 // 0x99, answered by 0x9A: the radio's version text goes into status part 1.
 ChainStep VersionStep(ProgramState& state);
 // 0x22, answered by 0x23 with the common parameters.
