@@ -1,4 +1,4 @@
-#include "app/about_dialog.h"
+#include "app/about_dialog_template.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "app/main_dialog.h"
+#include "app/main_dialog_template.h"
 
 #include "app/about_dialog.h"
 

@@ -5,19 +5,12 @@
 #include <functional>
 #include <string>
 
+#include "app/password_dialog_template.h"
 #include "app/user_settings.h"
 #include "exchange/program_state.h"
 #include "ui/window.h"
 
 namespace trainradio {
-
-inline constexpr int kPasswordDialogId = 158;
-
-inline constexpr int kIdPasswordEdit = 2094;
-inline constexpr int kIdPasswordOkButton = 2097;
-inline constexpr int kIdPasswordCancelButton = 1005;
-
-ui::DialogTemplate PasswordDialogTemplate();
 
 // True when the text is the password of the kind; never shows or logs it.
 using PasswordCheck = std::function<bool(PasswordKind kind, const std::string& password)>;

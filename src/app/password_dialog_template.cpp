@@ -1,4 +1,4 @@
-#include "app/password_dialog.h"
+#include "app/password_dialog_template.h"
 
 namespace trainradio {
 

@@ -7,30 +7,14 @@
 #include <cstdint>
 #include <string>
 
+#include "app/port_settings_dialog_template.h"
 #include "exchange/program_state.h"
 #include "ui/window.h"
 
 namespace trainradio {
 
-inline constexpr int kPortSettingsDialogId = 133;
-
-inline constexpr int kIdPortCom1 = 1000;
-inline constexpr int kIdPortCom2 = 1001;
-inline constexpr int kIdPortCom3 = 1002;
-inline constexpr int kIdPortCom4 = 1003;
-inline constexpr int kIdPortOpenButton = 1004;
-inline constexpr int kIdPortCancelButton = 1005;
-inline constexpr int kIdPortCloseButton = 2006;
-inline constexpr int kIdPortBaudCombo = 2407;
-// Labels of our own: the device of each COM button, and the reason of a failure.
-inline constexpr int kIdPortCom1Device = 2420;
-inline constexpr int kIdPortCom4Device = 2423;
-inline constexpr int kIdPortFailureText = 2424;
-
 inline constexpr std::uint32_t kBaud9600 = 9600;
 inline constexpr std::uint32_t kBaud19200 = 19200;
-
-ui::DialogTemplate PortSettingsDialogTemplate();
 
 class PortSettingsDialog : public ui::Window {
  public:

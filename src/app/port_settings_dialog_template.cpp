@@ -1,4 +1,4 @@
-#include "app/port_settings_dialog.h"
+#include "app/port_settings_dialog_template.h"
 
 namespace trainradio {
 

@@ -6,23 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "app/records_window_template.h"
 #include "records/record_store.h"
 #include "ui/host.h"
 #include "ui/window.h"
 
 namespace trainradio {
-
-inline constexpr int kRecordsDialogId = 170;
-inline constexpr int kIdRecordsCodeFilter = 2601;
-inline constexpr int kIdRecordsFilterButton = 2602;
-inline constexpr int kIdRecordsExportButton = 2603;
-inline constexpr int kIdRecordsList = 2604;
-inline constexpr int kIdRecordsSource = 2605;
-inline constexpr int kIdRecordsCount = 2606;
-
-inline constexpr const char* kRecordsCaption = "生产记录";
-
-ui::DialogTemplate RecordsWindowTemplate();
 
 class RecordsWindow : public ui::Window {
  public:

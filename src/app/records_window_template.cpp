@@ -1,4 +1,4 @@
-#include "app/records_window.h"
+#include "app/records_window_template.h"
 
 namespace trainradio {
 

@@ -1,6 +1,5 @@
 #pragma once
-// What the settings' files share: making their folders and the reason a
-// system call gives, in words a technician reads.
+// What the settings' files share: making their folders.
 
 #include <string>
 
@@ -10,6 +9,5 @@ namespace trainradio::settings_files {
 
 // mkdir -p with mode 0700 for every directory it creates.
 ProfileResult MakeDirectories(const std::string& path);
-std::string SystemReason(int error);
 
 }  // namespace trainradio::settings_files

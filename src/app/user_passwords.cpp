@@ -13,13 +13,13 @@
 #include <cstring>
 
 #include "app/settings_files.h"
+#include "core/errno_text.h"
 
 namespace trainradio {
 
 namespace {
 
 using settings_files::MakeDirectories;
-using settings_files::SystemReason;
 
 constexpr const char* kSectionSecurity = "Security";
 
@@ -124,7 +124,7 @@ std::string UserSettings::SystemWriteProblem() const {
   const std::string writable = exists ? directory : ParentOf(directory);
   if (::faccessat(AT_FDCWD, writable.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
     const int error = errno;
-    return "无法写入系统设置目录 " + writable + "：" + SystemReason(error) +
+    return "无法写入系统设置目录 " + writable + "：" + ErrnoText(error) +
            "。--system 需要以 root 身份运行（例如 sudo trainradio --set-password production --system）";
   }
   return {};
@@ -145,7 +145,7 @@ ProfileResult UserSettings::SetSystemPassword(PasswordKind kind, std::string_vie
   } else if (errno != EEXIST) {
     const int error = errno;
     return {error == EACCES || error == EPERM ? ProfileError::kNoPermission : ProfileError::kIoError,
-            "无法创建目录 " + directory + "：" + SystemReason(error)};
+            "无法创建目录 " + directory + "：" + ErrnoText(error)};
   }
   // Again, now that the directory is there: someone may have made it first.
   if (std::string unsafe = UnsafeSystemPath(target); !unsafe.empty()) {

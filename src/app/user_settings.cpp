@@ -12,6 +12,7 @@
 
 #include "app/settings_files.h"
 #include "core/bounded_file.h"
+#include "core/errno_text.h"
 #include "records/postgres_session.h"
 
 namespace trainradio {
@@ -28,7 +29,7 @@ ProfileResult MakeDirectories(const std::string& path) {
     if (!partial.empty() && ::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
       const int error = errno;
       return {error == EACCES || error == EPERM ? ProfileError::kNoPermission : ProfileError::kIoError,
-              "无法创建目录 " + partial + "：" + std::strerror(error)};
+              "无法创建目录 " + partial + "：" + ErrnoText(error)};
     }
     if (next == std::string::npos) break;
     pos = next + 1;
@@ -40,24 +41,11 @@ ProfileResult MakeDirectories(const std::string& path) {
   return {};
 }
 
-std::string SystemReason(int error) {
-  switch (error) {
-    case EACCES:
-    case EPERM:
-      return "权限不足";
-    case ENOTDIR:
-      return "路径中有一部分不是目录";
-    default:
-      return std::strerror(error);
-  }
-}
-
 }  // namespace settings_files
 
 namespace {
 
 using settings_files::MakeDirectories;
-using settings_files::SystemReason;
 
 constexpr const char* kSectionPorts = "Ports";
 constexpr const char* kSectionFiles = "Files";
@@ -111,7 +99,7 @@ std::string ReadReason(const FileReadResult& read) {
     case FileReadError::kTooLarge:
       return "文件过大（超过 " + std::to_string(UserSettings::kMaxProfileSize / (1024 * 1024)) + " MB）";
     case FileReadError::kSystem:
-      return SystemReason(read.sysError);
+      return ErrnoText(read.sysError);
     case FileReadError::kNone:
     case FileReadError::kAbsent:
       break;
@@ -169,7 +157,7 @@ ProfileResult UserSettings::Check() const {
   if (::stat(directory_.c_str(), &info) != 0) {
     const int error = errno;
     if (error == ENOENT) return {};
-    return {ProfileError::kNotAFile, "设置目录 " + directory_ + " 无法使用：" + SystemReason(error)};
+    return {ProfileError::kNotAFile, "设置目录 " + directory_ + " 无法使用：" + ErrnoText(error)};
   }
   if (!S_ISDIR(info.st_mode)) {
     return {ProfileError::kNotAFile, "设置目录 " + directory_ + " 无法使用：不是目录"};

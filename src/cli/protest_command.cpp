@@ -1,11 +1,13 @@
 #include <unistd.h>
 
+#include <array>
 #include <charconv>
 
 #include "app/password_prompt.h"
 #include "cli/backup_steps.h"
 #include "cli/commands.h"
 #include "cli/image_steps.h"
+#include "cli/verbs.h"
 #include "core/bounded_file.h"
 #include "core/frequency.h"
 #include "protest/protest_backup.h"
@@ -181,22 +183,11 @@ int Init(CliSession& session, ProTestPage& page) {
 }  // namespace
 
 int RunProtest(CliSession& session) {
-  const auto& command = session.options().command;
-  const std::string verb = command.size() > 1 ? command[1] : "";
-  if (verb != "read-all" && verb != "write-all" && verb != "init" && verb != "diff" && verb != "restore") {
-    session.err() << "protest needs read-all, write-all, diff, restore or init (try --help)\n";
-    return kExitUsage;
-  }
-  if (!CheckPassword(session)) return kExitUsage;
-  ProTestPage page(session.state());
-  page.Create(nullptr);
-  page.Show(true);
-  session.Attach(page);
-  if (verb == "read-all") return ReadAll(session, page);
-  if (verb == "write-all") return WriteAll(session, page);
-  if (verb == "diff") return Diff(session, page);
-  if (verb == "restore") return Restore(session, page);
-  return Init(session, page);
+  static constexpr std::array<Verb<ProTestPage>, 5> kVerbs{
+      {{"read-all", ReadAll}, {"write-all", WriteAll}, {"diff", Diff}, {"restore", Restore}, {"init", Init}}};
+  const auto* verb = FindVerb(session, kVerbs, "protest needs read-all, write-all, diff, restore or init (try --help)");
+  if (verb == nullptr || !CheckPassword(session)) return kExitUsage;
+  return RunOnPage(session, *verb);
 }
 
 }  // namespace trainradio::cli

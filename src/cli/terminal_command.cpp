@@ -1,9 +1,11 @@
+#include <array>
 #include <charconv>
 #include <map>
 
 #include "cli/backup_steps.h"
 #include "cli/commands.h"
 #include "cli/image_steps.h"
+#include "cli/verbs.h"
 #include "terminal/terminal_backup.h"
 #include "terminal/basic_info_file.h"
 #include "terminal/basic_info_layout.h"
@@ -237,20 +239,10 @@ int Diff(CliSession& session, TerminalSettingsDialog& dialog) {
 }  // namespace
 
 int RunTerminal(CliSession& session) {
-  const auto& command = session.options().command;
-  const std::string verb = command.size() > 1 ? command[1] : "";
-  if (verb != "read" && verb != "write" && verb != "diff" && verb != "restore") {
-    session.err() << "terminal needs read, write, diff or restore (try --help)\n";
-    return kExitUsage;
-  }
-  TerminalSettingsDialog dialog(session.state());
-  dialog.Create(nullptr);
-  dialog.Show(true);
-  session.Attach(dialog);
-  if (verb == "read") return Read(session, dialog);
-  if (verb == "diff") return Diff(session, dialog);
-  if (verb == "restore") return Restore(session, dialog);
-  return Write(session, dialog);
+  static constexpr std::array<Verb<TerminalSettingsDialog>, 4> kVerbs{
+      {{"read", Read}, {"write", Write}, {"diff", Diff}, {"restore", Restore}}};
+  const auto* verb = FindVerb(session, kVerbs, "terminal needs read, write, diff or restore (try --help)");
+  return verb == nullptr ? kExitUsage : RunOnPage(session, *verb);
 }
 
 }  // namespace trainradio::cli

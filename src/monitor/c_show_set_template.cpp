@@ -1,4 +1,4 @@
-#include "monitor/c_show_set.h"
+#include "monitor/c_show_set_template.h"
 
 namespace trainradio {
 

@@ -8,31 +8,12 @@
 
 #include "core/frame.h"
 #include "exchange/program_state.h"
+#include "monitor/monitor_dialog_template.h"
 #include "monitor/traffic_recorder.h"
 #include "ui/window.h"
 
 namespace trainradio {
 
-inline constexpr int kMonitorDialogId = 145;
-inline constexpr int kIdMonitorLog = 2084;
-inline constexpr int kIdMonitorClearLog = 2079;
-inline constexpr int kIdMonitorStopLog = 2080;
-inline constexpr int kIdMonitorClose = 3085;
-inline constexpr int kIdMonitorSendText = 2082;
-inline constexpr int kIdMonitorClearSendText = 2083;
-inline constexpr int kIdMonitorHistory = 1518;
-inline constexpr int kIdMonitorSend = 2081;
-inline constexpr int kIdMonitorSave = 2085;
-inline constexpr int kIdMonitorConfigure = 2086;
-inline constexpr int kIdMonitorRun = 2088;
-inline constexpr int kIdMonitorAutoCheck = 2089;
-// Context menu of the log.
-inline constexpr int kIdMonitorRecordToFile = 2091;
-inline constexpr int kIdMonitorSaveShown = 2092;
-
-inline constexpr const char* kMonitorCaption = "收发数据显示";
-inline constexpr const char* kStopLogText = "停止显示";
-inline constexpr const char* kContinueLogText = "继续显示";
 // The log is emptied once it has grown beyond this many characters.
 inline constexpr std::size_t kMonitorLogLimit = 8000;
 // Least time between the starts of two reply frames.
@@ -40,15 +21,6 @@ inline constexpr std::uint32_t kReplyIntervalMs = 100;
 // Pause after a hand-sent frame.
 inline constexpr int kSendPauseMs = 50;
 
-inline constexpr const char* kRunText = "运行";
-inline constexpr const char* kStopRunText = "停止运行";
-inline constexpr const char* kStopAutoReplyText = "停止回复";
-inline constexpr const char* kRecordToFileText = "记录到文件";
-inline constexpr const char* kSaveShownText = "保存显示";
-inline constexpr const char* kAutoCheckText = "自动校验";
-inline constexpr const char* kRecordingStoppedText = "记录到文件已停止：";
-inline constexpr const char* kRecordingNotStartedText = "无法记录到文件：";
-inline constexpr const char* kShownNotSavedText = "显示内容无法保存：";
 // Timers of the monitor window.
 inline constexpr int kReplyTimerId = 2;
 inline constexpr int kRecordFlushTimerId = 3;
@@ -57,8 +29,6 @@ inline constexpr int kRecordFlushMs = 500;
 // Posted to the monitor when a recording write failed; the message box comes
 // outside the page's frame handling that logged the entry.
 inline constexpr std::uint32_t kWmRecordingFailed = ui::kWmUser + 620;
-
-ui::DialogTemplate MonitorDialogTemplate();
 
 class MonitorDialog : public ui::Window {
  public:

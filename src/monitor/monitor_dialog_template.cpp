@@ -1,4 +1,4 @@
-#include "monitor/monitor_dialog.h"
+#include "monitor/monitor_dialog_template.h"
 
 namespace trainradio {
 

@@ -67,20 +67,10 @@ backup::Saved SaveProtestBackup(ProgramState& state, const ProtestImage& image) 
 Chain WithProtestBackup(Chain chain, CommandExchange& exchange, ProgramState& state,
                         std::optional<ChainStep> back) {
   auto image = std::make_shared<ProtestImage>();
-  std::deque<ChainStep> reads = ProtestReadSteps(image, true, AllSets());
-  ChainStep& last = reads.back();
-  last.onAnswer = [&exchange, &state, image, onAnswer = std::move(last.onAnswer)](const CheckedFrame& f) {
-    onAnswer(f);
-    const backup::Saved saved = SaveProtestBackup(state, *image);
-    if (!saved.result.ok()) {
-      exchange.Fail(kProtestBackupFailedText + saved.result.message);
-      return;
-    }
-    state.AppendLog(0, "\r\n备份: " + saved.path);
-  };
-  if (back) reads.push_back(std::move(*back));
-  for (auto step = reads.rbegin(); step != reads.rend(); ++step) chain.steps.push_front(std::move(*step));
-  return chain;
+  // The switch back goes out after the backup is saved, ahead of the write.
+  if (back) chain.steps.push_front(std::move(*back));
+  return WithBackupReads(std::move(chain), ProtestReadSteps(image, true, AllSets()), exchange, state,
+                         [&state, image] { return SaveProtestBackup(state, *image); });
 }
 
 Chain WithProtestReadBack(Chain chain, CommandExchange& exchange, ui::Window& page, std::optional<ChainStep> back) {

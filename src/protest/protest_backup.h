@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "backup/backup_file.h"
+#include "exchange/backup_chain.h"
 #include "exchange/command_exchange.h"
 #include "exchange/program_state.h"
 #include "protest/protest_image.h"
@@ -17,7 +18,6 @@
 namespace trainradio::protest {
 
 inline constexpr const char* kProtestBackupKind = "protest";
-inline constexpr const char* kProtestBackupFailedText = "备份失败，未写入电台。\n";
 inline constexpr const char* kProtestVerifyCaption = "写后校验";
 
 // One stored parameter set: its power level and band point.

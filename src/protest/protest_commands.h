@@ -13,30 +13,19 @@
 
 namespace trainradio::protest {
 
-// Request and response codes.
+// Requests and their answers (mostly the request's code plus one).
 namespace code {
-inline constexpr std::uint8_t kSwitchBand = 0x10;
-inline constexpr std::uint8_t kSwitchBandDone = 0x11;
-inline constexpr std::uint8_t kReadBand = 0x9D;
-inline constexpr std::uint8_t kBandRead = 0x9E;
-inline constexpr std::uint8_t kWriteBand = 0x9B;
-inline constexpr std::uint8_t kBandWritten = 0x9C;
-inline constexpr std::uint8_t kReadBasic = 0x93;
-inline constexpr std::uint8_t kBasicRead = 0x94;
-inline constexpr std::uint8_t kWriteBasic = 0x91;
-inline constexpr std::uint8_t kBasicWritten = 0x92;
-inline constexpr std::uint8_t kReadReadings = 0x95;
-inline constexpr std::uint8_t kReadingsRead = 0x96;
-inline constexpr std::uint8_t kTransmitTest = 0x97;
-inline constexpr std::uint8_t kTransmitDone = 0x98;
-inline constexpr std::uint8_t kReadMachine = 0x99;
-inline constexpr std::uint8_t kMachineRead = 0x9A;
-inline constexpr std::uint8_t kInitMachine = 0x9F;
-inline constexpr std::uint8_t kMachineInitialised = 0x90;
-inline constexpr std::uint8_t kSetFieldStrength = 0xA0;
-inline constexpr std::uint8_t kFieldStrengthSet = 0xA1;
-inline constexpr std::uint8_t kSetSquelch = 0xA4;
-inline constexpr std::uint8_t kSquelchSet = 0xA5;
+inline constexpr std::uint8_t kSwitchBand = 0x10, kSwitchBandDone = 0x11;
+inline constexpr std::uint8_t kReadBand = 0x9D, kBandRead = 0x9E;
+inline constexpr std::uint8_t kWriteBand = 0x9B, kBandWritten = 0x9C;
+inline constexpr std::uint8_t kReadBasic = 0x93, kBasicRead = 0x94;
+inline constexpr std::uint8_t kWriteBasic = 0x91, kBasicWritten = 0x92;
+inline constexpr std::uint8_t kReadReadings = 0x95, kReadingsRead = 0x96;
+inline constexpr std::uint8_t kTransmitTest = 0x97, kTransmitDone = 0x98;
+inline constexpr std::uint8_t kReadMachine = 0x99, kMachineRead = 0x9A;
+inline constexpr std::uint8_t kInitMachine = 0x9F, kMachineInitialised = 0x90;
+inline constexpr std::uint8_t kSetFieldStrength = 0xA0, kFieldStrengthSet = 0xA1;
+inline constexpr std::uint8_t kSetSquelch = 0xA4, kSquelchSet = 0xA5;
 }  // namespace code
 
 // Byte positions counted from byte 0 of a frame.

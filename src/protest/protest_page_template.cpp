@@ -1,5 +1,6 @@
+#include "protest/protest_page_template.h"
+
 #include "protest/machine_types.h"
-#include "protest/protest_page.h"
 
 namespace trainradio::protest {
 

@@ -9,6 +9,19 @@
 
 namespace trainradio::sim {
 
+namespace {
+
+// The answer to a group's read: the request's head, then one row a channel.
+template <class PutRow>
+Bytes GroupRows(ByteView request, const Channel* channels, std::size_t stride, PutRow putRow) {
+  PayloadWriter out(2 + kChannelsPerGroup * stride);
+  EchoHead(out, request);
+  for (std::size_t r = 0; r < kChannelsPerGroup; ++r) putRow(out, wire::kOffsetBody + stride * r, channels[r]);
+  return out.Take();
+}
+
+}  // namespace
+
 RadioModel::Reply RadioModel::ReadVersion(ByteView request) {
   // The text is followed by a zero byte: readers copy (length - 8) bytes from
   // byte 10, one more than the text, and would otherwise take the check byte
@@ -39,14 +52,11 @@ RadioModel::Reply RadioModel::WriteCommon(ByteView request) {
 RadioModel::Reply RadioModel::ReadFrequencies(ByteView request) {
   const Channel* channels = GroupChannels(request);
   if (channels == nullptr) return std::nullopt;
-  PayloadWriter out(2 + kChannelsPerGroup * wire::kFrequencyRowStride);
-  EchoHead(out, request);
-  for (std::size_t r = 0; r < kChannelsPerGroup; ++r) {
-    const std::size_t at = wire::kOffsetBody + wire::kFrequencyRowStride * r;
-    out.U24(at, channels[r].transmit);
-    out.U24(at + 3, channels[r].receive);
-  }
-  return out.Take();
+  return GroupRows(request, channels, wire::kFrequencyRowStride,
+                   [](PayloadWriter& out, std::size_t at, const Channel& channel) {
+                     out.U24(at, channel.transmit);
+                     out.U24(at + 3, channel.receive);
+                   });
 }
 
 RadioModel::Reply RadioModel::WriteFrequencies(ByteView request) {
@@ -63,12 +73,8 @@ RadioModel::Reply RadioModel::WriteFrequencies(ByteView request) {
 RadioModel::Reply RadioModel::ReadFunctions(ByteView request) {
   const Channel* channels = GroupChannels(request);
   if (channels == nullptr) return std::nullopt;
-  PayloadWriter out(2 + kChannelsPerGroup * wire::kFunctionRowStride);
-  EchoHead(out, request);
-  for (std::size_t r = 0; r < kChannelsPerGroup; ++r) {
-    out.U8(wire::kOffsetBody + wire::kFunctionRowStride * r, channels[r].function);
-  }
-  return out.Take();
+  return GroupRows(request, channels, wire::kFunctionRowStride,
+                   [](PayloadWriter& out, std::size_t at, const Channel& channel) { out.U8(at, channel.function); });
 }
 
 RadioModel::Reply RadioModel::WriteFunctions(ByteView request) {

@@ -11,6 +11,7 @@
 #include "exchange/program_state.h"
 #include "terminal/basic_info_codec.h"
 #include "terminal/basic_info_layout.h"
+#include "terminal/basic_info_page_template.h"
 #include "ui/dialog_template.h"
 #include "ui/field_baseline.h"
 #include "ui/window.h"
@@ -18,13 +19,6 @@
 namespace trainradio {
 
 inline constexpr int kPauseBeforeFrequenciesMs = 100;
-inline constexpr int kFrequencyTextLimit = 7;
-
-inline constexpr const char* kGroupErrorText = "信道组号设置错误,请设为1-8!";
-inline constexpr const char* kConfirmWriteText = "确认写录数据?";
-inline constexpr const char* kQuestionCaption = "提问";
-
-ui::DialogTemplate BasicInfoPageTemplate();
 
 // The page's variables, exchanged with their controls by Collect and Show.
 struct BasicInfoVariables {

@@ -1,7 +1,8 @@
+#include "terminal/basic_info_page_template.h"
+
 #include <string>
 
 #include "terminal/basic_info_layout.h"
-#include "terminal/basic_info_page.h"
 
 namespace trainradio {
 

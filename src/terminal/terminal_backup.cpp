@@ -50,19 +50,8 @@ Chain WithBackup(Chain chain, CommandExchange& exchange, ProgramState& state, co
   auto image = std::make_shared<TerminalImage>();
   std::deque<ChainStep> reads =
       ImageReadSteps(plan, state, [image](const CheckedFrame& f) { image->Take(FrameBytes(f)); });
-  if (reads.empty()) return chain;
-  ChainStep& last = reads.back();
-  last.onAnswer = [&exchange, &state, image, onAnswer = std::move(last.onAnswer)](const CheckedFrame& f) {
-    onAnswer(f);
-    const backup::Saved saved = SaveTerminalBackup(state, *image);
-    if (!saved.result.ok()) {
-      exchange.Fail(kBackupFailedText + saved.result.message);
-      return;
-    }
-    state.AppendLog(0, "\r\n备份: " + saved.path);
-  };
-  for (auto step = reads.rbegin(); step != reads.rend(); ++step) chain.steps.push_front(std::move(*step));
-  return chain;
+  return WithBackupReads(std::move(chain), std::move(reads), exchange, state,
+                         [&state, image] { return SaveTerminalBackup(state, *image); });
 }
 
 }  // namespace trainradio

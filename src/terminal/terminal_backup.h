@@ -4,6 +4,7 @@
 // held it) plus the answers themselves.
 
 #include "backup/backup_file.h"
+#include "exchange/backup_chain.h"
 #include "exchange/command_exchange.h"
 #include "exchange/program_state.h"
 #include "terminal/terminal_image.h"
@@ -12,7 +13,6 @@
 namespace trainradio {
 
 inline constexpr const char* kTerminalBackupKind = "terminal";
-inline constexpr const char* kBackupFailedText = "备份失败，未写入电台。\n";
 
 // Saves `image` as a terminal backup in the state's backup folder. The
 // parameter file holds what pages of their own, off screen, show for the

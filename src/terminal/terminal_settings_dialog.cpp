@@ -84,32 +84,24 @@ void TerminalSettingsDialog::SaveFile(const std::string& path) {
   // A field the framework refuses stops the save before the file is touched.
   if (!basicPage_.Collect()) return;
   IniProfile file(path);
-  const ProfileResult result = SaveTerminalFile(file, basicPage_, userPage_);
-  if (!result.ok()) {
-    MessageBox(std::string(kFileSaveFailedText) + "\n" + result.message, kNoticeCaption,
-               ui::mb::kOk | ui::mb::kIconWarning);
-    return;
-  }
-  FileKept(path);
-  MessageBox(kFileSavedText, kNoticeCaption, ui::mb::kOk | ui::mb::kIconInformation);
+  Report(path, SaveTerminalFile(file, basicPage_, userPage_), kFileSaveFailedText, kFileSavedText);
 }
 
 void TerminalSettingsDialog::OpenFile(const std::string& path) {
-  const ProfileResult result = LoadTerminalFile(IniProfile(path), basicPage_, userPage_);
-  if (!result.ok()) {
-    // The pages keep their values: a file that is not there loads nothing.
-    MessageBox(std::string(kFileOpenFailedText) + "\n" + result.message, kNoticeCaption,
-               ui::mb::kOk | ui::mb::kIconWarning);
-    return;
-  }
-  FileKept(path);
-  MessageBox(kFileOpenedText, kNoticeCaption, ui::mb::kOk | ui::mb::kIconInformation);
+  // On a failure the pages keep their values: a file that is not there loads nothing.
+  Report(path, LoadTerminalFile(IniProfile(path), basicPage_, userPage_), kFileOpenFailedText, kFileOpenedText);
 }
 
-void TerminalSettingsDialog::FileKept(const std::string& path) {
+void TerminalSettingsDialog::Report(const std::string& path, const ProfileResult& result, const char* failedText,
+                                    const char* doneText) {
+  if (!result.ok()) {
+    MessageBox(std::string(failedText) + "\n" + result.message, kNoticeCaption, ui::mb::kOk | ui::mb::kIconWarning);
+    return;
+  }
   basicPage_.MarkFileFieldsKept();
   userPage_.MarkFileFieldsKept();
   state_.ShowPageFile(handle(), path);
+  MessageBox(doneText, kNoticeCaption, ui::mb::kOk | ui::mb::kIconInformation);
 }
 
 }  // namespace trainradio

@@ -8,20 +8,10 @@
 
 #include "terminal/basic_info_page.h"
 #include "terminal/page_tab_ctrl.h"
+#include "terminal/terminal_settings_dialog_template.h"
 #include "terminal/user_info_page.h"
 
 namespace trainradio {
-
-inline constexpr int kTerminalSettingsDialogId = 182;
-inline constexpr int kIdOpenFileButton = 2088;
-inline constexpr int kIdSaveFileButton = 2089;
-inline constexpr int kIdPageTab = 1006;
-
-inline constexpr const char* kBasicTabCaption = "基本信息";
-inline constexpr const char* kUserTabCaption = "用户信息";
-inline constexpr const char* kParameterFileProposedName = "Train";
-
-ui::DialogTemplate TerminalSettingsDialogTemplate();
 
 class TerminalSettingsDialog : public ui::Window {
  public:
@@ -51,8 +41,9 @@ class TerminalSettingsDialog : public ui::Window {
   // The parameter file as a whole: both pages' keys, one read or one replace.
   void SaveFile(const std::string& path);
   void OpenFile(const std::string& path);
-  // Both pages now hold what the file at `path` holds.
-  void FileKept(const std::string& path);
+  // Tells how a file's save or open went; after success both pages hold what
+  // the file holds, and the caption names it.
+  void Report(const std::string& path, const ProfileResult& result, const char* failedText, const char* doneText);
 
   ProgramState& state_;
   CommandExchange exchange_;

@@ -1,4 +1,4 @@
-#include "terminal/terminal_settings_dialog.h"
+#include "terminal/terminal_settings_dialog_template.h"
 
 namespace trainradio {
 

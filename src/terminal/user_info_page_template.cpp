@@ -1,4 +1,4 @@
-#include "terminal/user_info_page.h"
+#include "terminal/user_info_page_template.h"
 
 namespace trainradio {
 

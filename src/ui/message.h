@@ -24,15 +24,17 @@ struct Message {
 
 // Message box buttons, icons and results.
 namespace mb {
-inline constexpr unsigned kOk = 0x0;
-inline constexpr unsigned kOkCancel = 0x1;
-inline constexpr unsigned kYesNo = 0x4;
-inline constexpr unsigned kButtonMask = 0xF;
-inline constexpr unsigned kIconError = 0x10;
-inline constexpr unsigned kIconQuestion = 0x20;
-inline constexpr unsigned kIconWarning = 0x30;
-inline constexpr unsigned kIconInformation = 0x40;
-inline constexpr unsigned kIconMask = 0xF0;
+enum Flags : unsigned {
+  kOk = 0x0,
+  kOkCancel = 0x1,
+  kYesNo = 0x4,
+  kButtonMask = 0xF,
+  kIconError = 0x10,
+  kIconQuestion = 0x20,
+  kIconWarning = 0x30,
+  kIconInformation = 0x40,
+  kIconMask = 0xF0,
+};
 }  // namespace mb
 
 inline constexpr int kIdYes = 6;

@@ -146,7 +146,7 @@ TEST_F(ProtestBackupE2e, NothingIsWrittenWhenTheBackupCannotBeKept) {
   EXPECT_EQ(std::count(sent.begin(), sent.end(), protest::code::kWriteBand), 0);
   EXPECT_EQ(rig.radio.StateSnapshot().production.band, before.production.band);
   ASSERT_GT(rig.host.messageBoxes().size(), boxes);
-  EXPECT_EQ(rig.host.messageBoxes().back().text.rfind(protest::kProtestBackupFailedText, 0), 0u)
+  EXPECT_EQ(rig.host.messageBoxes().back().text.rfind(kBackupFailedText, 0), 0u)
       << rig.host.messageBoxes().back().text;
 }
 
