@@ -22,10 +22,7 @@ std::pair<int, int> PairOf(BandPoint point) {
 }  // namespace
 
 ProTestPage::ProTestPage(ProgramState& state)
-    : ui::Window(state.host, ProTestPageTemplate()),
-      state_(state),
-      exchange_(*this, state),
-      fileFields_(*this, {kBandEditIds.begin(), kBandEditIds.end()}) {
+    : RadioPage(state, ProTestPageTemplate(), {kBandEditIds.begin(), kBandEditIds.end()}) {
   CheckRadio(kIdDigital1Radio, kIdAnalogueRadio, kIdDigital1Radio);
   SetPowerButtons(true);
   portListener_ = state_.AddPortListener({[this] { SwitchTransmitterOff("关闭串口前"); }, [this] { PortGone(); }});
@@ -71,7 +68,6 @@ ProTestPage::ProTestPage(ProgramState& state)
     ChooseBackup();
     return 0;
   });
-  OnTimer(kResponseTimerId, [this] { exchange_.OnTimeout(); });
 }
 
 ProTestPage::~ProTestPage() {

@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "exchange/command_exchange.h"
 #include "exchange/program_state.h"
+#include "exchange/radio_page.h"
 #include "protest/machine_numbering.h"
 #include "protest/protest_commands.h"
 #include "protest/protest_page_template.h"
@@ -33,7 +33,7 @@ struct BandKept {
 // Labels of the band edits in the check notices, in wire order.
 extern const std::array<const char*, kBandCount> kBandLabels;
 
-class ProTestPage : public ui::Window {
+class ProTestPage : public RadioPage {
  public:
   explicit ProTestPage(ProgramState& state);
   ~ProTestPage() override;
@@ -41,16 +41,13 @@ class ProTestPage : public ui::Window {
   BandPoint bandPoint() const { return bandPoint_; }
   const ParameterSets& parameterSets() const { return sets_; }
   bool running() const { return running_; }
-  bool busy() const { return exchange_.Busy(); }
   bool fileMark() const { return IsChecked(kIdFileMarkCheck); }
   bool transmitterOn() const { return transmitterOn_; }
   // The transmitter may be keyed: switched on and not yet known to be off.
   bool onAir() const { return onAir_; }
-  // The band edits, which opening a parameter file replaces, changed since
-  // they were last loaded, saved, read from the radio or written to it. (The
-  // parameter edits change with a file only in file-mark mode, while a write
-  // all runs and no file can be opened.)
-  bool HasUnsavedEdits() const { return fileFields_.Changed(); }
+  // HasUnsavedEdits watches the band edits, which opening a parameter file
+  // replaces. (The parameter edits change with a file only in file-mark mode,
+  // while a write all runs and no file can be opened.)
   // Shows the band and the sets of a production-test backup; a notice names
   // a file that is not one, and the page keeps its values.
   bool OpenBackup(const std::string& path);
@@ -58,9 +55,6 @@ class ProTestPage : public ui::Window {
  protected:
   void OnInitDialog() override;
   void OnShowWindow(bool visible) override;
-  // Enter and Escape leave the page as it is.
-  void OnOK() override {}
-  void OnCancel() override {}
 
  private:
   // The page's copy of the edits, exchanged by TakeControls / ShowData.
@@ -152,8 +146,6 @@ class ProTestPage : public ui::Window {
 
   std::int64_t FrameReceived(const ui::Message& message);
 
-  ProgramState& state_;
-  CommandExchange exchange_;
   int portListener_ = 0;
   PageData data_;
   BandPoint bandPoint_ = BandPoint::kNone;
@@ -166,7 +158,6 @@ class ProTestPage : public ui::Window {
   std::string machineCode_;      // of the radio on the line, from 0x9A or 0x90
   std::optional<NumberingTicket> ticket_;
   bool sendingInit_ = false;
-  ui::FieldBaseline fileFields_;
 };
 
 }  // namespace trainradio::protest

@@ -64,13 +64,9 @@ std::vector<int> FileFieldIds(const ui::DialogTemplate& tpl) {
 }  // namespace
 
 BasicInfoPage::BasicInfoPage(ProgramState& state)
-    : ui::Window(state.host, BasicInfoPageTemplate()),
-      state_(state),
-      exchange_(*this, state),
-      fileFields_(*this, FileFieldIds(dialogTemplate())) {
+    : RadioPage(state, BasicInfoPageTemplate(), FileFieldIds(BasicInfoPageTemplate())) {
   OnCommand(kIdReadButton, [this] { OnReadButton(); });
   OnCommand(kIdWriteButton, [this] { OnWriteButton(); });
-  OnTimer(kResponseTimerId, [this] { exchange_.OnTimeout(); });
   OnNotify(kIdChannelGroupSpin, ui::Notify::kSpinDelta, [this](ui::NotifyArgs& a) { OnSpinChannelGroup(a); });
   OnNotify(kIdChannelGroup, ui::Notify::kEditChange, [this](ui::NotifyArgs&) { OnChannelGroupChanged(); });
   // These spins take their buddy's number before they step, as the platform's do.

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "exchange/command_exchange.h"
 #include "exchange/program_state.h"
+#include "exchange/radio_page.h"
 #include "terminal/basic_info_codec.h"
 #include "terminal/basic_info_layout.h"
 #include "terminal/basic_info_page_template.h"
@@ -36,13 +36,9 @@ struct BasicInfoVariables {
   }
 };
 
-class BasicInfoPage : public ui::Window {
+class BasicInfoPage : public RadioPage {
  public:
   explicit BasicInfoPage(ProgramState& state);
-
-  // Frames reach the page through its exchange, which takes only the answer
-  // its running chain waits for.
-  CommandExchange& exchange() { return exchange_; }
 
   // Shows one answer of the radio as a read shows it, the single-frequency
   // box included; false, with nothing changed, for an answer of another page.
@@ -57,17 +53,8 @@ class BasicInfoPage : public ui::Window {
   BasicInfoVariables& variables() { return vars_; }
   const BasicInfoVariables& variables() const { return vars_; }
 
-  // The fields the parameter file holds changed since they were last loaded,
-  // saved, read from the radio or written to it.
-  bool HasUnsavedEdits() const { return fileFields_.Changed(); }
-  // They now match the file just loaded or saved.
-  void MarkFileFieldsKept() { fileFields_.MarkClean(); }
-
  protected:
   void OnInitDialog() override;
-  // A page never closes itself: Enter and Escape are ignored.
-  void OnOK() override {}
-  void OnCancel() override {}
 
  private:
   void OnReadButton();
@@ -94,14 +81,11 @@ class BasicInfoPage : public ui::Window {
   void ShowFrequencies(const CheckedFrame& frame);
   void ShowFunctions(const CheckedFrame& frame);
 
-  ProgramState& state_;
-  CommandExchange exchange_;
   BasicInfoVariables vars_;
   // Bit 7 of the radio's flags, carried from the write chain's read into its write.
   bool rememberedBit7_ = false;
   // The group the radio named in its last frequency answer; the function read asks for it.
   int radioGroup_ = 1;
-  ui::FieldBaseline fileFields_;
 };
 
 }  // namespace trainradio

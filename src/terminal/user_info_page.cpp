@@ -67,10 +67,7 @@ int RadioButtonOf(RadioType type) {
 }  // namespace
 
 UserInfoPage::UserInfoPage(ProgramState& state)
-    : ui::Window(state.host, UserInfoPageTemplate()),
-      state_(state),
-      exchange_(*this, state),
-      fileFields_(*this, FileFieldIds()) {
+    : RadioPage(state, UserInfoPageTemplate(), FileFieldIds()) {
   OnCommand(kIdUserReadButton, [this] { OnReadData(); });
   OnCommand(kIdUserWriteButton, [this] { OnWriteData(); });
   OnCommand(kIdReadDispatchButton, [this] { OnReadDispatch(); });
@@ -90,7 +87,6 @@ UserInfoPage::UserInfoPage(ProgramState& state)
   OnNotify(kIdStaffNumberSpin, ui::Notify::kSpinDelta,
            [this](ui::NotifyArgs& args) { StepWithWrap(kIdStaffNumberEdit, args.delta, kStaffNumberMax); });
 
-  OnTimer(kResponseTimerId, [this] { exchange_.OnTimeout(); });
 }
 
 void UserInfoPage::OnInitDialog() {

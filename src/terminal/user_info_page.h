@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "exchange/radio_page.h"
 #include "terminal/terminal_image_exchange.h"
 #include "terminal/terminal_steps.h"
 #include "terminal/user_info_codec.h"
@@ -19,13 +20,9 @@
 
 namespace trainradio {
 
-class UserInfoPage : public ui::Window {
+class UserInfoPage : public RadioPage {
  public:
   explicit UserInfoPage(ProgramState& state);
-
-  // Frames reach the page through its exchange, which takes only the answer
-  // its running chain waits for.
-  CommandExchange& exchange() { return exchange_; }
 
   // Shows one answer of the radio as a read shows it (a dispatch answer with
   // its channel); false, with nothing changed, for an answer of another page.
@@ -37,21 +34,12 @@ class UserInfoPage : public ui::Window {
   UserInfoFileValues FileValues() const;
   void LoadFileValues(const UserInfoFileValues& values);
 
-  // The fields the parameter file holds changed since they were last loaded,
-  // saved, read from the radio or written to it.
-  bool HasUnsavedEdits() const { return fileFields_.Changed(); }
-  // They now match the file just loaded or saved.
-  void MarkFileFieldsKept() { fileFields_.MarkClean(); }
-
   const std::array<std::uint8_t, user_info::kStoredCommonSize>& storedCommonResponse() const {
     return storedCommon_;
   }
 
  protected:
   void OnInitDialog() override;
-  // A page never closes itself: Enter and Escape are ignored.
-  void OnOK() override {}
-  void OnCancel() override {}
 
  private:
   // Buttons.
@@ -92,12 +80,9 @@ class UserInfoPage : public ui::Window {
   user_info::RadioType CheckedRadioType() const;
   std::uint32_t EditNumber(int editId) const;
 
-  ProgramState& state_;
-  CommandExchange exchange_;
   std::array<std::uint8_t, user_info::kStoredCommonSize> storedCommon_{};
   bool busy_ = false;
   bool keySettingsEnabled_ = true;
-  ui::FieldBaseline fileFields_;
 };
 
 }  // namespace trainradio

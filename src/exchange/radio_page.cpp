@@ -1,0 +1,15 @@
+#include "exchange/radio_page.h"
+
+#include <utility>
+
+namespace trainradio {
+
+RadioPage::RadioPage(ProgramState& state, ui::DialogTemplate tpl, std::vector<int> fileFieldIds)
+    : ui::Window(state.host, std::move(tpl)),
+      state_(state),
+      exchange_(*this, state),
+      fileFields_(*this, std::move(fileFieldIds)) {
+  OnTimer(kResponseTimerId, [this] { exchange_.OnTimeout(); });
+}
+
+}  // namespace trainradio

@@ -1,0 +1,41 @@
+#pragma once
+// A page that talks to the radio and keeps a parameter file: its chains run
+// through an exchange of its own, whose answers time out on the page's timer,
+// and it knows which of the fields the file holds were edited since they were
+// last kept. A page never closes itself: Enter and Escape leave it as it is.
+
+#include <vector>
+
+#include "exchange/command_exchange.h"
+#include "exchange/program_state.h"
+#include "ui/dialog_template.h"
+#include "ui/field_baseline.h"
+#include "ui/window.h"
+
+namespace trainradio {
+
+class RadioPage : public ui::Window {
+ public:
+  // Frames reach the page through its exchange, which takes only the answer
+  // its running chain waits for.
+  CommandExchange& exchange() { return exchange_; }
+  bool busy() const { return exchange_.Busy(); }
+
+  // The fields the parameter file holds changed since they were last loaded,
+  // saved, read from the radio or written to it.
+  bool HasUnsavedEdits() const { return fileFields_.Changed(); }
+  // They now match the file just loaded or saved.
+  void MarkFileFieldsKept() { fileFields_.MarkClean(); }
+
+ protected:
+  RadioPage(ProgramState& state, ui::DialogTemplate tpl, std::vector<int> fileFieldIds);
+
+  void OnOK() override {}
+  void OnCancel() override {}
+
+  ProgramState& state_;
+  CommandExchange exchange_;
+  ui::FieldBaseline fileFields_;
+};
+
+}  // namespace trainradio
