@@ -21,6 +21,9 @@ std::pair<int, int> PairOf(BandPoint point) {
 
 }  // namespace
 
+// The file fields are the band edits, which opening a parameter file replaces.
+// The parameter edits change with a file only in file-mark mode, while a write
+// all runs and no file can be opened.
 ProTestPage::ProTestPage(ProgramState& state)
     : RadioPage(state, ProTestPageTemplate(), {kBandEditIds.begin(), kBandEditIds.end()}) {
   CheckRadio(kIdDigital1Radio, kIdAnalogueRadio, kIdDigital1Radio);

@@ -45,9 +45,6 @@ class ProTestPage : public RadioPage {
   bool transmitterOn() const { return transmitterOn_; }
   // The transmitter may be keyed: switched on and not yet known to be off.
   bool onAir() const { return onAir_; }
-  // HasUnsavedEdits watches the band edits, which opening a parameter file
-  // replaces. (The parameter edits change with a file only in file-mark mode,
-  // while a write all runs and no file can be opened.)
   // Shows the band and the sets of a production-test backup; a notice names
   // a file that is not one, and the page keeps its values.
   bool OpenBackup(const std::string& path);
