@@ -2,26 +2,18 @@
 // What the writing commands share around a write: the backup taken before it
 // and the lines that report a verify or a diff.
 
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "backup/backup_file.h"
-#include "cli/cli_session.h"
 #include "backup/radio_image.h"
+#include "cli/cli_session.h"
 
 namespace trainradio::cli {
 
 // Says where a backup went (unless --quiet), or why it was not saved and
 // that nothing was written. kExitOk once it is on disk, else kExitUsage.
 int ReportBackup(CliSession& session, const backup::Saved& saved);
-
-// Saves `image` with the parameter file's keys as a backup of `kind` in the
-// settings' backup folder, then prunes the oldest beyond the settings' count;
-// reported as ReportBackup does.
-int SaveBackup(CliSession& session, const std::string& kind, const std::string& fileSection,
-               const std::vector<IniProfile::KeyValue>& fileKeys, const RadioImage& image,
-               std::optional<std::uint32_t> machineCode, const std::string& version);
 
 // Prints each difference on stderr; kExitOk when there is none, else kExitRadio.
 int ReportDifferences(CliSession& session, const std::vector<ValueDifference>& differences,

@@ -7,13 +7,11 @@
 #include "cli/image_steps.h"
 #include "cli/verbs.h"
 #include "terminal/terminal_backup.h"
-#include "terminal/basic_info_file.h"
 #include "terminal/basic_info_layout.h"
 #include "terminal/basic_info_page.h"
 #include "terminal/terminal_file.h"
 #include "terminal/terminal_image_exchange.h"
 #include "terminal/terminal_settings_dialog.h"
-#include "terminal/user_info_file.h"
 #include "terminal/user_info_page.h"
 
 namespace trainradio::cli {
@@ -96,9 +94,7 @@ bool FileUsable(CliSession& session, const std::string& path) {
 // The pages' values as the parameter file keeps them.
 std::vector<IniProfile::KeyValue> PageKeyValues(TerminalSettingsDialog& dialog) {
   dialog.basicPage().Collect();
-  std::vector<IniProfile::KeyValue> values = BasicInfoKeyValues(dialog.basicPage());
-  for (auto& value : UserInfoKeyValues(dialog.userPage().FileValues())) values.push_back(std::move(value));
-  return values;
+  return TerminalFileValues(dialog.basicPage(), dialog.userPage());
 }
 
 int DispatchChannel(TerminalSettingsDialog& dialog) {
@@ -108,14 +104,13 @@ int DispatchChannel(TerminalSettingsDialog& dialog) {
   return channel;
 }
 
-// Reads the radio's parts a write of `plan` changes and keeps them, with the
-// pages' values, as a backup. kExitOk once the backup is on disk.
+// Reads the radio's parts a write of `plan` changes and keeps them as a
+// backup, saved as the window saves one. kExitOk once the backup is on disk.
 int TakeBackup(CliSession& session, TerminalSettingsDialog& dialog, TerminalImageExchange& images,
                const ImageReadPlan& plan) {
   const int status = RunImageChain(session, dialog, images, [&] { return images.StartRead(plan); }, kBackupReadFailedText);
   if (status != kExitOk) return status;
-  return SaveBackup(session, kTerminalBackupKind, kTerminalSection, PageKeyValues(dialog), images.image(),
-                    images.image().MachineCode(), images.image().VersionText().value_or(""));
+  return ReportBackup(session, SaveTerminalBackup(session.state(), images.image()));
 }
 
 // Reads back what `expected` holds and names every value the radio holds otherwise.

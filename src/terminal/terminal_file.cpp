@@ -62,10 +62,14 @@ std::optional<std::string> KeyRule::Problem(const std::string& text) const {
   return std::nullopt;
 }
 
-ProfileResult SaveTerminalFile(IniProfile& file, const BasicInfoPage& basic, const UserInfoPage& user) {
+std::vector<IniProfile::KeyValue> TerminalFileValues(const BasicInfoPage& basic, const UserInfoPage& user) {
   std::vector<IniProfile::KeyValue> values = BasicInfoKeyValues(basic);
   for (IniProfile::KeyValue& value : UserInfoKeyValues(user.FileValues())) values.push_back(std::move(value));
-  return file.WriteStrings(kTerminalSection, values);
+  return values;
+}
+
+ProfileResult SaveTerminalFile(IniProfile& file, const BasicInfoPage& basic, const UserInfoPage& user) {
+  return file.WriteStrings(kTerminalSection, TerminalFileValues(basic, user));
 }
 
 ProfileResult LoadTerminalFile(const IniProfile& file, BasicInfoPage& basic, UserInfoPage& user) {

@@ -54,6 +54,9 @@ struct FileKey {
   KeyRule rule;
 };
 
+// Both pages' keys and values, in the file's order. The basic page has collected.
+std::vector<IniProfile::KeyValue> TerminalFileValues(const BasicInfoPage& basic, const UserInfoPage& user);
+
 // Writes both pages' keys, in their order, with one replace of the file: the
 // old file stays whole when the save fails. The basic page has collected.
 ProfileResult SaveTerminalFile(IniProfile& file, const BasicInfoPage& basic, const UserInfoPage& user);
