@@ -76,29 +76,20 @@ Chain WithProtestBackup(Chain chain, CommandExchange& exchange, ProgramState& st
 Chain WithProtestReadBack(Chain chain, CommandExchange& exchange, ui::Window& page, std::optional<ChainStep> back) {
   auto written = std::make_shared<ProtestImage>();
   auto readBack = std::make_shared<ProtestImage>();
-  const bool writes = TapRequests(
-      chain, [](std::uint8_t request) { return request == code::kWriteBand || request == code::kWriteBasic; },
-      [written](ByteView frame) { written->Take(frame); });
-  if (!writes) return chain;
-  ChainStep& last = chain.steps.back();
-  last.onAnswer = [&exchange, written, readBack, back = std::move(back),
-                   onAnswer = std::move(last.onAnswer)](const CheckedFrame& f) {
-    if (onAnswer) onAnswer(f);
+  const auto isWrite = [](std::uint8_t request) { return request == code::kWriteBand || request == code::kWriteBasic; };
+  // The band, and each set written after a switch to its point; then back.
+  const auto readSteps = [written, readBack, back = std::move(back)] {
     std::vector<SetRef> sets;
     for (const int index : written->Indexes(code::kBasicRead)) {
       const BasicBlock block = DecodeBasic(*written->Find({code::kBasicRead, index}));
       sets.push_back({block.powerLevel, BandPointFromCode(block.bandPointCode)});
     }
-    for (ChainStep& step : ProtestReadSteps(readBack, false, sets)) exchange.Then(std::move(step));
-    if (back && !sets.empty()) exchange.Then(*back);
+    std::deque<ChainStep> steps = ProtestReadSteps(readBack, false, sets);
+    if (back && !sets.empty()) steps.push_back(*back);
+    return steps;
   };
-  chain.onDone = [&page, written, readBack, onDone = std::move(chain.onDone)] {
-    if (const std::string text = ReadBackText(CompareImages(*written, *readBack)); !text.empty()) {
-      page.MessageBox(text, kProtestVerifyCaption, ui::mb::kOk | ui::mb::kIconWarning);
-    }
-    if (onDone) onDone();
-  };
-  return chain;
+  return WithReadBackSteps(std::move(chain), exchange, page, kProtestVerifyCaption, isWrite, written, readBack,
+                           readSteps);
 }
 
 }  // namespace trainradio::protest

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "backup/backup_file.h"
-#include "exchange/backup_chain.h"
+#include "exchange/write_guards.h"
 #include "exchange/command_exchange.h"
 #include "exchange/program_state.h"
 #include "protest/protest_image.h"

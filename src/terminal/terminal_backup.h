@@ -4,7 +4,7 @@
 // held it) plus the answers themselves.
 
 #include "backup/backup_file.h"
-#include "exchange/backup_chain.h"
+#include "exchange/write_guards.h"
 #include "exchange/command_exchange.h"
 #include "exchange/program_state.h"
 #include "terminal/terminal_image.h"

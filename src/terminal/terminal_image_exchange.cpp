@@ -3,10 +3,10 @@
 #include <memory>
 #include <utility>
 
+#include "exchange/write_guards.h"
 #include "terminal/basic_info_codec.h"
 #include "terminal/terminal_steps.h"
 #include "terminal/user_info_codec.h"
-#include "ui/message.h"
 
 namespace trainradio {
 
@@ -59,28 +59,16 @@ Chain WithReadBack(Chain chain, CommandExchange& exchange, ProgramState& state, 
   const ImageCodec& codec = TerminalImageCodec();
   auto written = std::make_shared<TerminalImage>();
   auto readBack = std::make_shared<TerminalImage>();
-  const bool writes = TapRequests(
-      chain,
-      [&codec](std::uint8_t request) {
-        const std::optional<std::uint8_t> answer = codec.answerCodeOf(request);
-        return answer && codec.writeCodeOf(*answer) == request;
-      },
-      [written](ByteView frame) { written->Take(frame); });
-  if (!writes) return chain;
-  // The read-back goes behind the last step, once every write has gone out.
-  ChainStep& last = chain.steps.back();
-  last.onAnswer = [&exchange, &state, written, readBack, onAnswer = std::move(last.onAnswer)](const CheckedFrame& f) {
-    if (onAnswer) onAnswer(f);
+  const auto isWrite = [&codec](std::uint8_t request) {
+    const std::optional<std::uint8_t> answer = codec.answerCodeOf(request);
+    return answer && codec.writeCodeOf(*answer) == request;
+  };
+  const auto readSteps = [&state, written, readBack] {
     const AnswerHandler keep = [readBack](const CheckedFrame& answer) { readBack->Take(FrameBytes(answer)); };
-    for (ChainStep& step : ImageReadSteps(ReadBackPlan(*written), state, keep)) exchange.Then(std::move(step));
+    return ImageReadSteps(ReadBackPlan(*written), state, keep);
   };
-  chain.onDone = [&page, written, readBack, onDone = std::move(chain.onDone)] {
-    if (const std::string text = ReadBackText(CompareImages(*written, *readBack)); !text.empty()) {
-      page.MessageBox(text, kVerifyFailedCaption, ui::mb::kOk | ui::mb::kIconWarning);
-    }
-    if (onDone) onDone();
-  };
-  return chain;
+  return WithReadBackSteps(std::move(chain), exchange, page, kVerifyFailedCaption, isWrite, written, readBack,
+                           readSteps);
 }
 
 std::deque<ChainStep> ImageReadSteps(const ImageReadPlan& plan, ProgramState& state, const AnswerHandler& keep) {
