@@ -80,8 +80,7 @@ Chain WithProtestReadBack(Chain chain, CommandExchange& exchange, ui::Window& pa
   // The band, and each set written after a switch to its point; then back.
   const auto readSteps = [written, readBack, back = std::move(back)] {
     std::vector<SetRef> sets;
-    for (const int index : written->Indexes(code::kBasicRead)) {
-      const BasicBlock block = DecodeBasic(*written->Find({code::kBasicRead, index}));
+    for (const BasicBlock& block : written->Blocks()) {
       sets.push_back({block.powerLevel, BandPointFromCode(block.bandPointCode)});
     }
     std::deque<ChainStep> steps = ProtestReadSteps(readBack, false, sets);

@@ -70,10 +70,15 @@ std::optional<BandCodes> ProtestImage::Band() const {
   return DecodeBand(*frame);
 }
 
+std::vector<BasicBlock> ProtestImage::Blocks() const {
+  std::vector<BasicBlock> blocks;
+  for (const int index : Indexes(code::kBasicRead)) blocks.push_back(DecodeBasic(*Find({code::kBasicRead, index})));
+  return blocks;
+}
+
 ParameterSets ProtestImage::Sets() const {
   ParameterSets sets{};
-  for (const int index : Indexes(code::kBasicRead)) {
-    const BasicBlock block = DecodeBasic(*Find({code::kBasicRead, index}));
+  for (const BasicBlock& block : Blocks()) {
     const int set = SetIndex(BandPointFromCode(block.bandPointCode), block.powerLevel);
     if (set >= 0) sets[static_cast<std::size_t>(set)] = SetOf(block);
   }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "backup/radio_image.h"
 #include "exchange/chain_window.h"
@@ -25,6 +26,8 @@ class ProtestImage : public RadioImage {
   static ProtestImage FromValues(const BandCodes& band, const ParameterSets& sets);
 
   std::optional<BandCodes> Band() const;
+  // The parameter blocks the image holds, one a set, in the order they came.
+  std::vector<BasicBlock> Blocks() const;
   // The sets the image holds; the others stay zero.
   ParameterSets Sets() const;
   std::optional<std::uint32_t> MachineCode() const;

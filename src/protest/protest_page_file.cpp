@@ -89,11 +89,9 @@ bool ProTestPage::OpenBackup(const std::string& path) {
   if (const std::optional<BandCodes> band = image.Band()) {
     for (std::size_t i = 0; i < data_.band.size(); ++i) data_.band[i] = FrequencyText((*band)[i]);
   }
-  const ParameterSets sets = image.Sets();
-  for (const int index : image.Indexes(code::kBasicRead)) {
-    const BasicBlock block = DecodeBasic(*image.Find({code::kBasicRead, index}));
+  for (const BasicBlock& block : image.Blocks()) {
     const int set = SetIndex(BandPointFromCode(block.bandPointCode), block.powerLevel);
-    if (set >= 0) sets_[static_cast<std::size_t>(set)] = sets[static_cast<std::size_t>(set)];
+    if (set >= 0) sets_[static_cast<std::size_t>(set)] = SetOf(block);
   }
   ShowData();
   ShowStoredSet();
