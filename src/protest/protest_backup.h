@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "backup/backup_file.h"
-#include "exchange/write_guards.h"
 #include "exchange/command_exchange.h"
 #include "exchange/program_state.h"
+#include "exchange/write_guards.h"
 #include "protest/protest_image.h"
 #include "ui/window.h"
 

@@ -180,8 +180,7 @@ void BasicInfoPage::OnWriteButton() {
   // Only a value the checks let through can be missing here; nothing is sent then.
   std::optional<Chain> chain = WriteChain();
   if (!chain) return;
-  if (state_.verifyAfterWrite) chain = WithReadBack(std::move(*chain), exchange_, state_, *this);
-  if (state_.backupBeforeWrite) chain = WithBackup(std::move(*chain), exchange_, state_, BasicPagePlan(vars_.channelGroup));
+  chain = WithWriteGuards(std::move(*chain), exchange_, state_, *this, BasicPagePlan(vars_.channelGroup));
   LockButtons(true);
   if (!exchange_.Run(std::move(*chain))) LockButtons(false);
 }

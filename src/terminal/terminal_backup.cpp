@@ -54,4 +54,11 @@ Chain WithBackup(Chain chain, CommandExchange& exchange, ProgramState& state, co
                          [&state, image] { return SaveTerminalBackup(state, *image); });
 }
 
+Chain WithWriteGuards(Chain chain, CommandExchange& exchange, ProgramState& state, ui::Window& page,
+                      const std::optional<ImageReadPlan>& changes) {
+  if (state.verifyAfterWrite) chain = WithReadBack(std::move(chain), exchange, state, page);
+  if (state.backupBeforeWrite && changes) chain = WithBackup(std::move(chain), exchange, state, *changes);
+  return chain;
+}
+
 }  // namespace trainradio

@@ -3,12 +3,15 @@
 // read first and kept as the parameter file an older tool opens (as the radio
 // held it) plus the answers themselves.
 
+#include <optional>
+
 #include "backup/backup_file.h"
-#include "exchange/write_guards.h"
 #include "exchange/command_exchange.h"
 #include "exchange/program_state.h"
+#include "exchange/write_guards.h"
 #include "terminal/terminal_image.h"
 #include "terminal/terminal_image_exchange.h"
+#include "ui/window.h"
 
 namespace trainradio {
 
@@ -23,5 +26,11 @@ backup::Saved SaveTerminalBackup(ProgramState& state, const TerminalImage& image
 // backup before its first step goes out. A backup that cannot be saved ends
 // the chain there, with the reason in a notice: nothing is written.
 Chain WithBackup(Chain chain, CommandExchange& exchange, ProgramState& state, const ImageReadPlan& plan);
+
+// A page's write chain guarded as the menu asks: what it sends read back
+// behind it ("写后校验"), and, when `changes` names what it changes, those
+// parts backed up ahead of it ("写前备份"), the backup before anything else.
+Chain WithWriteGuards(Chain chain, CommandExchange& exchange, ProgramState& state, ui::Window& page,
+                      const std::optional<ImageReadPlan>& changes);
 
 }  // namespace trainradio

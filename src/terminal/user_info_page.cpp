@@ -249,8 +249,7 @@ void UserInfoPage::Start(Chain chain, std::function<void()> succeeded, std::opti
     EnableButtons();
     if (succeeded) succeeded();
   };
-  if (state_.verifyAfterWrite) chain = WithReadBack(std::move(chain), exchange_, state_, *this);
-  if (state_.backupBeforeWrite && changes) chain = WithBackup(std::move(chain), exchange_, state_, *changes);
+  chain = WithWriteGuards(std::move(chain), exchange_, state_, *this, changes);
   busy_ = true;
   EnableButtons();
   if (exchange_.Run(std::move(chain))) return;
