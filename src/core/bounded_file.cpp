@@ -10,27 +10,11 @@
 #include <cstring>
 #include <utility>
 
+#include "core/unique_fd.h"
+
 namespace trainradio {
 
 namespace {
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  Descriptor& operator=(Descriptor&& other) noexcept {
-    std::swap(fd_, other.fd_);
-    return *this;
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 FileReadResult Failed(FileReadError error, int sysError = 0) {
   FileReadResult r;
@@ -41,11 +25,11 @@ FileReadResult Failed(FileReadError error, int sysError = 0) {
 
 // Opens `path` for reading when it is a regular file, without waiting on a
 // FIFO; a whole file (`whole`) must also be at most `limit` bytes.
-FileReadResult OpenRegular(const std::string& path, std::size_t limit, bool whole, Descriptor& fd,
+FileReadResult OpenRegular(const std::string& path, std::size_t limit, bool whole, UniqueFd& fd,
                            struct stat& st) {
   // Non-blocking: opening a FIFO without a writer must not wait, and the type
   // is checked before the first read.
-  fd = Descriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  fd = UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (fd.get() < 0) {
     const int err = errno;
     return Failed(err == ENOENT ? FileReadError::kAbsent : FileReadError::kSystem, err);
@@ -60,7 +44,7 @@ FileReadResult OpenRegular(const std::string& path, std::size_t limit, bool whol
 // Reads up to `limit` + 1 bytes (the extra one tells that the file goes on),
 // stopping early once `stopAt` is seen when it is not '\0'.
 FileReadResult ReadUpTo(const std::string& path, std::size_t limit, char stopAt) {
-  Descriptor fd(-1);
+  UniqueFd fd;
   struct stat st {};
   if (FileReadResult opened = OpenRegular(path, limit, stopAt == '\0', fd, st); !opened.ok()) return opened;
 
@@ -108,7 +92,7 @@ FileReadResult ReadBoundedFile(const std::string& path, std::size_t maxBytes) {
 
 FileReadResult ReadBoundedFile(const std::string& path, std::size_t maxBytes, FileBuffer& into) {
   into = FileBuffer();
-  Descriptor fd(-1);
+  UniqueFd fd;
   struct stat st {};
   if (FileReadResult opened = OpenRegular(path, maxBytes, true, fd, st); !opened.ok()) return opened;
   // Room for the size fstat gave and the read that finds the end; nothing is

@@ -3,7 +3,6 @@
 // read or written at a time, the rest of the file kept as it was.
 
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -151,17 +150,6 @@ class IniProfile {
   std::string path_;
   std::optional<unsigned> exactMode_;
 };
-
-// Seams of the file replacement, for tests only; process-wide.
-struct IniReplaceSeams {
-  // Write the new file under its fixed name, as on a file system without
-  // unnamed files.
-  bool namedFileOnly = false;
-  // Called when the new file is complete and about to replace the old one; a
-  // nonzero errno makes the save fail there.
-  std::function<int()> beforeReplace;
-};
-void SetIniReplaceSeamsForTest(IniReplaceSeams seams);
 
 // Replaces the file at `path` with `content` as a whole, the way the profile's
 // own saves do: readers and crashes see the old file or the new one, never

@@ -1,17 +1,10 @@
 #include "records/csv_export.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <map>
 
-#include "core/fd_write.h"
+#include "core/file_replace.h"
 
 namespace trainradio::records {
 
@@ -84,29 +77,8 @@ std::string TestsCsv(const std::vector<TestEntry>& tests) {
 }
 
 StoreStatus WriteTextFile(const std::string& path, const std::string& text) {
-  const std::filesystem::path target(path);
-  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-  std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return FileFailure(path, errno);
-  if (!WriteWhole(fd, text)) {
-    const int error = errno;
-    ::close(fd);
-    ::unlink(temp.c_str());
-    return FileFailure(path, error);
-  }
-  ::fchmod(fd, 0644);
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    const int error = errno;
-    ::unlink(temp.c_str());
-    return FileFailure(path, error);
-  }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(temp.c_str());
-    return FileFailure(path, error);
-  }
-  return {};
+  const int error = ReplaceFileAtomically(path, text);
+  return error != 0 ? FileFailure(path, error) : StoreStatus{};
 }
 
 }  // namespace trainradio::records

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/bounded_file.h"
-#include "core/fd_write.h"
+#include "core/file_replace.h"
 
 namespace trainradio::sim {
 
@@ -323,19 +323,8 @@ StateStart StartFromStateFile(const std::string& path, std::time_t now) {
 }
 
 std::string SaveStateFile(const std::string& path, const RadioState& state) {
-  const std::string text = SerializeState(state);
-  std::string temp = path + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return "cannot write state file " + path + ": " + Reason();
-  std::string error;
-  if (!WriteWhole(fd, text) || ::fsync(fd) != 0) error = Reason();
-  if (::close(fd) != 0 && error.empty()) error = Reason();
-  if (error.empty() && ::rename(temp.c_str(), path.c_str()) != 0) error = Reason();
-  if (!error.empty()) {
-    ::unlink(temp.c_str());
-    return "cannot write state file " + path + ": " + error;
-  }
-  return {};
+  const int error = ReplaceFileAtomically(path, SerializeState(state));
+  return error != 0 ? "cannot write state file " + path + ": " + std::strerror(error) : std::string();
 }
 
 }  // namespace trainradio::sim

@@ -20,6 +20,9 @@
 #include <set>
 #include <string>
 
+#include "core/file_replace.h"
+#include "support/temp_dir.h"
+
 namespace trainradio {
 namespace {
 
@@ -43,20 +46,6 @@ const std::string kWindowsFile =
 
 class IniProfileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string templ = (fs::temp_directory_path() / "ini_profile_test.XXXXXX").string();
-    ASSERT_NE(mkdtemp(templ.data()), nullptr);
-    dir_ = templ;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
-    for (const auto& entry : fs::recursive_directory_iterator(dir_, ec)) {
-      fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ec);
-    }
-    fs::remove_all(dir_, ec);
-  }
-
   std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
 
   static void WriteBytes(const std::string& path, const std::string& bytes) {
@@ -76,7 +65,8 @@ class IniProfileTest : public ::testing::Test {
     return names;
   }
 
-  fs::path dir_;
+  ::trainradio::testing::TempDir temp_{"ini_profile_test"};
+  const fs::path& dir_ = temp_.path();
 };
 
 TEST_F(IniProfileTest, WindowsFileReadsBackExactly) {
@@ -646,7 +636,7 @@ TEST_F(IniProfileTest, SaveCutShortLeavesTheOldFileAndNoStrayFile) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     WriteBytes(path, old);
-    IniReplaceSeams seams;
+    FileReplaceSeams seams;
     seams.namedFileOnly = c.namedFileOnly;
     if (c.kill) {
       seams.beforeReplace = [] {
@@ -656,7 +646,7 @@ TEST_F(IniProfileTest, SaveCutShortLeavesTheOldFileAndNoStrayFile) {
       const pid_t pid = fork();
       ASSERT_GE(pid, 0);
       if (pid == 0) {
-        SetIniReplaceSeamsForTest(seams);
+        SetFileReplaceSeamsForTest(seams);
         IniProfile(path).WriteString("A", "k", "new");
         _exit(0);
       }
@@ -665,9 +655,9 @@ TEST_F(IniProfileTest, SaveCutShortLeavesTheOldFileAndNoStrayFile) {
       EXPECT_TRUE(WIFSIGNALED(status));
     } else {
       seams.beforeReplace = [] { return EIO; };
-      SetIniReplaceSeamsForTest(seams);
+      SetFileReplaceSeamsForTest(seams);
       const ProfileResult result = IniProfile(path).WriteString("A", "k", "new");
-      SetIniReplaceSeamsForTest({});
+      SetFileReplaceSeamsForTest({});
       EXPECT_EQ(result.error, ProfileError::kIoError);
       EXPECT_NE(result.message.find(path), std::string::npos);
     }
@@ -686,11 +676,11 @@ TEST_F(IniProfileTest, NamedNewFileKeepsModeAndReplacesAtomically) {
   const std::string path = PathOf("named.ini");
   WriteBytes(path, "[A]\r\nk=old\r\n");
   fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
-  IniReplaceSeams seams;
+  FileReplaceSeams seams;
   seams.namedFileOnly = true;
-  SetIniReplaceSeamsForTest(seams);
+  SetFileReplaceSeamsForTest(seams);
   const ProfileResult result = IniProfile(path).WriteString("A", "k", "new");
-  SetIniReplaceSeamsForTest({});
+  SetFileReplaceSeamsForTest({});
   ASSERT_TRUE(result.ok()) << result.message;
   EXPECT_EQ(ReadBytes(path), "[A]\r\nk=new\r\n");
   EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);

@@ -1,0 +1,131 @@
+#include "core/file_replace.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <utility>
+
+#include "core/fd_write.h"
+#include "core/unique_fd.h"
+
+namespace trainradio {
+
+namespace {
+
+mode_t DefaultFileMode() {
+  // umask() cannot be read without setting it, which would race other threads.
+  mode_t mask = 022;
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("Umask:", 0) == 0) {
+      mask = static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+      break;
+    }
+  }
+  return static_cast<mode_t>(0666 & ~mask);
+}
+
+std::mutex& SeamsMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+FileReplaceSeams& Seams() {
+  static FileReplaceSeams seams;
+  return seams;
+}
+
+// Gives the unnamed file `fd` the name `name`; false when this system cannot.
+bool LinkUnnamed(int fd, const std::string& name) {
+  if (linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) return true;
+  // Without the capability AT_EMPTY_PATH needs, the descriptor's /proc entry does.
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+// A write that wrote nothing sets no errno.
+int LastError() { return errno != 0 ? errno : EIO; }
+
+}  // namespace
+
+// The new file is unnamed while it is written, so that a replace cut short
+// leaves nothing; it is named ".NAME.trainradio-tmp" only for the rename (or,
+// where the file system has no unnamed files, from the start), and a replace
+// removes a leftover of that name first.
+int ReplaceFileAtomically(const std::string& path, std::string_view content, const struct stat* existing,
+                          std::optional<unsigned> exactMode) {
+  FileReplaceSeams seams;
+  {
+    std::lock_guard lock(SeamsMutex());
+    seams = Seams();
+  }
+  const std::size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string temp = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +
+                           "." + base + ".trainradio-tmp";
+  const mode_t mode = exactMode ? static_cast<mode_t>(*exactMode)
+                               : existing ? (existing->st_mode & 07777) : DefaultFileMode();
+
+  if (unlink(temp.c_str()) != 0 && errno != ENOENT) return errno;
+  bool named = seams.namedFileOnly;
+  int raw = -1;
+  if (!named) {
+    raw = open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (raw < 0) {
+      const int err = errno;
+      // File systems without unnamed files refuse in one of these ways.
+      if (err != EOPNOTSUPP && err != EISDIR && err != EINVAL && err != ENOENT) return err;
+      named = true;
+    }
+  }
+  if (named) raw = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+  UniqueFd fd(raw);
+  if (fd.get() < 0) return errno;
+
+  bool linked = named;
+  auto fail = [&](int err) {
+    if (linked) unlink(temp.c_str());
+    return err;
+  };
+  if (fchmod(fd.get(), mode) != 0) return fail(errno);
+  if (!exactMode && existing && (existing->st_uid != geteuid() || existing->st_gid != getegid())) {
+    if (fchown(fd.get(), existing->st_uid, existing->st_gid) != 0) {
+      // Only a privileged user may give the file away; the new owner stays.
+    }
+  }
+  errno = 0;
+  if (!WriteWhole(fd.get(), content)) return fail(LastError());
+  if (fsync(fd.get()) != 0) return fail(errno);
+  if (seams.beforeReplace) {
+    if (const int err = seams.beforeReplace(); err != 0) return fail(err);
+  }
+  if (!linked) {
+    if (!LinkUnnamed(fd.get(), temp)) return fail(errno);
+    linked = true;
+  }
+  if (close(fd.Release()) != 0) return fail(errno);
+  if (rename(temp.c_str(), path.c_str()) != 0) return fail(errno);
+
+  UniqueFd dirFd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dirFd.get() >= 0) fsync(dirFd.get());
+  return 0;
+}
+
+int ReplaceFileAtomically(const std::string& path, std::string_view content) {
+  struct stat existing {};
+  const bool exists = stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+  return ReplaceFileAtomically(path, content, exists ? &existing : nullptr);
+}
+
+void SetFileReplaceSeamsForTest(FileReplaceSeams seams) {
+  std::lock_guard lock(SeamsMutex());
+  Seams() = std::move(seams);
+}
+
+}  // namespace trainradio

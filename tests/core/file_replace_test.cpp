@@ -1,0 +1,101 @@
+#include "core/file_replace.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <string>
+
+#include "support/temp_dir.h"
+
+namespace trainradio {
+namespace {
+
+namespace fs = std::filesystem;
+
+enum class Before { kNothing, kFile0600, kDirectory, kNoFolder };
+
+struct ReplaceCase {
+  const char* name;
+  Before before;
+  std::optional<unsigned> exactMode;
+  int error;            // what the replace returns
+  unsigned mode;        // of the file afterwards; 0: the umask's default
+  const char* content;  // of the path afterwards; nullptr: no file there
+};
+
+void PrintTo(const ReplaceCase& c, std::ostream* os) { *os << c.name; }
+
+class FileReplaceTest : public ::testing::TestWithParam<ReplaceCase> {
+ protected:
+  static std::string Read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  std::set<std::string> Entries() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) names.insert(entry.path().filename().string());
+    return names;
+  }
+
+  ::trainradio::testing::TempDir temp_{"file_replace_test"};
+  const fs::path& dir_ = temp_.path();
+};
+
+TEST_P(FileReplaceTest, LeavesTheNewFileWholeOrTheOldOneAndNothingBeside) {
+  const ReplaceCase& c = GetParam();
+  fs::path path = dir_ / "out.txt";
+  switch (c.before) {
+    case Before::kNothing:
+      break;
+    case Before::kFile0600:
+      std::ofstream(path) << "old";
+      fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+      break;
+    case Before::kDirectory:
+      fs::create_directory(path);
+      break;
+    case Before::kNoFolder:
+      path = dir_ / "missing" / "out.txt";
+      break;
+  }
+  const std::set<std::string> before = Entries();
+
+  const int error = c.exactMode ? ReplaceFileAtomically(path.string(), "new", nullptr, c.exactMode)
+                                : ReplaceFileAtomically(path.string(), "new");
+
+  EXPECT_EQ(error, c.error);
+  const std::set<std::string> expected =
+      c.before == Before::kNothing ? std::set<std::string>{"out.txt"} : before;
+  EXPECT_EQ(Entries(), expected);
+  if (c.content == nullptr) {
+    EXPECT_FALSE(fs::is_regular_file(path));
+    return;
+  }
+  EXPECT_EQ(Read(path), c.content);
+  const mode_t mask = umask(0);
+  umask(mask);
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, c.mode != 0 ? c.mode : (0666 & ~mask));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FileReplaceTest,
+    ::testing::Values(ReplaceCase{"NewFile", Before::kNothing, std::nullopt, 0, 0, "new"},
+                      ReplaceCase{"ExistingModeKept", Before::kFile0600, std::nullopt, 0, 0600, "new"},
+                      ReplaceCase{"ExactMode", Before::kFile0600, 0640u, 0, 0640, "new"},
+                      ReplaceCase{"DirectoryInTheWay", Before::kDirectory, std::nullopt, EISDIR, 0, nullptr},
+                      ReplaceCase{"NoFolder", Before::kNoFolder, std::nullopt, ENOENT, 0, nullptr}),
+    [](const ::testing::TestParamInfo<ReplaceCase>& param) { return std::string(param.param.name); });
+
+}  // namespace
+}  // namespace trainradio
