@@ -90,11 +90,13 @@ FileReadResult ReadBoundedFile(const std::string& path, std::size_t maxBytes) {
   return ReadUpTo(path, maxBytes, '\0');
 }
 
-FileReadResult ReadBoundedFile(const std::string& path, std::size_t maxBytes, FileBuffer& into) {
+FileReadResult ReadBoundedFile(const std::string& path, std::size_t maxBytes, FileBuffer& into,
+                               struct stat* info) {
   into = FileBuffer();
   UniqueFd fd;
   struct stat st {};
   if (FileReadResult opened = OpenRegular(path, maxBytes, true, fd, st); !opened.ok()) return opened;
+  if (info) *info = st;
   // Room for the size fstat gave and the read that finds the end; nothing is
   // cleared first. A file that grows meanwhile is read on in bigger room.
   into = FileBuffer(std::min(maxBytes, static_cast<std::size_t>(st.st_size)) + 1);

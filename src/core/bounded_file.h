@@ -5,6 +5,8 @@
 // without a writer, /dev/zero or a huge file give an error instead of a hang or
 // a full memory.
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <string>
 
@@ -31,8 +33,10 @@ struct FileReadResult {
 // The whole of `path` when it is a regular file of at most `maxBytes` bytes.
 FileReadResult ReadBoundedFile(const std::string& path, std::size_t maxBytes);
 // The same into `into` instead of the result's content, for a file that may
-// be megabytes and is kept as it was read.
-FileReadResult ReadBoundedFile(const std::string& path, std::size_t maxBytes, FileBuffer& into);
+// be megabytes and is kept as it was read; `info`, when given, gets the file's
+// status as it was opened.
+FileReadResult ReadBoundedFile(const std::string& path, std::size_t maxBytes, FileBuffer& into,
+                               struct stat* info = nullptr);
 
 // The first line of the regular file `path`, without its LF or CR LF, reading
 // no more than `maxBytes` bytes: kTooLarge when those bytes hold no line end

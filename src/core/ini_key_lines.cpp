@@ -1,45 +1,17 @@
 #include "core/ini_key_lines.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdint>
-#include <optional>
-
+#include "core/bounded_file.h"
 #include "core/gbk.h"
+#include "core/ini_file_io.h"
 
 namespace trainradio {
 
 namespace {
 
-constexpr std::size_t kMaxFileSize = 64u * 1024u * 1024u;
-
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
   return s;
-}
-
-// The bytes of a small regular file; never blocks on a FIFO or a device.
-std::optional<std::string> ReadRegularFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
-  std::optional<std::string> content;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) <= kMaxFileSize) {
-    content.emplace();
-    char buffer[65536];
-    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
-      if (n < 0 || content->size() > kMaxFileSize) {
-        content.reset();
-        break;
-      }
-      content->append(buffer, static_cast<std::size_t>(n));
-    }
-  }
-  ::close(fd);
-  return content;
 }
 
 }  // namespace
@@ -54,10 +26,10 @@ std::string IniKeyName(std::string_view name) {
 
 IniSectionLines IniKeyLines(const std::string& path, std::string_view section) {
   IniSectionLines result;
-  const std::optional<std::string> bytes = ReadRegularFile(path);
-  if (!bytes) return result;
+  const FileReadResult read = ReadBoundedFile(path, ini_detail::kMaxFileSize);
+  if (!read.ok()) return result;
   // In UTF-8 no byte of a Chinese character can pass for '[', ']' or '='.
-  const std::string text = GbkToUtf8(*bytes);
+  const std::string text = GbkToUtf8(read.content);
   const std::string wanted = IniKeyName(Trim(section));
   bool inSection = false;
   int number = 0;
