@@ -47,7 +47,7 @@ class FileReplaceTest : public ::testing::TestWithParam<ReplaceCase> {
   }
 
   ::trainradio::testing::TempDir temp_{"file_replace_test"};
-  const fs::path& dir_ = temp_.path();
+  const fs::path dir_ = temp_.path();
 };
 
 TEST_P(FileReplaceTest, LeavesTheNewFileWholeOrTheOldOneAndNothingBeside) {

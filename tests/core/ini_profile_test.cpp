@@ -66,7 +66,7 @@ class IniProfileTest : public ::testing::Test {
   }
 
   ::trainradio::testing::TempDir temp_{"ini_profile_test"};
-  const fs::path& dir_ = temp_.path();
+  const fs::path dir_ = temp_.path();
 };
 
 TEST_F(IniProfileTest, WindowsFileReadsBackExactly) {

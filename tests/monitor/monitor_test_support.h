@@ -17,27 +17,10 @@
 #include "monitor/monitor_dialog.h"
 #include "monitor/send_history.h"
 #include "support/fake_link.h"
+#include "support/temp_dir.h"
 #include "ui/headless_host.h"
 
 namespace trainradio::testing {
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "trainradio-monitor-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 // Records the tick count of every write; `onWrite` runs inside the write, and
 // `pause` imitates the serial link's pause after it.
