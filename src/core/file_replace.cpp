@@ -118,9 +118,23 @@ int ReplaceFileAtomically(const std::string& path, std::string_view content, con
 }
 
 int ReplaceFileAtomically(const std::string& path, std::string_view content) {
+  const std::string target = WriteTarget(path);
   struct stat existing {};
-  const bool exists = stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
-  return ReplaceFileAtomically(path, content, exists ? &existing : nullptr);
+  const bool exists = stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+  if (exists && faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return errno;
+  return ReplaceFileAtomically(target, content, exists ? &existing : nullptr);
+}
+
+std::string WriteTarget(const std::string& path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (char* resolved = realpath(path.c_str(), nullptr)) {
+      std::string target(resolved);
+      std::free(resolved);
+      return target;
+    }
+  }
+  return path;
 }
 
 void SetFileReplaceSeamsForTest(FileReplaceSeams seams) {

@@ -18,8 +18,15 @@ namespace trainradio {
 // that mode and belongs to the writer. A new file's mode follows the umask.
 int ReplaceFileAtomically(const std::string& path, std::string_view content, const struct stat* existing,
                           std::optional<unsigned> exactMode = std::nullopt);
-// The same, keeping the mode and owner of the file at `path`, if there is one.
+// The same for a file saved by name: a symbolic link is followed, so that the
+// file it names is replaced and the link stays; an existing file keeps its mode
+// and owner, and one the writer may not write is refused (EACCES), as writing
+// it in place would be.
 int ReplaceFileAtomically(const std::string& path, std::string_view content);
+
+// The file that writing to `path` changes: the one a symbolic link names, or
+// `path` itself.
+std::string WriteTarget(const std::string& path);
 
 // Seams of the replacement, for tests only; process-wide.
 struct FileReplaceSeams {

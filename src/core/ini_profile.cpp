@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/file_replace.h"
 #include "core/gbk.h"
 #include "core/ini_file_io.h"
 #include "core/ini_index.h"
@@ -86,20 +87,6 @@ std::string_view LineEnd(std::string_view content) {
 std::string_view LineEndToAdd(std::string_view content, std::string_view eol) {
   if (content.empty() || content.back() == '\n') return {};
   return content.back() == '\r' ? "\n" : eol;
-}
-
-// Where a write resolves to: the file a symbolic link points at, so that the
-// link itself survives the rename.
-std::string WriteTarget(const std::string& path) {
-  struct stat st {};
-  if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    if (char* resolved = realpath(path.c_str(), nullptr)) {
-      std::string target(resolved);
-      std::free(resolved);
-      return target;
-    }
-  }
-  return path;
 }
 
 std::string CleanValue(std::string_view value) {
@@ -239,12 +226,8 @@ std::string BufferedValue(std::string_view value, std::size_t bufferSize) {
 }  // namespace
 
 ProfileResult WriteWholeFile(const std::string& path, std::string_view content) {
-  // A link is followed, so that the file it names is replaced, not the link.
-  const std::string target = WriteTarget(path);
-  struct stat existing {};
-  const bool exists = ::stat(target.c_str(), &existing) == 0;
-  if (exists && faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return WriteFailure(path, errno);
-  return ReplaceFile(target, content, exists ? &existing : nullptr);
+  const int err = ReplaceFileAtomically(path, content);
+  return err != 0 ? WriteFailure(path, err) : ProfileResult{};
 }
 
 struct IniSnapshot::Impl {

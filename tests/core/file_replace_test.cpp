@@ -21,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum class Before { kNothing, kFile0600, kDirectory, kNoFolder };
+enum class Before { kNothing, kFile0600, kFile0400, kLinkToFile0600, kDirectory, kNoFolder };
 
 struct ReplaceCase {
   const char* name;
@@ -60,6 +60,16 @@ TEST_P(FileReplaceTest, LeavesTheNewFileWholeOrTheOldOneAndNothingBeside) {
       std::ofstream(path) << "old";
       fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
       break;
+    case Before::kFile0400:
+      if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
+      std::ofstream(path) << "old";
+      fs::permissions(path, fs::perms::owner_read);
+      break;
+    case Before::kLinkToFile0600:
+      std::ofstream(dir_ / "target.txt") << "old";
+      fs::permissions(dir_ / "target.txt", fs::perms::owner_read | fs::perms::owner_write);
+      fs::create_symlink("target.txt", path);
+      break;
     case Before::kDirectory:
       fs::create_directory(path);
       break;
@@ -76,6 +86,7 @@ TEST_P(FileReplaceTest, LeavesTheNewFileWholeOrTheOldOneAndNothingBeside) {
   const std::set<std::string> expected =
       c.before == Before::kNothing ? std::set<std::string>{"out.txt"} : before;
   EXPECT_EQ(Entries(), expected);
+  EXPECT_EQ(fs::is_symlink(path), c.before == Before::kLinkToFile0600);
   if (c.content == nullptr) {
     EXPECT_FALSE(fs::is_regular_file(path));
     return;
@@ -93,6 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ReplaceCase{"NewFile", Before::kNothing, std::nullopt, 0, 0, "new"},
                       ReplaceCase{"ExistingModeKept", Before::kFile0600, std::nullopt, 0, 0600, "new"},
                       ReplaceCase{"ExactMode", Before::kFile0600, 0640u, 0, 0640, "new"},
+                      ReplaceCase{"ReadOnlyFileRefused", Before::kFile0400, std::nullopt, EACCES, 0400, "old"},
+                      ReplaceCase{"LinkFollowed", Before::kLinkToFile0600, std::nullopt, 0, 0600, "new"},
                       ReplaceCase{"DirectoryInTheWay", Before::kDirectory, std::nullopt, EISDIR, 0, nullptr},
                       ReplaceCase{"NoFolder", Before::kNoFolder, std::nullopt, ENOENT, 0, nullptr}),
     [](const ::testing::TestParamInfo<ReplaceCase>& param) { return std::string(param.param.name); });
