@@ -1,5 +1,6 @@
 #include "protest/protest_backup.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -37,16 +38,19 @@ std::deque<ChainStep> ProtestReadSteps(const std::shared_ptr<ProtestImage>& imag
   }
   steps.push_back(ReadStep(code::kReadBand, EmptyPayload, code::kBandRead, "读取频段成功!", image));
   for (const SetRef& set : sets) {
-    ChainStep toPoint = ReadStep(
-        code::kSwitchBand,
-        [image, point = set.point] {
-          const BandCodes band = image->Band().value_or(BandCodes{});
-          const std::size_t i = BandIndexOf(point);
-          return SwitchPayload({point, band[i], band[i + 1]});
-        },
-        code::kSwitchBandDone, "切换频率成功!", image);
-    toPoint.onAnswer = {};
-    steps.push_back(std::move(toPoint));
+    // A set written without a point is read where it went, without a switch.
+    if (BandPointCode(set.point) != 0) {
+      ChainStep toPoint = ReadStep(
+          code::kSwitchBand,
+          [image, point = set.point] {
+            const BandCodes band = image->Band().value_or(BandCodes{});
+            const std::size_t i = BandIndexOf(point);
+            return SwitchPayload({point, band[i], band[i + 1]});
+          },
+          code::kSwitchBandDone, "切换频率成功!", image);
+      toPoint.onAnswer = {};
+      steps.push_back(std::move(toPoint));
+    }
     steps.push_back(ReadStep(
         code::kReadBasic, [set] { return ReadBasicPayload(set.power, set.point); }, code::kBasicRead,
         "基本参数读取成功!", image));
@@ -84,7 +88,8 @@ Chain WithProtestReadBack(Chain chain, CommandExchange& exchange, ui::Window& pa
       sets.push_back({block.powerLevel, BandPointFromCode(block.bandPointCode)});
     }
     std::deque<ChainStep> steps = ProtestReadSteps(readBack, false, sets);
-    if (back && !sets.empty()) steps.push_back(*back);
+    const bool switched = std::any_of(sets.begin(), sets.end(), [](const SetRef& s) { return BandPointCode(s.point) != 0; });
+    if (back && switched) steps.push_back(*back);
     return steps;
   };
   return WithReadBackSteps(std::move(chain), exchange, page, kProtestVerifyCaption, isWrite, written, readBack,

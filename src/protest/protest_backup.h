@@ -19,6 +19,8 @@ namespace trainradio::protest {
 
 inline constexpr const char* kProtestBackupKind = "protest";
 inline constexpr const char* kProtestVerifyCaption = "写后校验";
+inline constexpr const char* kNoPointToReturnToText =
+    "电台当前所在的频点未知：备份要切换频点，之后切不回原处。请先切换频点，或取消“设置 → 写前备份”。";
 
 // One stored parameter set: its power level and band point.
 struct SetRef {
@@ -29,7 +31,7 @@ std::vector<SetRef> AllSets();
 
 // Steps that read into `image`: the machine answer when asked, the band, then
 // each set after a switch to its point (the radio gives the set of the point
-// it is at).
+// it is at); a set without a point is read where the radio is.
 std::deque<ChainStep> ProtestReadSteps(const std::shared_ptr<ProtestImage>& image, bool machine,
                                        const std::vector<SetRef>& sets);
 

@@ -183,6 +183,12 @@ void ProTestPage::WriteBasic(bool fineStep) {
   ui::FieldProblems problems;
   CheckParameters(problems);
   if (!problems.Report(*this)) return;
+  // A write without a point goes to the point the radio is at; the backup's
+  // switches would move it there from an unknown one with no way back.
+  if (!fineStep && state_.backupBeforeWrite && BandPointCode(bandPoint_) == 0 && !lastSwitch_) {
+    Notice(std::string(kBackupFailedText) + kNoPointToReturnToText);
+    return;
+  }
   Chain chain;
   chain.steps = {WriteBasicStep(EditedBlock())};
   Start(fineStep ? std::move(chain) : Safeguarded(std::move(chain)));

@@ -1,0 +1,107 @@
+// Where the backup before a write and the read-back after it leave the radio:
+// every switch they send goes to a point the radio's band names or back to the
+// one the page last chose, and a write without a point lands where it would
+// have landed without them.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "exchange/write_guards.h"
+#include "protest/protest_backup.h"
+#include "protest_test_support.h"
+
+namespace trainradio::protest {
+namespace {
+
+using testing::ProTestPageTest;
+using testing::ResponderRadio;
+
+enum class Before { kNothing, kTestSwitch, kLowSwitch };
+
+struct GuardCase {
+  const char* name;
+  Before before;
+  bool backup;
+  bool verify;
+  // What goes out after the write button: request codes in hex, a switch
+  // with its selector ("10F1").
+  const char* wire;
+  bool refused;
+};
+
+void PrintTo(const GuardCase& c, std::ostream* os) {
+  *os << c.name << " (backup " << c.backup << ", verify " << c.verify << ")";
+}
+
+std::string WireOf(const std::vector<Bytes>& writes, std::size_t from) {
+  std::string out;
+  for (std::size_t i = from; i < writes.size(); ++i) {
+    char code[8];
+    const Bytes& w = writes[i];
+    if (w[3] == code::kSwitchBand) {
+      std::snprintf(code, sizeof code, "10%02X", w[6]);
+    } else {
+      std::snprintf(code, sizeof code, "%02X", w[3]);
+    }
+    out += (out.empty() ? "" : " ") + std::string(code);
+  }
+  return out;
+}
+
+class ProtestGuardTest : public ProTestPageTest, public ::testing::WithParamInterface<GuardCase> {};
+
+TEST_P(ProtestGuardTest, SwitchesOnlyToKnownPointsAndBack) {
+  const GuardCase& c = GetParam();
+  ProTestPage& p = Start();
+  ResponderRadio radio;
+  state.backupDirectory = PathOf("backups");
+  Bytes testSwitch;
+  if (c.before == Before::kTestSwitch) {
+    ASSERT_TRUE(p.Click(kIdTestSwitchButton));
+    testSwitch = link.writes.front();
+  } else if (c.before == Before::kLowSwitch) {
+    ASSERT_TRUE(p.Click(kIdLowSwitchButton));
+  }
+  AnswerAll(radio);
+  state.backupBeforeWrite = c.backup;
+  state.verifyAfterWrite = c.verify;
+  const std::size_t from = link.writes.size();
+
+  ASSERT_TRUE(p.Type(kIdPowerControlEdit, "200"));
+  ASSERT_TRUE(p.Click(kIdWriteBasicButton));
+  AnswerAll(radio);
+
+  EXPECT_EQ(WireOf(link.writes, from), c.wire);
+  bool noticed = false;
+  for (const auto& box : host.messageBoxes()) {
+    if (box.text == std::string(kBackupFailedText) + kNoPointToReturnToText) noticed = true;
+    EXPECT_NE(box.caption, kProtestVerifyCaption) << box.text;
+  }
+  EXPECT_EQ(noticed, c.refused);
+  // A switch to the test channel carries the test frequencies the page sent.
+  for (std::size_t i = from; i < link.writes.size(); ++i) {
+    const Bytes& w = link.writes[i];
+    if (w[3] == code::kSwitchBand && w[6] == 0xF0) {
+      EXPECT_EQ(w, testSwitch);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProtestGuardTest,
+    ::testing::Values(
+        GuardCase{"NoPointNoSwitchBackupRefused", Before::kNothing, true, true, "", true},
+        GuardCase{"NoPointReadBackWithoutSwitch", Before::kNothing, false, true, "91 9D 93", false},
+        GuardCase{"NoPointUnguarded", Before::kNothing, false, false, "91", false},
+        GuardCase{"TestChannelBackAfterBackupNoSwitchInReadBack", Before::kTestSwitch, true, true,
+                  "99 9D 10F1 93 10F2 93 10F3 93 10F1 93 10F2 93 10F3 93 10F0 91 9D 93", false},
+        GuardCase{"LowPointReadAtItsPointAndBack", Before::kLowSwitch, true, true,
+                  "99 9D 10F1 93 10F2 93 10F3 93 10F1 93 10F2 93 10F3 93 10F1 91 9D 10F1 93 10F1", false}),
+    [](const ::testing::TestParamInfo<GuardCase>& param) { return std::string(param.param.name); });
+
+}  // namespace
+}  // namespace trainradio::protest
