@@ -88,8 +88,8 @@ void CommonFields(ByteView frame, std::vector<ImageField>& out) {
   out.push_back({"数据位", HexByte(c.dataBits)});
   out.push_back({"停止位", HexByte(c.stopBits)});
   out.push_back({"空中速率", HexByte(c.airSpeed)});
-  // The bits no field shows still matter to the radio.
-  out.push_back({"公共参数标志字节", HexByte(GetU8(frame, bi::kOffsetFlags))});
+  // Flag bits 4 and 6 have no field: nothing reads them, and a radio may
+  // keep them otherwise than sent without that being a fault of the write.
 }
 
 }  // namespace

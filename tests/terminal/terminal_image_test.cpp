@@ -62,16 +62,27 @@ TEST(TerminalImageTest, PartsAreKeptPerGroupAndChannel) {
   EXPECT_EQ(dispatch.DispatchChannels(), std::vector<int>{5});
 }
 
-TEST(TerminalImageTest, FlagBitsNoFieldShowsStillDiffer) {
-  bi::CommonParameters c;
-  Bytes payload = bi::WriteCommonPayload(c);
-  TerminalImage written, read;
-  written.Take(ShortFrame::Build(bi::kWriteCommon, payload));
-  payload[bi::kOffsetFlags - frame::kOffsetPayload] ^= 0x10;
-  read.Take(ShortFrame::Build(bi::kCommonResponse, payload));
-  const auto differences = CompareImages(written, read);
-  ASSERT_EQ(differences.size(), 1u);
-  EXPECT_EQ(differences[0].label, "公共参数标志字节");
+TEST(TerminalImageTest, OnlyTheFlagBitsThePageReadsCanDiffer) {
+  struct FlagCase {
+    std::uint8_t bit;
+    const char* label;  // nullptr: no difference
+  };
+  for (const FlagCase& f : {FlagCase{0x01, "语音压扩"}, FlagCase{0x20, "单频"}, FlagCase{0x80, "鉴权"},
+                            FlagCase{0x10, nullptr}, FlagCase{0x40, nullptr}}) {
+    SCOPED_TRACE(static_cast<int>(f.bit));
+    Bytes payload = bi::WriteCommonPayload(bi::CommonParameters{});
+    TerminalImage written, read;
+    written.Take(ShortFrame::Build(bi::kWriteCommon, payload));
+    payload[bi::kOffsetFlags - frame::kOffsetPayload] ^= f.bit;
+    read.Take(ShortFrame::Build(bi::kCommonResponse, payload));
+    const auto differences = CompareImages(written, read);
+    if (f.label == nullptr) {
+      EXPECT_TRUE(differences.empty());
+    } else {
+      ASSERT_EQ(differences.size(), 1u);
+      EXPECT_EQ(differences[0].label, f.label);
+    }
+  }
 }
 
 TEST(TerminalImageTest, AnAnswerGoesBackAsTheWriteOfItsPart) {
