@@ -74,6 +74,12 @@ bool CommandExchange::IsLate(std::uint8_t code) const { return late_ == code; }
 void CommandExchange::SendStep() {
   ChainStep step = std::move(chain_.steps.front());
   chain_.steps.pop_front();
+  if (step.check) {
+    if (const std::optional<std::string> refusal = step.check()) {
+      Fail(*refusal);
+      return;
+    }
+  }
   if (step.pauseBeforeMs > 0) {
     state_.host.Sleep(step.pauseBeforeMs);
     if (!busy_) return;  // the port went away meanwhile

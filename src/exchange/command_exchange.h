@@ -60,6 +60,8 @@ struct ChainStep {
   std::string successText;
   // Pause of the UI thread before the request goes out.
   int pauseBeforeMs = 0;
+  // Run when the step is due: a text ends the chain with it, nothing sent.
+  std::function<std::optional<std::string>()> check;
 };
 
 // The steps of a chain and how it ends.

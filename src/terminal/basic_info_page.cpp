@@ -209,19 +209,19 @@ Chain BasicInfoPage::ReadChain(int group) {
       {.request = bi::kReadFrequencies,
        .payload = [groupPayload, group] { return groupPayload(group); },
        .response = bi::kFrequenciesResponse,
-       .onAnswer =
-           [this](const CheckedFrame& f) {
-             ShowFrequencies(f);
-             // The function read asks for the group the radio named.
-             if (!GroupInRange(radioGroup_)) exchange_.Fail(kGroupErrorText);
-           },
+       .onAnswer = [this](const CheckedFrame& f) { ShowFrequencies(f); },
        .successText = "信道频率读取成功!",
        .pauseBeforeMs = kPauseBeforeFrequenciesMs},
+      // The function read asks for the group the radio named.
       {.request = bi::kReadFunctions,
        .payload = [this, groupPayload] { return groupPayload(radioGroup_); },
        .response = bi::kFunctionsResponse,
        .onAnswer = [this](const CheckedFrame& f) { ShowFunctions(f); },
-       .successText = "信道功能读取成功!"},
+       .successText = "信道功能读取成功!",
+       .check = [this]() -> std::optional<std::string> {
+         if (GroupInRange(radioGroup_)) return std::nullopt;
+         return kGroupErrorText;
+       }},
       {.request = bi::kReadManualPower,
        .payload = bi::ReadManualPowerPayload,
        .response = bi::kManualPowerResponse,

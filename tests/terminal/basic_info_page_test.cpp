@@ -408,6 +408,8 @@ TEST_F(BasicPageTest, GroupFromTheRadioOutsideRangeStopsTheFunctionRead) {
   ReadUntil(0x23);
   Respond(0x17, FrequencyPayload(0));
   EXPECT_EQ(WrittenCodes().back(), 0x16);
+  // The answer itself was good: it is logged before the check stops the chain.
+  EXPECT_EQ(log.back().text, "\r\n信道频率读取成功!");
   EXPECT_EQ(host.MessageBoxTexts(), (std::vector<std::string>{kGroupErrorText}));
   EXPECT_TRUE(page.IsEnabled(kIdReadButton));
   host.Advance(3000);
