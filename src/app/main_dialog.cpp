@@ -112,6 +112,8 @@ void MainDialog::OnInitDialog() {
   ShowTerminalSettings();
 }
 
+void MainDialog::OnOK() { ExitProgram(0); }
+void MainDialog::OnCancel() { ExitProgram(0); }
 void MainDialog::OnClose() { ExitProgram(0); }
 
 void MainDialog::ExitProgram(int status) {
@@ -150,6 +152,10 @@ void MainDialog::RefreshPortButtons() {
   Enable(kIdMainCloseButton, open);
   if (monitor_ && monitor_->Exists()) {
     monitor_->SetCaption("收发数据显示(Port:" + std::to_string(state_.CurrentPort) + ")");
+    // The monitor adds what runs by itself (automatic reply, recording).
+    ui::Message changed;
+    changed.id = ui::kWmRefreshPorts;
+    state_.host.Post(monitor_->handle(), std::move(changed));
   }
 }
 

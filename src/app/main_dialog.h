@@ -45,6 +45,9 @@ class MainDialog : public ui::Window {
 
  protected:
   void OnInitDialog() override;
+  // Escape, Enter and the title bar end the program as the exit button does.
+  void OnOK() override;
+  void OnCancel() override;
   void OnClose() override;
 
  private:

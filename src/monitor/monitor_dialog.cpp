@@ -68,6 +68,10 @@ void UpperCaseAscii(std::string& text) {
 MonitorDialog::MonitorDialog(ProgramState& state)
     : ui::Window(state.host, MonitorDialogTemplate()), state_(state) {
   state_.AppendLog = [this](std::uint8_t protocol, const std::string& text) { AppendLog(protocol, text); };
+  OnMessage(ui::kWmRefreshPorts, [this](const ui::Message&) -> std::int64_t {
+    RefreshCaption();
+    return 0;
+  });
   OnCommand(kIdMonitorClearLog, [this] { ClearLog(); });
   OnCommand(kIdMonitorStopLog, [this] { ToggleLog(); });
   OnCommand(kIdMonitorClose, [this] { Show(false); });

@@ -12,6 +12,7 @@
 #include "app/about_dialog.h"
 #include "app_test_support.h"
 #include "core/build_info.h"
+#include "monitor/monitor_dialog.h"
 #include "ui/headless_host.h"
 
 namespace trainradio {
@@ -317,6 +318,23 @@ TEST_F(MainDialogTest, PortChangesRetitleTheMonitorAndMoveTheButtons) {
   EXPECT_FALSE(main->IsEnabled(kIdMainCloseButton));
 }
 
+TEST_F(MainDialogTest, PortChangesKeepWhatTheMonitorShowsRunningByItself) {
+  factories.monitor = [](ProgramState& s) { return std::make_unique<MonitorDialog>(s); };
+  Start();
+  AnswerPassword(kMonitorPassword);
+  main->Click(kIdMainMonitorButton);
+  state.AutoReplyEnabled = true;
+  state.ReceiveProtocolText = "96";
+
+  host.ScriptModal(kPortSettingsDialogId, [](ui::Window& w) { w.Click(kIdPortCom2); });
+  main->Click(kIdMainPortSettingsButton);
+  host.Pump();
+  EXPECT_EQ(main->monitorWindow()->Caption(), "收发数据显示(Port:2) - 自动回复:96");
+  main->Click(kIdMainCloseButton);
+  host.Pump();
+  EXPECT_EQ(main->monitorWindow()->Caption(), "收发数据显示(Port:2) - 自动回复:96");
+}
+
 TEST_F(MainDialogTest, CloseButtonKeepsTheLastConnectionText) {
   Start();
   main->Click(kIdMainCloseButton);
@@ -373,7 +391,7 @@ TEST_F(MainDialogTest, EveryExitEndsTheMainDialog) {
   struct Case {
     const char* name;
     std::function<void(ui::Window&, ui::HeadlessHost&, RecordingLink&)> act;
-    std::optional<int> quit;  // ended "at once" with this status
+    int quit;  // the program's status
   };
   const std::vector<Case> cases = {
       {"exit button", [](ui::Window& w, ui::HeadlessHost&, RecordingLink&) { w.Click(kIdMainExitButton); }, 0},
@@ -385,8 +403,8 @@ TEST_F(MainDialogTest, EveryExitEndsTheMainDialog) {
          h.Pump();
        },
        0},
-      {"escape", [](ui::Window& w, ui::HeadlessHost&, RecordingLink&) { w.PressEscape(); }, std::nullopt},
-      {"enter", [](ui::Window& w, ui::HeadlessHost&, RecordingLink&) { w.PressEnter(); }, std::nullopt},
+      {"escape", [](ui::Window& w, ui::HeadlessHost&, RecordingLink&) { w.PressEscape(); }, 0},
+      {"enter", [](ui::Window& w, ui::HeadlessHost&, RecordingLink&) { w.PressEnter(); }, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -403,9 +421,7 @@ TEST_F(MainDialogTest, EveryExitEndsTheMainDialog) {
     dialog.RunModal(nullptr);
     EXPECT_TRUE(ended);
     EXPECT_EQ(localHost.quitStatus(), c.quit);
-    if (c.quit) {
-      EXPECT_FALSE(localLink.IsOpen()) << "the link is closed on the way out";
-    }
+    EXPECT_FALSE(localLink.IsOpen()) << "the link is closed on the way out";
   }
 }
 

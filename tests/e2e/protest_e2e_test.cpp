@@ -8,6 +8,7 @@
 #include <atomic>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -232,8 +233,19 @@ TEST_F(ProTestPacedE2e, ClosingThePortInTheMiddleOfReadAllEndsItWithOneReport) {
   EXPECT_TRUE(page.IsEnabled(protest::kIdReadAllButton));
 }
 
-// Quitting the program goes through the same close of the port.
-TEST_F(ProTestRadioE2e, QuittingSwitchesTheTransmitterOffAndTheCaptionShowedIt) {
+enum class WayOut { kExitButton, kEscape, kEnter, kTitleBarClose };
+
+struct QuitCase {
+  const char* name;
+  WayOut way;
+};
+
+void PrintTo(const QuitCase& c, std::ostream* os) { *os << c.name; }
+
+class ProTestQuitE2e : public ProTestRadioE2e, public ::testing::WithParamInterface<QuitCase> {};
+
+// Every way out of the program goes through the same close of the port.
+TEST_P(ProTestQuitE2e, QuittingSwitchesTheTransmitterOffAndTheCaptionShowedIt) {
   rig.state.CurrentBaudRate = 9600;
   rig.link.Close();  // the port dialog at start opens it
   rig.host.ScriptModal(kPortSettingsDialogId, [](ui::Window& w) { w.Click(kIdPortOpenButton); });
@@ -252,7 +264,12 @@ TEST_F(ProTestRadioE2e, QuittingSwitchesTheTransmitterOffAndTheCaptionShowedIt) 
     ASSERT_TRUE(protestPage->Click(protest::kIdTransmitOnButton));
     ASSERT_TRUE(rig.WaitFor([&] { return rig.radio.StateSnapshot().production.transmitting; }));
     EXPECT_EQ(w.Caption(), std::string(kProductTitle) + kOnAirCaptionSuffix);
-    w.Click(kIdMainExitButton);
+    switch (GetParam().way) {
+      case WayOut::kExitButton: w.Click(kIdMainExitButton); break;
+      case WayOut::kEscape: w.PressEscape(); break;
+      case WayOut::kEnter: w.PressEnter(); break;
+      case WayOut::kTitleBarClose: w.PressClose(); break;
+    }
     ran = true;
   });
   main.RunModal(nullptr);
@@ -260,6 +277,12 @@ TEST_F(ProTestRadioE2e, QuittingSwitchesTheTransmitterOffAndTheCaptionShowedIt) 
   EXPECT_TRUE(rig.WaitFor([&] { return !rig.radio.StateSnapshot().production.transmitting; }, 3000));
   EXPECT_EQ(main.Caption(), kProductTitle);
 }
+
+INSTANTIATE_TEST_SUITE_P(WaysOut, ProTestQuitE2e,
+                         ::testing::Values(QuitCase{"ExitButton", WayOut::kExitButton},
+                                           QuitCase{"Escape", WayOut::kEscape}, QuitCase{"Enter", WayOut::kEnter},
+                                           QuitCase{"TitleBarClose", WayOut::kTitleBarClose}),
+                         [](const ::testing::TestParamInfo<QuitCase>& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace trainradio
