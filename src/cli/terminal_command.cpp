@@ -146,8 +146,9 @@ int ReadPagesForFile(CliSession& session, TerminalSettingsDialog& dialog, std::s
 
 int Write(CliSession& session, TerminalSettingsDialog& dialog) {
   // What the file does not hold (the manual power, the single-frequency flag,
-  // the key settings) stays as the radio has it: the pages read the radio
-  // first and the file's values go over what they read.
+  // the key settings, the kind of a radio that is not handheld) stays as the
+  // radio has it: the pages read the radio first and the file's values go
+  // over what they read.
   std::string in;
   int status = ReadPagesForFile(session, dialog, "terminal write", in);
   if (status != kExitOk) return status;
@@ -155,7 +156,12 @@ int Write(CliSession& session, TerminalSettingsDialog& dialog) {
   images.Create(nullptr);
   status = TakeBackup(session, dialog, images, PlanOf(dialog));
   if (status != kExitOk) return status;
+  int otherKind = 0;
+  for (const int id : {kIdLocomotiveRadio, kIdConventionalRadio}) {
+    if (dialog.userPage().IsChecked(id)) otherKind = id;
+  }
   if (FileButton(session, dialog, kIdOpenFileButton, in) != kFileOpenedText) return kExitUsage;
+  if (otherKind != 0 && dialog.userPage().IsChecked(kIdSectionChiefRadio)) dialog.userPage().Click(otherKind);
   TerminalImage written;
   session.TapSent([&written](ByteView frame) { written.Take(frame); });
   status = RunSteps(session, {{&dialog.basicPage(), kIdWriteButton, "人工功率设置成功!"},

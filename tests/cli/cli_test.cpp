@@ -100,6 +100,28 @@ TEST_F(CliTest, TerminalWriteThenReadRoundTrips) {
   EXPECT_EQ(source.StateSnapshot().basic.channels[4], target.StateSnapshot().basic.channels[4]);
 }
 
+// The file's "Type" says only handheld or not: a radio of another kind than
+// handheld keeps its kind, a handheld one becomes a section chief's.
+TEST_F(CliTest, TerminalWriteKeepsTheRadiosKindWhereTheFileCannotTellIt) {
+  sim::PtyRadio source(ChangedRadio());  // section chief on channel 1: "Type=1"
+  Started(source);
+  ASSERT_EQ(Cli(source, {"terminal", "read", "--out", Path("a.ini")}).status, 0);
+  ASSERT_NE(ReadFile(Path("a.ini")).find("\r\nType=1\r\n"), std::string::npos);
+  struct KindCase {
+    std::uint8_t before, after;
+  };
+  for (const KindCase c : {KindCase{0, 2}, KindCase{1, 1}, KindCase{2, 2}, KindCase{3, 3}}) {
+    SCOPED_TRACE(static_cast<int>(c.before));
+    sim::RadioModel model;
+    model.MutableState().user.dispatch[0].radioType = c.before;
+    sim::PtyRadio target(std::move(model));
+    Started(target);
+    const Run run = Cli(target, {"--yes", "terminal", "write", "--in", Path("a.ini")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(target.StateSnapshot().user.dispatch[0].radioType, c.after);
+  }
+}
+
 // Replaces the line that starts with `key=` by `line` ("" removes it).
 std::string WithLine(const std::string& file, const std::string& key, const std::string& line) {
   const std::size_t at = file.find("\r\n" + key + "=");
