@@ -142,8 +142,9 @@ std::vector<ImageField> PartFields(const ImagePart& part, ByteView frame) {
       out.push_back({"人工功率", std::to_string(bi::DecodeManualPower(frame))});
       break;
     case ui_::kIdentityResponse: {
+      // Not the identity code: what an answer holds in its place is the
+      // radio's own affair, so it proves nothing about the write.
       const ui_::Identity id = ui_::DecodeIdentity(frame);
-      out.push_back({"身份码", std::to_string(id.code)});
       out.push_back({"用户名称", id.ownerName});
       out.push_back({"用户信息", id.ownerInfo});
       break;

@@ -85,6 +85,28 @@ TEST(TerminalImageTest, OnlyTheFlagBitsThePageReadsCanDiffer) {
   }
 }
 
+TEST(TerminalImageTest, AnIdentityAnswerIsComparedByItsTextsAlone) {
+  user_info::Identity id;
+  id.code = 0x123456;
+  id.ownerName = "li";
+  id.ownerInfo = "bench";
+  TerminalImage written;
+  written.Take(ShortFrame::Build(user_info::kWriteIdentity, *user_info::WriteIdentityPayload(id)));
+  // A radio may answer with anything where the write had the code.
+  Bytes answer = *user_info::WriteIdentityPayload(id);
+  for (std::size_t i = 0; i < 5; ++i) answer[i] = 0;
+  TerminalImage read;
+  read.Take(ShortFrame::Build(user_info::kIdentityResponse, answer));
+  EXPECT_TRUE(CompareImages(written, read).empty());
+
+  answer[user_info::kOffsetOwnerName - frame::kOffsetPayload] = 'x';
+  TerminalImage changed;
+  changed.Take(ShortFrame::Build(user_info::kIdentityResponse, answer));
+  const auto differences = CompareImages(written, changed);
+  ASSERT_EQ(differences.size(), 1u);
+  EXPECT_EQ(differences[0].label, "用户名称");
+}
+
 TEST(TerminalImageTest, AnAnswerGoesBackAsTheWriteOfItsPart) {
   user_info::KeySettings keys;
   keys.longPressMs = 1500;
