@@ -69,7 +69,11 @@ std::optional<std::uint8_t> CommandExchange::Awaited() const {
 
 bool CommandExchange::Awaits(std::uint8_t code) const { return Awaited() == code; }
 
-bool CommandExchange::IsLate(std::uint8_t code) const { return late_ == code; }
+bool CommandExchange::TakeLate(std::uint8_t code) {
+  if (late_ != code) return false;
+  late_.reset();
+  return true;
+}
 
 void CommandExchange::SendStep() {
   ChainStep step = std::move(chain_.steps.front());
@@ -96,9 +100,10 @@ void CommandExchange::SendStep() {
 
 bool CommandExchange::Take(const CheckedFrame& frame) {
   if (!Awaits(frame.code())) {
-    LogIgnored(IsLate(frame.code()));
+    LogIgnored(TakeLate(frame.code()));
     return false;
   }
+  late_.reset();
   ChainStep step = std::move(*current_);
   current_.reset();
   page_.KillTimer(kResponseTimerId);

@@ -121,8 +121,9 @@ class CommandExchange {
 
   // True when the running step waits for this code.
   bool Awaits(std::uint8_t code) const;
-  // True when this code is the answer of a step that timed out.
-  bool IsLate(std::uint8_t code) const;
+  // True once for the answer of the step that last timed out; a later answer
+  // taken also ends the wait for it, since the radio answers in order.
+  bool TakeLate(std::uint8_t code);
   // Gives a checked frame to the running chain. Taken (true) when it is the
   // awaited answer: the step's onAnswer, its success line, then the next step
   // or the chain's end. Otherwise it is marked in the log and changes nothing.

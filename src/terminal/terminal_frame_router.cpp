@@ -16,7 +16,7 @@ void RouteTerminalFrame(CommandExchange& receiver, ProgramState& state, const ui
         return;
       }
     }
-    receiver.LogIgnored(basic.IsLate(frame->code()) || user.IsLate(frame->code()));
+    receiver.LogIgnored(basic.TakeLate(frame->code()) || user.TakeLate(frame->code()));
   } catch (...) {
     // Only this handler reports a failure it caught; the frame is lost, and
     // the chain it was meant for ends rather than waiting for nothing.

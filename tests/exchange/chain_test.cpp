@@ -158,6 +158,20 @@ TEST_F(ChainTest, TimeOutIsReportedOnceAndALateAnswerChangesNothing) {
   EXPECT_EQ(done, 0);
   host.Advance(5000);
   EXPECT_EQ(host.messageBoxes().size(), 1u);
+
+  // Only that one answer was late: the same code again was asked by no one.
+  Answer(0x53);
+  EXPECT_EQ(log.back(), (std::pair<std::uint8_t, std::string>{0, kUnexpectedMark}));
+}
+
+TEST_F(ChainTest, AnAnswerTakenLaterEndsTheWaitForALateOne) {
+  ASSERT_TRUE(page.exchange.Run(ThreeSteps()));
+  host.Advance(kResponseTimeoutMs);  // 0x23 timed out
+  host.ClearMessageBoxes();
+  ASSERT_TRUE(page.exchange.Run(ThreeSteps()));
+  Answer(0x23);  // the new chain's answer: the old one will not come after it
+  Answer(0x23);
+  EXPECT_EQ(log.back(), (std::pair<std::uint8_t, std::string>{0, kUnexpectedMark}));
 }
 
 TEST_F(ChainTest, FramesNobodyAskedForAreMarkedAndSendNothing) {
