@@ -170,7 +170,9 @@ void SerialLink::ReaderStep() {
     }
     const auto left = stageDeadline_ - clock_->Now();
     if (left.count() <= 0) {
-      GiveUpWaiting();
+      // A reader held up past the deadline still takes what came meanwhile.
+      if (!ReadQueued()) return;
+      if (inputBegin_ == inputEnd_) GiveUpWaiting();
       return;
     }
     waited = port_->WaitReadable(clock_->RealWaitFor(left));

@@ -14,9 +14,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/frame.h"
@@ -273,7 +275,21 @@ class ScriptedSysCalls : public SysCalls {
       errno = EINTR;
       return -1;
     }
-    return SysCalls::Read(fd, buffer, count);
+    const ssize_t n = SysCalls::Read(fd, buffer, count);
+    if (n > 0 && IsDevice(fd)) {
+      std::function<void()> hook;
+      {
+        std::lock_guard lock(mutex_);
+        hook = std::exchange(afterDeviceRead_, {});
+      }
+      if (hook) hook();
+    }
+    return n;
+  }
+  // Run once, on the reader's thread, after its next read that got bytes.
+  void AfterNextDeviceRead(std::function<void()> hook) {
+    std::lock_guard lock(mutex_);
+    afterDeviceRead_ = std::move(hook);
   }
 
  private:
@@ -286,6 +302,7 @@ class ScriptedSysCalls : public SysCalls {
   int deviceFd_ = -1;
   std::set<int> open_;
   std::vector<int> readerWaitLimits_;
+  std::function<void()> afterDeviceRead_;
 };
 
 }  // namespace trainradio::test

@@ -212,6 +212,22 @@ INSTANTIATE_TEST_SUITE_P(
         LateCase{"LongHeaderLate", {0xEA, 0x01}, {30ms, 20ms}, {0xEA, 0x01}}),
     [](const auto& param) { return std::string(param.param.name); });
 
+// A reader held up past its wait (a loaded machine) still takes the bytes that
+// came in time instead of posting the frame with zeros.
+TEST_F(SerialLinkTest, AReaderHeldUpPastItsWaitTakesWhatCameMeanwhile) {
+  const Bytes frame = {0x96, 0x0A, 0x80, 0x21, 0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x37, 0x0D};
+  OpenLink();
+  ASSERT_TRUE(pty_.Send(Bytes(frame.begin(), frame.begin() + 6)));
+  AwaitReaderWaitingBeyond(0);  // the header is in, the wait for the rest has begun
+  sys_.AfterNextDeviceRead([&] {
+    pty_.Send(Bytes(frame.begin() + 8, frame.end()));
+    clock_->Advance(200ms);
+  });
+  ASSERT_TRUE(pty_.Send(Bytes(frame.begin() + 6, frame.begin() + 8)));
+  ASSERT_TRUE(recorder_.WaitForFrames(1));
+  EXPECT_EQ(recorder_.Frames()[0].frame.data, SlotOf(frame).data);
+}
+
 TEST_F(SerialLinkTest, NotifyTargetIsReadForEachFrame) {
   OpenLink();
   ASSERT_TRUE(pty_.Send(kFrameA));
