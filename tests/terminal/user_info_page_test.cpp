@@ -386,6 +386,8 @@ INSTANTIATE_TEST_SUITE_P(
         IdentityCheckCase{"TenChineseAre20Bytes", "1", "一二三四五六七八九十", "",
                           {"机主姓名：共 20 字节，应不超过 19 字节（一个汉字占 2 字节）"}},
         IdentityCheckCase{"Info63Bytes", "1", "", std::string(61, 'i') + "中", {}},
+        IdentityCheckCase{"CharacterGbkLacks", "1", "李😀", "",
+                          {"机主姓名：含有 GBK 无法表示的字符“😀”，电台收到的会是“?”"}},
         IdentityCheckCase{"Info64Bytes", "1", "", std::string(62, 'i') + "中",
                           {"机主身份信息：共 64 字节，应不超过 63 字节（一个汉字占 2 字节）"}},
         IdentityCheckCase{"LargestIdentityCode", "65535", "", "", {}},
