@@ -212,12 +212,7 @@ void ProTestPage::ReadReadings() {
         ShowReadings(readings);
         Record([&](TestRecorder& r, const std::string& code) { return r.ReadingsTaken(code, readings); });
       },
-      [this] {
-        for (const int id : {kIdFieldStrengthReading, kIdSupplyReading, kIdDataQualityReading, kIdSquelchReading,
-                             kIdStandingWaveReading}) {
-          SetText(id, "");
-        }
-      })});
+      [this] { ShowReadings({}); })});
 }
 
 void ProTestPage::TransmitTest(std::optional<bool> switchTo) {

@@ -1,5 +1,9 @@
 // What the page checks before it sends, and how it shows what the radio said.
 
+#include <array>
+#include <string>
+#include <utility>
+
 #include "core/frequency.h"
 #include "core/value_check.h"
 #include "protest/machine_types.h"
@@ -13,6 +17,15 @@ namespace {
 constexpr std::uint32_t kMaxSevenDigitCode = 159999;
 // The frequencies of the three band points lead the band.
 constexpr std::size_t kPointFrequencies = 6;
+
+// Each reading and the edit that shows it.
+constexpr std::array<std::pair<int, std::string Readings::*>, 5> kReadingEdits{{
+    {kIdFieldStrengthReading, &Readings::fieldStrength},
+    {kIdSupplyReading, &Readings::supply},
+    {kIdDataQualityReading, &Readings::dataQuality},
+    {kIdSquelchReading, &Readings::squelch},
+    {kIdStandingWaveReading, &Readings::standingWave},
+}};
 
 std::string TrimRight(std::string text) {
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' ||
@@ -112,11 +125,7 @@ void ProTestPage::ShowBasic(const BasicBlock& block) {
 }
 
 void ProTestPage::ShowReadings(const Readings& readings) {
-  SetText(kIdFieldStrengthReading, readings.fieldStrength);
-  SetText(kIdSupplyReading, readings.supply);
-  SetText(kIdDataQualityReading, readings.dataQuality);
-  SetText(kIdSquelchReading, readings.squelch);
-  SetText(kIdStandingWaveReading, readings.standingWave);
+  for (const auto& [id, field] : kReadingEdits) SetText(id, readings.*field);
 }
 
 void ProTestPage::ShowMachine(const MachineInfo& info) {
