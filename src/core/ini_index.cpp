@@ -21,20 +21,16 @@ bool NamesEqual(std::string_view a, std::string_view b) {
   return true;
 }
 
-// Position of the first (or last) single-byte `c` in `s`, stepping over
-// two-byte characters whose trail byte may equal it.
-std::optional<std::size_t> FindChar(std::string_view s, char c, bool last) {
-  std::optional<std::size_t> found;
+// Position of the first single-byte `c` in `s`, stepping over two-byte
+// characters whose trail byte may equal it.
+std::optional<std::size_t> FindChar(std::string_view s, char c) {
   std::size_t i = 0;
   while (i < s.size()) {
     const std::size_t n = CharLengthAt(s, i);
-    if (n == 1 && s[i] == c) {
-      found = i;
-      if (!last) break;
-    }
+    if (n == 1 && s[i] == c) return i;
     i += n;
   }
-  return found;
+  return std::nullopt;
 }
 
 LineSpan LineAt(std::string_view content, std::size_t pos) {
@@ -55,10 +51,12 @@ std::string_view Body(std::string_view content, const LineSpan& line) {
 }
 
 // The trimmed name of a section header line, or nullopt for any other line.
+// As the system's profile functions read it, the name ends at the first ']'
+// and the rest of the line is ignored.
 std::optional<std::string_view> SectionName(std::string_view body) {
   if (body.empty() || body.front() != '[') return std::nullopt;
-  const auto close = FindChar(body, ']', true);
-  if (!close || *close == 0) return std::nullopt;
+  const auto close = FindChar(body, ']');
+  if (!close) return std::nullopt;
   return Trim(body.substr(1, *close - 1));
 }
 
@@ -143,10 +141,10 @@ std::size_t ForEachKeyLine(std::string_view content, std::size_t begin, std::siz
 }  // namespace
 
 KeyTable::KeyTable(std::string_view content, std::size_t begin, std::size_t end, std::size_t& insertAt) {
-  // The key lines in file order, as slots; a key line has at least 3 bytes
-  // ("k=" and its end), which bounds how many there can be. Only the room
-  // used is ever touched.
-  FileBuffer found(((end - begin) / 3 + 1) * sizeof(Slot));
+  // The key lines in file order, as slots; a key line has at least 2 bytes
+  // ("=" and its end) but the last, which bounds how many there can be. Only
+  // the room used is ever touched.
+  FileBuffer found(((end - begin) / 2 + 1) * sizeof(Slot));
   auto* lines = reinterpret_cast<Slot*>(found.data());
   std::size_t count = 0;
   const auto anyLead = [](char) { return true; };

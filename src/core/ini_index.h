@@ -37,9 +37,9 @@ inline char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<cha
 // byte (which may look like a letter) is never folded.
 bool NamesEqual(std::string_view a, std::string_view b);
 
-// Position of the first (or last) single-byte `c` in `s`, stepping over
+// Position of the first single-byte `c` in `s`, stepping over
 // two-byte characters whose trail byte may equal it.
-std::optional<std::size_t> FindChar(std::string_view s, char c, bool last);
+std::optional<std::size_t> FindChar(std::string_view s, char c);
 
 // Beginning, end of content (before CR LF) and beginning of the next line, for
 // the line that begins at `pos`.

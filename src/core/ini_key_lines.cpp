@@ -39,8 +39,8 @@ IniSectionLines IniKeyLines(const std::string& path, std::string_view section) {
     at = lf == std::string::npos ? text.size() : lf + 1;
     ++number;
     if (line.empty() || line.front() == ';') continue;
-    const std::size_t close = line.rfind(']');
-    if (line.front() == '[' && close != std::string_view::npos && close > 0) {
+    const std::size_t close = line.find(']');  // the name ends at the first
+    if (line.front() == '[' && close != std::string_view::npos) {
       if (result.found) break;  // only the first section of the name counts
       inSection = IniKeyName(Trim(line.substr(1, close - 1))) == wanted;
       result.found = inSection;

@@ -57,7 +57,7 @@ std::optional<Names> EncodeNames(std::string_view section, std::string_view key)
   auto gbkSection = Utf8ToGbkExact(section);
   auto gbkKey = Utf8ToGbkExact(key);
   if (!gbkSection || !gbkKey) return std::nullopt;
-  if (FindChar(*gbkKey, '=', false) || gbkKey->front() == ';' || gbkKey->front() == '[') {
+  if (FindChar(*gbkKey, '=') || gbkKey->front() == ';' || gbkKey->front() == '[') {
     return std::nullopt;
   }
   return Names{std::move(*gbkSection), std::move(*gbkKey)};

@@ -113,6 +113,43 @@ TEST(IniIndexTest, EveryWayOfLookingUpFindsTheFirstLineOfAName) {
   }
 }
 
+TEST(IniIndexTest, ASectionNameEndsAtItsFirstBracket) {
+  struct Case {
+    const char* name;
+    std::string header;
+    bool found;  // does [TelSet] hold K=1
+  };
+  const Case cases[] = {
+      {"plain", "[TelSet]", true},
+      {"comment behind", "[TelSet] ; kept by hand", true},
+      {"doubled bracket", "[TelSet]]", true},
+      {"text behind", "[TelSet]x]", true},
+      {"blanks inside", "[ TelSet ]", true},
+      {"another name first", "[Tel]Set]", false},
+      {"no bracket", "[TelSet", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string content = c.header + "\r\nK=1\r\n";
+    IniIndex index(content);
+    Section* section = index.Find("TelSet");
+    EXPECT_EQ(section != nullptr && ValueOf(content, index.FindKey(*section, "K")) == "1", c.found);
+  }
+}
+
+// Key lines of two bytes ("=" and its end) are the shortest there are.
+TEST(IniIndexTest, ASectionOfTheShortestKeyLinesIsIndexedWhole) {
+  for (const char* end : {"\n", "\r\n"}) {
+    std::string content = "[s]\n";
+    for (int i = 0; i < 1000; ++i) content += std::string("=") + end;
+    content += "Last=7";
+    IniIndex index(content);
+    Section* section = index.Find("s");
+    ASSERT_NE(section, nullptr);
+    EXPECT_EQ(ValueOf(content, index.FindKey(*section, "last")), "7");
+  }
+}
+
 TEST(IniIndexTest, StrayLineIsTheFirstLineThatIsNoneOfTheKnownKinds) {
   struct Case {
     const char* name;

@@ -69,6 +69,12 @@ TEST_F(IniKeyLinesTest, ATrailByteThatLooksLikeABracketEndsNoSection) {
   EXPECT_EQ(IniProfile(path).ReadString("TelSet", "B", ""), "1");
 }
 
+TEST_F(IniKeyLinesTest, ASectionNameEndsAtItsFirstBracket) {
+  EXPECT_EQ(IniKeyLines(Write("[TelSet] ; kept by hand\r\nB=1\r\n"), "TelSet").keys.count("b"), 1u);
+  EXPECT_EQ(IniKeyLines(Write("[TelSet]]\r\nB=1\r\n"), "TelSet").keys.count("b"), 1u);
+  EXPECT_FALSE(IniKeyLines(Write("[Tel]Set]\r\nB=1\r\n"), "TelSet").found);
+}
+
 TEST_F(IniKeyLinesTest, FilesThatCannotBeReadHaveNoSection) {
   const std::string fifo = (dir_ / "fifo").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
