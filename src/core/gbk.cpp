@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <optional>
+#include <string>
 
 namespace trainradio {
 
@@ -117,13 +119,74 @@ std::size_t Utf8SequenceLength(std::string_view s) {
   return n;
 }
 
+// The user-defined areas of code page 936 and the private-use characters
+// Windows gives them, so that a name made with such a character comes back
+// with the same bytes.
+struct UserArea {
+  unsigned char leadFirst, leadLast, trailFirst, trailLast;
+  std::uint32_t first;
+};
+constexpr UserArea kUserAreas[] = {
+    {0xAA, 0xAF, 0xA1, 0xFE, 0xE000},
+    {0xF8, 0xFE, 0xA1, 0xFE, 0xE234},
+    {0xA1, 0xA7, 0x40, 0xA0, 0xE4C6},  // trail 0x7F is none
+};
+
+std::size_t TrailsPerLead(const UserArea& a) {
+  const std::size_t n = a.trailLast - a.trailFirst + 1u;
+  return a.trailFirst <= 0x7F && a.trailLast >= 0x7F ? n - 1 : n;
+}
+
+std::optional<std::uint32_t> UserAreaChar(std::string_view pair) {
+  if (pair.size() < 2) return std::nullopt;
+  const auto lead = static_cast<unsigned char>(pair[0]);
+  const auto trail = static_cast<unsigned char>(pair[1]);
+  for (const UserArea& a : kUserAreas) {
+    if (lead < a.leadFirst || lead > a.leadLast || trail < a.trailFirst || trail > a.trailLast || trail == 0x7F) {
+      continue;
+    }
+    const std::size_t column = trail - a.trailFirst - (trail > 0x7F && a.trailFirst < 0x7F ? 1u : 0u);
+    return a.first + static_cast<std::uint32_t>((lead - a.leadFirst) * TrailsPerLead(a) + column);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> UserAreaBytes(std::uint32_t cp) {
+  for (const UserArea& a : kUserAreas) {
+    const std::size_t perLead = TrailsPerLead(a);
+    const std::size_t count = (a.leadLast - a.leadFirst + 1u) * perLead;
+    if (cp < a.first || cp >= a.first + count) continue;
+    const std::size_t at = cp - a.first;
+    std::size_t trail = a.trailFirst + at % perLead;
+    if (a.trailFirst < 0x7F && trail >= 0x7F) ++trail;
+    return std::string{static_cast<char>(a.leadFirst + at / perLead), static_cast<char>(trail)};
+  }
+  return std::nullopt;
+}
+
+void AppendUtf8(std::uint32_t cp, std::string& out) {
+  out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+  out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+  out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+}
+
+// The GBK bytes of a user-defined character at the start of `utf8`, or nullopt.
+std::optional<std::string> UserAreaBytesAt(std::string_view utf8) {
+  if (Utf8SequenceLength(utf8) != 3) return std::nullopt;
+  const std::uint32_t cp = (static_cast<unsigned char>(utf8[0]) & 0x0Fu) << 12 |
+                           (static_cast<unsigned char>(utf8[1]) & 0x3Fu) << 6 |
+                           (static_cast<unsigned char>(utf8[2]) & 0x3Fu);
+  return UserAreaBytes(cp);
+}
+
 }  // namespace
 
 std::string Utf8ToGbk(std::string_view utf8) {
   return ConvertAll(ToGbk(), utf8, utf8.size(), [](std::string_view rest, std::string& out) {
     // A character GBK lacks is skipped whole; a broken byte one at a time.
     const std::size_t length = Utf8SequenceLength(rest);
-    out.push_back('?');
+    const std::optional<std::string> user = UserAreaBytesAt(rest);
+    out.append(user ? *user : "?");
     return length == 0 ? std::size_t{1} : length;
   });
 }
@@ -133,6 +196,10 @@ std::string GbkToUtf8(std::string_view gbk) {
     // An unassigned lead/trail pair is dropped as a pair, so that its trail
     // byte is not taken as the lead of the next character.
     const std::size_t skip = GbkCharLength(rest);
+    if (const std::optional<std::uint32_t> user = skip == 2 ? UserAreaChar(rest) : std::nullopt) {
+      AppendUtf8(*user, out);
+      return skip;
+    }
     for (std::size_t i = 0; i < skip; ++i) out.append(kReplacementUtf8);
     return skip;
   });
@@ -142,14 +209,27 @@ std::size_t GbkLength(std::string_view utf8) { return Utf8ToGbk(utf8).size(); }
 
 bool IsValidGbk(std::string_view gbk) {
   std::string sink;
-  std::size_t used = 0;
-  return FromGbk().Run(gbk, sink, used) == Converter::Stop::kDone;
+  while (!gbk.empty()) {
+    std::size_t used = 0;
+    if (FromGbk().Run(gbk, sink, used) == Converter::Stop::kDone) return true;
+    gbk.remove_prefix(used);
+    if (!UserAreaChar(gbk)) return false;
+    gbk.remove_prefix(2);
+  }
+  return true;
 }
 
 std::optional<std::string> Utf8ToGbkExact(std::string_view utf8) {
   std::string out;
-  std::size_t used = 0;
-  if (ToGbk().Run(utf8, out, used) != Converter::Stop::kDone) return std::nullopt;
+  while (!utf8.empty()) {
+    std::size_t used = 0;
+    if (ToGbk().Run(utf8, out, used) == Converter::Stop::kDone) break;
+    utf8.remove_prefix(used);
+    const std::optional<std::string> user = UserAreaBytesAt(utf8);
+    if (!user) return std::nullopt;
+    out += *user;
+    utf8.remove_prefix(3);
+  }
   return out;
 }
 

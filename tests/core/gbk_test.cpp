@@ -72,9 +72,9 @@ TEST(GbkTest, InvalidBytesBecomeReplacementAndDecodingGoesOn) {
       {"0xFF", "a\xFF" "b", "a" + kFffd + "b"},
       {"lone lead at end", "ab\xA1", "ab" + kFffd},
       {"lead before ASCII", "\x81" "0x", kFffd + "0x"},
-      {"unassigned pair", "\xFE\xFE\xD6\xD0", kFffd + kFffd + "中"},
-      // Taken byte by byte, A1 B0 would decode as a symbol and eat the lead of 啊.
-      {"user-defined area", "\xAA\xA1\xB0\xA1", kFffd + kFffd + "啊"},
+      {"unassigned pair", "\xA2\xE3\xD6\xD0", kFffd + kFffd + "中"},
+      // Taken byte by byte, AB B0 would decode as a character and eat the lead of 啊.
+      {"unassigned pair before a character", "\xA2\xAB\xB0\xA1", kFffd + kFffd + "啊"},
       {"lead before newline", "\xD6\r\n", kFffd + "\r\n"},
   };
   for (const auto& c : cases) {
@@ -82,6 +82,32 @@ TEST(GbkTest, InvalidBytesBecomeReplacementAndDecodingGoesOn) {
     EXPECT_EQ(GbkToUtf8(c.gbk), c.utf8);
     EXPECT_FALSE(IsValidGbk(c.gbk));
   }
+}
+
+// Characters of the user-defined areas keep their bytes through a read and a
+// save, as private-use characters in between, where Windows puts them.
+TEST(GbkTest, UserDefinedAreasRoundTripThroughPrivateUse) {
+  struct Case {
+    const char* gbk;
+    const char* utf8;
+  };
+  const Case cases[] = {
+      {"\xAA\xA1", "\uE000"}, {"\xAF\xFE", "\uE233"}, {"\xF8\xA1", "\uE234"}, {"\xFE\xFE", "\uE4C5"},
+      {"\xA1\x40", "\uE4C6"}, {"\xA1\x7E", "\uE504"}, {"\xA1\x80", "\uE505"}, {"\xA1\xA0", "\uE525"},
+      {"\xA2\x40", "\uE526"}, {"\xA7\xA0", "\uE765"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.utf8);
+    const std::string gbk = std::string("\xD5\xC5") + c.gbk + "a";  // 张, the character, a
+    const std::string utf8 = std::string("张") + c.utf8 + "a";
+    EXPECT_EQ(GbkToUtf8(gbk), utf8);
+    EXPECT_TRUE(IsValidGbk(gbk));
+    EXPECT_EQ(Utf8ToGbk(utf8), gbk);
+    EXPECT_EQ(Utf8ToGbkExact(utf8), gbk);
+  }
+  // Private use beyond the areas has no bytes.
+  EXPECT_EQ(Utf8ToGbkExact("\uE766"), std::nullopt);
+  EXPECT_EQ(Utf8ToGbk("\uE766"), "?");
 }
 
 TEST(GbkTest, CharLength) {
