@@ -95,8 +95,11 @@ int ReplaceFileAtomically(const std::string& path, std::string_view content, con
   };
   if (fchmod(fd.get(), mode) != 0) return fail(errno);
   if (!exactMode && existing && (existing->st_uid != geteuid() || existing->st_gid != getegid())) {
-    if (fchown(fd.get(), existing->st_uid, existing->st_gid) != 0) {
-      // Only a privileged user may give the file away; the new owner stays.
+    // Only a privileged user may give the file away; any member may keep its
+    // group, which keeps a file shared through its group writable for all.
+    if (fchown(fd.get(), existing->st_uid, existing->st_gid) != 0 &&
+        fchown(fd.get(), static_cast<uid_t>(-1), existing->st_gid) != 0) {
+      // The writer's group stays.
     }
   }
   errno = 0;
@@ -126,15 +129,20 @@ int ReplaceFileAtomically(const std::string& path, std::string_view content) {
 }
 
 std::string WriteTarget(const std::string& path) {
-  struct stat st {};
-  if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    if (char* resolved = realpath(path.c_str(), nullptr)) {
-      std::string target(resolved);
-      std::free(resolved);
-      return target;
-    }
+  // Link by link, so that a link whose file is missing (a share not mounted)
+  // names that file rather than being replaced by a file of its own.
+  std::string target = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+    const ssize_t n = readlink(target.c_str(), link.data(), link.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= link.size()) break;
+    link.resize(static_cast<std::size_t>(n));
+    const std::size_t slash = target.rfind('/');
+    target = link.front() == '/' || slash == std::string::npos ? link : target.substr(0, slash + 1) + link;
   }
-  return path;
+  return target;
 }
 
 void SetFileReplaceSeamsForTest(FileReplaceSeams seams) {

@@ -41,7 +41,9 @@ class ExclusiveFileLock {
     std::error_code ec;
     const auto folder = std::filesystem::path(path).parent_path();
     if (!folder.empty()) std::filesystem::create_directories(folder, ec);
-    fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    // Read-only is enough for a lock, and lets another account lock the file
+    // the first one created.
+    fd_ = ::open(lockPath.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd_ < 0) {
       error_ = LockFailure(lockPath, std::error_code(errno, std::generic_category()).message());
       return;

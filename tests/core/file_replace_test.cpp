@@ -1,6 +1,8 @@
 #include "core/file_replace.h"
 
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -21,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum class Before { kNothing, kFile0600, kFile0400, kLinkToFile0600, kDirectory, kNoFolder };
+enum class Before { kNothing, kFile0600, kFile0400, kLinkToFile0600, kLinkToMissingFile, kLinkIntoMissingFolder, kDirectory, kNoFolder };
 
 struct ReplaceCase {
   const char* name;
@@ -70,6 +72,12 @@ TEST_P(FileReplaceTest, LeavesTheNewFileWholeOrTheOldOneAndNothingBeside) {
       fs::permissions(dir_ / "target.txt", fs::perms::owner_read | fs::perms::owner_write);
       fs::create_symlink("target.txt", path);
       break;
+    case Before::kLinkToMissingFile:
+      fs::create_symlink("target.txt", path);
+      break;
+    case Before::kLinkIntoMissingFolder:
+      fs::create_symlink("share/target.txt", path);
+      break;
     case Before::kDirectory:
       fs::create_directory(path);
       break;
@@ -83,10 +91,12 @@ TEST_P(FileReplaceTest, LeavesTheNewFileWholeOrTheOldOneAndNothingBeside) {
                                 : ReplaceFileAtomically(path.string(), "new");
 
   EXPECT_EQ(error, c.error);
-  const std::set<std::string> expected =
-      c.before == Before::kNothing ? std::set<std::string>{"out.txt"} : before;
+  std::set<std::string> expected = c.before == Before::kNothing ? std::set<std::string>{"out.txt"} : before;
+  if (c.before == Before::kLinkToMissingFile) expected.insert("target.txt");
   EXPECT_EQ(Entries(), expected);
-  EXPECT_EQ(fs::is_symlink(path), c.before == Before::kLinkToFile0600);
+  const bool link = c.before == Before::kLinkToFile0600 || c.before == Before::kLinkToMissingFile ||
+                    c.before == Before::kLinkIntoMissingFolder;
+  EXPECT_EQ(fs::is_symlink(path), link);
   if (c.content == nullptr) {
     EXPECT_FALSE(fs::is_regular_file(path));
     return;
@@ -106,9 +116,46 @@ INSTANTIATE_TEST_SUITE_P(
                       ReplaceCase{"ExactMode", Before::kFile0600, 0640u, 0, 0640, "new"},
                       ReplaceCase{"ReadOnlyFileRefused", Before::kFile0400, std::nullopt, EACCES, 0400, "old"},
                       ReplaceCase{"LinkFollowed", Before::kLinkToFile0600, std::nullopt, 0, 0600, "new"},
+                      ReplaceCase{"LinkToAMissingFileMakesThatFile", Before::kLinkToMissingFile, std::nullopt, 0, 0,
+                                  "new"},
+                      ReplaceCase{"LinkIntoAMissingFolderFails", Before::kLinkIntoMissingFolder, std::nullopt,
+                                  ENOENT, 0, nullptr},
                       ReplaceCase{"DirectoryInTheWay", Before::kDirectory, std::nullopt, EISDIR, 0, nullptr},
                       ReplaceCase{"NoFolder", Before::kNoFolder, std::nullopt, ENOENT, 0, nullptr}),
     [](const ::testing::TestParamInfo<ReplaceCase>& param) { return std::string(param.param.name); });
+
+// Another account that may write a file through its group leaves the file
+// in that group, so that the file stays shared.
+TEST(FileReplaceGroupTest, AFileSharedThroughItsGroupKeepsItsGroup) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to set up two accounts";
+  constexpr gid_t kShared = 4242;
+  ::trainradio::testing::TempDir temp{"file_replace_group"};
+  const fs::path dir = temp.path();
+  ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+  const std::string path = (dir / "shared.ini").string();
+  std::ofstream(path) << "old";
+  ASSERT_EQ(chown(path.c_str(), 0, kShared), 0);
+  ASSERT_EQ(chmod(path.c_str(), 0664), 0);
+
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const gid_t groups[] = {kShared};
+    if (setgroups(1, groups) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(99);
+    _exit(ReplaceFileAtomically(path, "new"));
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_gid, kShared);
+  EXPECT_EQ(st.st_mode & 07777, 0664u);
+  std::ifstream in(path);
+  std::string text;
+  in >> text;
+  EXPECT_EQ(text, "new");
+}
 
 }  // namespace
 }  // namespace trainradio

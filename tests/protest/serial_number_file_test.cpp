@@ -1,7 +1,10 @@
 #include "protest/serial_number_file.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -81,6 +84,26 @@ TEST_F(SerialNumberFileTest, RecordUseWritesWhatAnInitialiseUsed) {
   EXPECT_EQ(Read(kKeyBatch), "1");
   EXPECT_TRUE(fs::exists(path_ + ".lock"));
   EXPECT_EQ(SerialNumberFile(path_).Load().nextSequence, "0008");
+}
+
+// Two accounts share the file: the second may lock the lock file the first
+// created, though it may not write it.
+TEST_F(SerialNumberFileTest, AnotherAccountCanLockTheFileTheFirstCreated) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as a second account";
+  ASSERT_TRUE(SerialNumberFile(path_).RecordUse(4, "0007", "1").ok());
+  ASSERT_EQ(chmod((path_ + ".lock").c_str(), 0644), 0);
+  ASSERT_EQ(chmod(path_.c_str(), 0666), 0);
+  ASSERT_EQ(chmod(dir_.c_str(), 0777), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(99);
+    _exit(SerialNumberFile(path_).RecordUse(4, "0008", "1").ok() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(Read(kKeyLastSequence), "0008");
 }
 
 TEST_F(SerialNumberFileTest, FilesThatCannotBeWrittenAreReported) {
