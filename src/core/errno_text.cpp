@@ -21,6 +21,8 @@ std::string ErrnoText(int err) {
     case ENOSPC:
     case EDQUOT:
       return "磁盘空间不足";
+    case kNotARegularFile:
+      return "不是普通文件（设备、管道或套接字）";
     case ENAMETOOLONG:
       return "路径太长";
     default: {

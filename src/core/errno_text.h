@@ -5,6 +5,10 @@
 
 namespace trainradio {
 
+// Not a system error: the path names a device, FIFO or socket where a file
+// was to be saved whole.
+inline constexpr int kNotARegularFile = 10001;
+
 std::string ErrnoText(int err);
 
 }  // namespace trainradio

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <utility>
 
+#include "core/errno_text.h"
 #include "core/fd_write.h"
 #include "core/unique_fd.h"
 
@@ -123,7 +124,9 @@ int ReplaceFileAtomically(const std::string& path, std::string_view content, con
 int ReplaceFileAtomically(const std::string& path, std::string_view content) {
   const std::string target = WriteTarget(path);
   struct stat existing {};
-  const bool exists = stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+  const bool found = stat(target.c_str(), &existing) == 0;
+  if (found && !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode)) return kNotARegularFile;
+  const bool exists = found && S_ISREG(existing.st_mode);
   if (exists && faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return errno;
   return ReplaceFileAtomically(target, content, exists ? &existing : nullptr);
 }

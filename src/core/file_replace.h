@@ -21,7 +21,8 @@ int ReplaceFileAtomically(const std::string& path, std::string_view content, con
 // The same for a file saved by name: a symbolic link is followed, so that the
 // file it names is replaced and the link stays; an existing file keeps its mode
 // and owner, and one the writer may not write is refused (EACCES), as writing
-// it in place would be.
+// it in place would be; a device, FIFO or socket is never replaced
+// (kNotARegularFile).
 int ReplaceFileAtomically(const std::string& path, std::string_view content);
 
 // The file that writing to `path` changes: the one a symbolic link names, or

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 
+#include "core/errno_text.h"
 #include "core/file_replace.h"
 
 namespace trainradio::records {
@@ -23,7 +24,7 @@ std::string Row(const std::vector<std::string>& fields) {
 }
 
 StoreStatus FileFailure(const std::string& path, int error) {
-  return {StoreError::kFailed, "无法写入文件 " + path + "：" + std::strerror(error)};
+  return {StoreError::kFailed, "无法写入文件 " + path + "：" + ErrnoText(error)};
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/errno_text.h"
 #include "core/bounded_file.h"
 #include "core/file_replace.h"
 
@@ -324,7 +325,9 @@ StateStart StartFromStateFile(const std::string& path, std::time_t now) {
 
 std::string SaveStateFile(const std::string& path, const RadioState& state) {
   const int error = ReplaceFileAtomically(path, SerializeState(state));
-  return error != 0 ? "cannot write state file " + path + ": " + std::strerror(error) : std::string();
+  if (error == 0) return {};
+  return "cannot write state file " + path + ": " +
+         (error == kNotARegularFile ? std::string("not a regular file") : std::strerror(error));
 }
 
 }  // namespace trainradio::sim

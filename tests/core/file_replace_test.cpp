@@ -16,6 +16,7 @@
 #include <set>
 #include <string>
 
+#include "core/errno_text.h"
 #include "support/temp_dir.h"
 
 namespace trainradio {
@@ -23,7 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum class Before { kNothing, kFile0600, kFile0400, kLinkToFile0600, kLinkToMissingFile, kLinkIntoMissingFolder, kDirectory, kNoFolder };
+enum class Before { kNothing, kFile0600, kFile0400, kLinkToFile0600, kLinkToMissingFile, kLinkIntoMissingFolder, kFifo, kDirectory, kNoFolder };
 
 struct ReplaceCase {
   const char* name;
@@ -78,6 +79,9 @@ TEST_P(FileReplaceTest, LeavesTheNewFileWholeOrTheOldOneAndNothingBeside) {
     case Before::kLinkIntoMissingFolder:
       fs::create_symlink("share/target.txt", path);
       break;
+    case Before::kFifo:
+      ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+      break;
     case Before::kDirectory:
       fs::create_directory(path);
       break;
@@ -120,6 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "new"},
                       ReplaceCase{"LinkIntoAMissingFolderFails", Before::kLinkIntoMissingFolder, std::nullopt,
                                   ENOENT, 0, nullptr},
+                      ReplaceCase{"FifoIsNeverReplaced", Before::kFifo, std::nullopt, kNotARegularFile, 0, nullptr},
                       ReplaceCase{"DirectoryInTheWay", Before::kDirectory, std::nullopt, EISDIR, 0, nullptr},
                       ReplaceCase{"NoFolder", Before::kNoFolder, std::nullopt, ENOENT, 0, nullptr}),
     [](const ::testing::TestParamInfo<ReplaceCase>& param) { return std::string(param.param.name); });
