@@ -31,7 +31,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   // Said once; the locks themselves hold in every settings read.
   if (const SystemSettings& system = settings.System(); !system.Problem().empty()) {
     err << "trainradio-cli: " << system.Problem() << '\n';
-    if (system.Broken() && (command == "protest" || command == "monitor")) return kExitUsage;
+    if (system.Broken() && (command == "protest" || command == "monitor" || command == "send")) return kExitUsage;
   }
   if (command == "ports") return RunPorts(options, settings, out, err);
   if (command == "records") return RunRecords(options, settings, out, err);

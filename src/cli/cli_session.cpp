@@ -1,11 +1,14 @@
 #include "cli/cli_session.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <any>
 #include <charconv>
 #include <string_view>
 
+#include "app/password_prompt.h"
+#include "core/bounded_file.h"
 #include "exchange/command_exchange.h"
 #include "ui/message.h"
 #include "exchange/frame_message.h"
@@ -123,6 +126,38 @@ bool CliSession::CheckOutFile(std::string_view command) {
   err_ << "cannot write " << path << ": "
        << (S_ISDIR(info.st_mode) ? "a directory" : "not a regular file (a device, FIFO or socket)") << '\n';
   return false;
+}
+
+// Longer first lines are not passwords; the read never goes further.
+constexpr std::size_t kMaxPasswordLine = 1024;
+
+bool CliSession::CheckPassword(PasswordKind kind) {
+  std::string password;
+  if (const std::string& file = options_.passwordFile; !file.empty()) {
+    FileReadResult line = ReadFirstLine(file, kMaxPasswordLine);
+    if (!line.ok()) {
+      err_ << "cannot use the password file " << file << ": "
+           << (line.error == FileReadError::kTooLarge
+                   ? "its first line is longer than " + std::to_string(kMaxPasswordLine) + " bytes"
+                   : FileReadErrorText(line, kMaxPasswordLine))
+           << '\n';
+      return false;
+    }
+    password = std::move(line.content);
+  } else {
+    TerminalPasswordPrompt prompt(STDIN_FILENO, STDERR_FILENO);
+    auto typed = prompt.Read(kind == PasswordKind::kProductionTest ? "生产测试密码: " : "监视窗口密码: ");
+    if (!typed) {
+      err_ << "no password given (use --password-file F where nothing can be typed)\n";
+      return false;
+    }
+    password = *typed;
+  }
+  if (!settings_.VerifyPassword(kind, password)) {
+    err_ << "密码不正确!\n";
+    return false;
+  }
+  return true;
 }
 
 const std::string* CliSession::InFile(std::string_view command) {

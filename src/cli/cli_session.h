@@ -56,6 +56,9 @@ class CliSession {
   // names a directory, a device or anything else that is not a regular file;
   // nothing is sent to the radio then.
   bool CheckOutFile(std::string_view command);
+  // The password of `kind` from --password-file, else asked without echo;
+  // false, said on the error stream, when it is not the right one.
+  bool CheckPassword(PasswordKind kind);
   // The --in file; nullptr after a line saying that `command` needs one.
   const std::string* InFile(std::string_view command);
   // Frames go to `window` from now on.

@@ -3,7 +3,6 @@
 #include <array>
 #include <charconv>
 
-#include "app/password_prompt.h"
 #include "cli/backup_steps.h"
 #include "cli/commands.h"
 #include "cli/image_steps.h"
@@ -20,36 +19,6 @@ namespace trainradio::cli {
 namespace {
 
 using protest::ProTestPage;
-
-// Longer first lines are not passwords; the read never goes further.
-constexpr std::size_t kMaxPasswordLine = 1024;
-
-// The production-test password from --password-file, else asked without echo.
-bool CheckPassword(CliSession& session) {
-  std::string password;
-  if (const std::string& file = session.options().passwordFile; !file.empty()) {
-    FileReadResult line = ReadFirstLine(file, kMaxPasswordLine);
-    if (!line.ok()) {
-      session.err() << "cannot use the password file " << file << ": "
-                    << (line.error == FileReadError::kTooLarge
-                            ? "its first line is longer than " + std::to_string(kMaxPasswordLine) + " bytes"
-                            : FileReadErrorText(line, kMaxPasswordLine))
-                    << '\n';
-      return false;
-    }
-    password = std::move(line.content);
-  } else {
-    TerminalPasswordPrompt prompt(STDIN_FILENO, STDERR_FILENO);
-    auto typed = prompt.Read("生产测试密码: ");
-    if (!typed) return false;
-    password = *typed;
-  }
-  if (!session.settings().VerifyPassword(PasswordKind::kProductionTest, password)) {
-    session.err() << "密码不正确!\n";
-    return false;
-  }
-  return true;
-}
 
 int ExitFor(CliSession::Outcome outcome) {
   return outcome == CliSession::Outcome::kDone ? kExitOk : kExitRadio;
@@ -186,7 +155,7 @@ int RunProtest(CliSession& session) {
   static constexpr std::array<Verb<ProTestPage>, 5> kVerbs{
       {{"read-all", ReadAll}, {"write-all", WriteAll}, {"diff", Diff}, {"restore", Restore}, {"init", Init}}};
   const auto* verb = FindVerb(session, kVerbs, "protest needs read-all, write-all, diff, restore or init (try --help)");
-  if (verb == nullptr || !CheckPassword(session)) return kExitUsage;
+  if (verb == nullptr || !session.CheckPassword(PasswordKind::kProductionTest)) return kExitUsage;
   return RunOnPage(session, *verb);
 }
 

@@ -24,6 +24,8 @@ int RunSend(CliSession& session) {
     session.err() << "send needs a frame in hexadecimal, e.g. send 96 03 80 21 34\n";
     return kExitUsage;
   }
+  // A hand-typed frame is the monitor's to send, behind its password.
+  if (!session.CheckPassword(PasswordKind::kMonitor)) return kExitUsage;
   if (!session.OpenPort()) return kExitUsage;
   FrameCollector collector(session.host());
   collector.Create(nullptr);

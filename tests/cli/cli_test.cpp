@@ -281,11 +281,22 @@ TEST_F(CliTest, LineFailuresGiveStatusOneWithTheirOwnText) {
 TEST_F(CliTest, SendPrintsTheAnswerInMonitorForm) {
   sim::PtyRadio radio;
   Started(radio);
-  const Run run = Cli(radio, {"send", "96", "03", "80", "99", "8c"});
+  std::ofstream(Path("monitor-pw")) << "plumb7\n";
+  const Run run = Cli(radio, {"--password-file", Path("monitor-pw"), "send", "96", "03", "80", "99", "8c"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("96 03 80 99 8C"), std::string::npos);
   EXPECT_NE(run.out.find("接收信息("), std::string::npos);
   EXPECT_NE(run.out.find("96 1E 80 9A"), std::string::npos) << run.out;
+}
+
+// A hand-typed frame goes out only behind the monitor's password.
+TEST_F(CliTest, SendNeedsTheMonitorPassword) {
+  sim::PtyRadio radio;
+  Started(radio);
+  const Run run = Cli(radio, {"send", "96", "03", "80", "99", "8c"}, true);  // the production-test password
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("密码不正确!"), std::string::npos) << run.err;
+  EXPECT_EQ(run.out.find("96 03 80 99 8C"), std::string::npos) << run.out;
 }
 
 TEST_F(CliTest, PortsShowTheMappingOfTheSettings) {
@@ -413,8 +424,9 @@ TEST(CliUsageTest, FailuresNameTheirCause) {
     const char* text;
   };
   const Case cases[] = {
-      {{"--port", "/dev/trainradio-no-such-device", "send", "96", "03", "80", "99", "8c"}, 2,
-       "/dev/trainradio-no-such-device"},
+      {{"--port", "/dev/trainradio-no-such-device", "monitor"}, 2, "/dev/trainradio-no-such-device"},
+      {{"--password-file", "/trainradio-no-such-file", "send", "96", "03", "80", "99", "8c"}, 2,
+       "/trainradio-no-such-file"},
       {{"send", "96", "0g"}, 2, "请输入正确的16进制字符串!"},
       {{"--baud", "4800", "ports"}, 2, "--baud must be 9600 or 19200"},
       {{"frobnicate"}, 2, "unknown command frobnicate"},
