@@ -141,7 +141,11 @@ int Init(CliSession& session, ProTestPage& page) {
   page.Type(protest::kIdYearEdit, rest[0]);
   page.Type(protest::kIdBatchEdit, rest[1]);
   page.SelectItem(protest::kIdMachineTypeList, type);
+  const std::size_t boxes = session.host().messageBoxes().size();
   page.Click(protest::kIdInitMachineButton);
+  // Refused before anything went out (a bad year or batch, a code the
+  // records already hold, a busy records database): said, nothing to wait for.
+  if (!page.busy() && session.host().messageBoxes().size() > boxes) return kExitUsage;
   const int status = ExitFor(session.WaitForSuccess("初始化机型成功!"));
   if (status == kExitOk && !session.options().quiet) {
     session.out() << "机器编码: " << page.GetText(protest::kIdMachineCodeEdit) << '\n';

@@ -157,6 +157,15 @@ TEST_F(ProtestCommandTest, InitIssuesTheNextCodeIntoTheJournal) {
   for (const auto& entry : journal) EXPECT_EQ(entry.outcome, records::Outcome::kConfirmed);
 }
 
+// A refusal before anything is sent ends the run at once, as a usage error.
+TEST_F(ProtestCommandTest, InitRefusedByItsChecksStopsAtOnce) {
+  const Run run = Protest({"init", "2x", "1", "4"});
+  EXPECT_EQ(run.status, kExitUsage);
+  EXPECT_NE(run.err.find("生产年份"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("no result within"), std::string::npos) << run.err;
+  EXPECT_EQ(requests.load(), 0);
+}
+
 TEST_F(ProtestCommandTest, SystemFileDecidesPasswordNumberingFileAndBench) {
   if (testing::MachineHasSystemSettings()) GTEST_SKIP() << "this machine has a real system settings file";
   // What an operator put into the own file to get round the administrator.
