@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/ini_key_lines.h"
+
 namespace trainradio::backup {
 
 namespace {
@@ -26,9 +28,21 @@ std::string FrameKey(std::size_t i) {
   return buffer;
 }
 
-bool IsBackupName(const std::string& name) {
-  const bool ours = name.rfind("terminal-", 0) == 0 || name.rfind("protest-", 0) == 0;
-  return ours && name.size() > 4 && name.compare(name.size() - 4, 4, ".ini") == 0;
+// The time stamp of a name as FileName makes it ("KIND-YYYYMMDD-HHMMSS-…ini"),
+// or "" for any other name.
+std::string BackupStamp(const std::string& name) {
+  std::size_t at = 0;
+  for (const char* kind : {"terminal-", "protest-"}) {
+    if (name.rfind(kind, 0) == 0) at = std::strlen(kind);
+  }
+  constexpr std::size_t kStamp = 15;  // YYYYMMDD-HHMMSS
+  if (at == 0 || name.size() < at + kStamp + 1 + 4 || name.compare(name.size() - 4, 4, ".ini") != 0) return {};
+  for (std::size_t i = 0; i < kStamp; ++i) {
+    const char c = name[at + i];
+    if (i == 8 ? c != '-' : (c < '0' || c > '9')) return {};
+  }
+  if (name[at + kStamp] != '-') return {};
+  return name.substr(at, kStamp);
 }
 
 ProfileResult Failure(const std::string& text) { return {ProfileError::kIoError, text}; }
@@ -164,20 +178,30 @@ std::optional<Backup> Load(const std::string& path, std::string_view kind, std::
 }
 
 std::vector<std::string> Prune(const std::string& directory, std::size_t keep) {
-  std::vector<std::string> names, removed;
+  struct Found {
+    std::string name, stamp;
+    fs::file_time_type written;
+  };
+  std::vector<Found> found;
+  std::vector<std::string> removed;
   if (keep == 0) return removed;
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(directory, ec)) {
     std::string name = entry.path().filename().string();
-    if (IsBackupName(name) && entry.is_regular_file(ec)) names.push_back(std::move(name));
+    std::string stamp = BackupStamp(name);
+    if (stamp.empty() || !entry.is_regular_file(ec)) continue;
+    found.push_back({std::move(name), std::move(stamp), entry.last_write_time(ec)});
   }
-  if (names.size() <= keep) return removed;
-  // Oldest first; the kinds are pruned together, by their time stamps.
-  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-    return a.substr(a.find('-')) < b.substr(b.find('-'));
+  if (found.size() <= keep) return removed;
+  // Oldest first, the kinds together; within one second, by when each was written.
+  std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+    return a.stamp != b.stamp ? a.stamp < b.stamp : a.written < b.written;
   });
-  for (std::size_t i = 0; i + keep < names.size(); ++i) {
-    if (fs::remove(fs::path(directory) / names[i], ec)) removed.push_back(names[i]);
+  for (std::size_t i = 0; i + keep < found.size(); ++i) {
+    const fs::path path = fs::path(directory) / found[i].name;
+    // Only what this program saved: a file of the same pattern is left alone.
+    if (!IniKeyLines(path.string(), kSection).found) continue;
+    if (fs::remove(path, ec)) removed.push_back(found[i].name);
   }
   return removed;
 }

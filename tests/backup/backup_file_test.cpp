@@ -4,7 +4,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 
@@ -101,15 +103,32 @@ TEST(BackupNameTest, NamesHoldNothingThatFormsAPath) {
   EXPECT_EQ(SafeNamePart("0810001"), "0810001");
 }
 
-TEST_F(BackupFileTest, PruneKeepsTheNewestOfBothKinds) {
-  for (const char* name : {"terminal-20260101-000000-1.ini", "protest-20260102-000000-1.ini",
-                           "terminal-20260103-000000-1.ini", "notes.ini"}) {
-    std::ofstream(Path(name)) << "x";
+TEST_F(BackupFileTest, PruneKeepsTheNewestOfBothKindsAndOnlyRemovesBackups) {
+  const std::string backup = "[TrainradioBackup]\r\nKind=terminal\r\n";
+  // Written in this order; the last two in one second, the later one renamed.
+  const std::pair<const char*, std::string> files[] = {
+      {"terminal-20260101-000000-1.ini", backup},
+      {"protest-20260101-000001-0001.ini", "[ProTest]\r\n"},  // a parameter file of the same pattern
+      {"protest-0001.ini", backup},                            // not a backup's name
+      {"notes.ini", backup},
+      {"protest-20260102-000000-1.ini", backup},
+      {"terminal-20260103-000000-7.ini", backup},
+      {"terminal-20260103-000000-7-2.ini", backup},
+  };
+  const auto start = fs::file_time_type::clock::now();
+  for (std::size_t i = 0; i < std::size(files); ++i) {
+    std::ofstream(Path(files[i].first)) << files[i].second;
+    // Distinct times however coarse the file system's clock.
+    fs::last_write_time(Path(files[i].first), start + std::chrono::seconds(i));
   }
   EXPECT_TRUE(Prune((dir_ / "backups").string(), 0).empty());
-  EXPECT_EQ(Prune((dir_ / "backups").string(), 2), std::vector<std::string>{"terminal-20260101-000000-1.ini"});
-  EXPECT_TRUE(fs::exists(Path("protest-20260102-000000-1.ini")));
-  EXPECT_TRUE(fs::exists(Path("notes.ini")));
+  EXPECT_EQ(Prune((dir_ / "backups").string(), 3), std::vector<std::string>{"terminal-20260101-000000-1.ini"});
+  EXPECT_EQ(Prune((dir_ / "backups").string(), 1),
+            (std::vector<std::string>{"protest-20260102-000000-1.ini", "terminal-20260103-000000-7.ini"}));
+  for (const char* kept : {"terminal-20260103-000000-7-2.ini", "protest-20260101-000001-0001.ini",
+                           "protest-0001.ini", "notes.ini"}) {
+    EXPECT_TRUE(fs::exists(Path(kept))) << kept;
+  }
 }
 
 TEST(BackupHexTest, RoundTripsAndRefusesBadText) {
