@@ -199,9 +199,9 @@ std::string KeyLabel(const std::string& key, int group) {
       {"PTT Hold", "发射限时"},     {"Sleep Wait", "休眠等待"},    {"Power On", "开机提示音"},
       {"PTT Off", "松PTT提示音"},   {"ChannelSwitch", "换信道提示音"}, {"Checkout", "校验位"},
       {"Speed", "串口速率"},        {"Data Bit", "数据位"},        {"Stop Bit", "停止位"},
-      {"Air Speed", "空中速率"},    {"UserCode", "身份码"},        {"UserName", "用户名称"},
-      {"UserInfo", "用户信息"},     {"JQ", "鉴权"},                {"DH", "调度号"},
-      {"PH", "站号"},               {"Type", "电台类型"}};
+      {"Air Speed", "空中速率"},    {"UserName", "机主姓名"},
+      {"UserInfo", "机主身份信息"}, {"JQ", "鉴权"},                {"DH", "调号"},
+      {"PH", "编号"},               {"Type", "电台类型"}};
   if (const auto it = kLabels.find(key); it != kLabels.end()) return it->second;
   for (const auto& [prefix, what] : {std::pair{"SendFrequency", " 发射频率"}, std::pair{"ReceiveFrequency", " 接收频率"},
                                      std::pair{"Digital", " 数字"}}) {
@@ -231,6 +231,9 @@ int Diff(CliSession& session, TerminalSettingsDialog& dialog) {
   const int group = dialog.basicPage().GetInt(kIdChannelGroup);
   std::vector<ValueDifference> differences;
   for (const auto& [key, radioText] : PageKeyValues(dialog)) {
+    // The code a write sends is formed from "DH" and "PH", whatever the file's
+    // "UserCode" says, and what an answer holds in its place is the radio's own.
+    if (key == "UserCode") continue;
     const std::string fileText = file.ReadString(kTerminalSection, key, "");
     if (!SameText(fileText, radioText)) differences.push_back({KeyLabel(key, group), fileText, radioText});
   }

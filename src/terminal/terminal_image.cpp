@@ -145,15 +145,15 @@ std::vector<ImageField> PartFields(const ImagePart& part, ByteView frame) {
       // Not the identity code: what an answer holds in its place is the
       // radio's own affair, so it proves nothing about the write.
       const ui_::Identity id = ui_::DecodeIdentity(frame);
-      out.push_back({"用户名称", id.ownerName});
-      out.push_back({"用户信息", id.ownerInfo});
+      out.push_back({"机主姓名", id.ownerName});
+      out.push_back({"机主身份信息", id.ownerInfo});
       break;
     }
     case ui_::kDispatchResponse: {
       const ui_::DispatchParameters d = ui_::DecodeDispatch(frame);
       const std::string channel = "列调信道" + std::to_string(part.index);
-      out.push_back({channel + " 调度号", std::to_string(d.dispatchNumber)});
-      out.push_back({channel + " 站号", std::to_string(d.staffNumber)});
+      out.push_back({channel + " 调号", std::to_string(d.dispatchNumber)});
+      out.push_back({channel + " 编号", std::to_string(d.staffNumber)});
       out.push_back({channel + " 电台类型", std::to_string(GetU8(frame, ui_::kOffsetRadioType))});
       break;
     }

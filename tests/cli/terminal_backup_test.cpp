@@ -118,6 +118,8 @@ TEST_F(TerminalBackupTest, VerifyNamesAValueTheRadioKeptOtherwise) {
 TEST_F(TerminalBackupTest, DiffIsEqualAfterAWriteAndNamesWhatChangedSince) {
   sim::PtyRadio target(OtherRadio());
   ASSERT_TRUE(target.Start());
+  // A write forms the identity code from "DH" and "PH", whatever "UserCode" says.
+  ASSERT_TRUE(IniProfile(Path("file.ini")).WriteString("TelSet", "UserCode", "258").ok());
   const Run different = Cli(target, {"terminal", "diff", "--in", Path("file.ini")});
   EXPECT_EQ(different.status, 1);
   EXPECT_NE(different.err.find("信道5 发射频率: 文件 "), std::string::npos) << different.err;

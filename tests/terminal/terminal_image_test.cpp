@@ -104,7 +104,7 @@ TEST(TerminalImageTest, AnIdentityAnswerIsComparedByItsTextsAlone) {
   changed.Take(ShortFrame::Build(user_info::kIdentityResponse, answer));
   const auto differences = CompareImages(written, changed);
   ASSERT_EQ(differences.size(), 1u);
-  EXPECT_EQ(differences[0].label, "用户名称");
+  EXPECT_EQ(differences[0].label, "机主姓名");
 }
 
 TEST(TerminalImageTest, AnAnswerGoesBackAsTheWriteOfItsPart) {
