@@ -157,7 +157,7 @@ int Init(CliSession& session, ProTestPage& page) {
 
 int RunProtest(CliSession& session) {
   static constexpr std::array<Verb<ProTestPage>, 5> kVerbs{
-      {{"read-all", ReadAll}, {"write-all", WriteAll}, {"diff", Diff}, {"restore", Restore}, {"init", Init}}};
+      {{"read-all", ReadAll}, {"write-all", WriteAll}, {"diff", Diff}, {"restore", Restore, 1}, {"init", Init, 3}}};
   const auto* verb = FindVerb(session, kVerbs, "protest needs read-all, write-all, diff, restore or init (try --help)");
   if (verb == nullptr || !session.CheckPassword(PasswordKind::kProductionTest)) return kExitUsage;
   return RunOnPage(session, *verb);

@@ -244,7 +244,7 @@ int Diff(CliSession& session, TerminalSettingsDialog& dialog) {
 
 int RunTerminal(CliSession& session) {
   static constexpr std::array<Verb<TerminalSettingsDialog>, 4> kVerbs{
-      {{"read", Read}, {"write", Write}, {"diff", Diff}, {"restore", Restore}}};
+      {{"read", Read}, {"write", Write}, {"diff", Diff}, {"restore", Restore, 1}}};
   const auto* verb = FindVerb(session, kVerbs, "terminal needs read, write, diff or restore (try --help)");
   return verb == nullptr ? kExitUsage : RunOnPage(session, *verb);
 }

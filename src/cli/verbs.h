@@ -15,6 +15,7 @@ template <class Page>
 struct Verb {
   const char* name;
   int (*run)(CliSession&, Page&);
+  std::size_t words = 0;  // how many words may follow the verb
 };
 
 // The verb the command line names, or nullptr after `usage` on stderr.
@@ -23,7 +24,13 @@ const Verb<Page>* FindVerb(CliSession& session, const std::array<Verb<Page>, N>&
   const auto& command = session.options().command;
   const std::string word = command.size() > 1 ? command[1] : "";
   for (const Verb<Page>& verb : verbs) {
-    if (word == verb.name) return &verb;
+    if (word != verb.name) continue;
+    // A word too many was meant for something: better said than dropped.
+    if (const auto& rest = session.options().rest; rest.size() > verb.words) {
+      session.err() << command[0] << ' ' << word << ": unexpected word \"" << rest[verb.words] << "\" (try --help)\n";
+      return nullptr;
+    }
+    return &verb;
   }
   session.err() << usage << '\n';
   return nullptr;

@@ -434,6 +434,8 @@ TEST(CliUsageTest, FailuresNameTheirCause) {
       {{"terminal", "read"}, 2, "terminal read needs --out FILE"},
       {{"terminal", "write"}, 2, "terminal write needs --in FILE"},
       {{"terminal", "diff"}, 2, "terminal diff needs --in FILE"},
+      {{"terminal", "diff", "Train.ini", "--in", "T2.ini"}, 2, "terminal diff: unexpected word \"Train.ini\""},
+      {{"terminal", "restore", "a.ini", "b.ini"}, 2, "terminal restore: unexpected word \"b.ini\""},
       {{"monitor", "--log"}, 2, "--log needs a value"},
       // The file is opened before the port, so a wrong path costs no port.
       {{"--port", "/dev/trainradio-no-such-device", "monitor", "--log", "/trainradio-no-such-dir/traffic.txt"}, 2,
