@@ -57,7 +57,8 @@ std::optional<Names> EncodeNames(std::string_view section, std::string_view key)
   auto gbkSection = Utf8ToGbkExact(section);
   auto gbkKey = Utf8ToGbkExact(key);
   if (!gbkSection || !gbkKey) return std::nullopt;
-  if (FindChar(*gbkKey, '=') || gbkKey->front() == ';' || gbkKey->front() == '[') {
+  // A section's name ends at its first ']' when it is read back.
+  if (FindChar(*gbkKey, '=') || gbkKey->front() == ';' || gbkKey->front() == '[' || FindChar(*gbkSection, ']')) {
     return std::nullopt;
   }
   return Names{std::move(*gbkSection), std::move(*gbkKey)};

@@ -295,7 +295,7 @@ TEST_F(IniProfileTest, BadNamesAreRefused) {
   };
   const Case cases[] = {
       {"A", "a=b"}, {"A", "k\r\nj"}, {"A\n", "k"}, {"A", ";k"}, {"A", "[k"},
-      {"A", ""},    {"  ", "k"},     {"A", "😀"},  {"A", std::string("k\0", 2)},
+      {"A", ""},    {"  ", "k"},     {"A", "😀"},  {"A", std::string("k\0", 2)}, {"A]B", "k"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.section + "/" + c.key);
