@@ -8,6 +8,7 @@
 #include "exchange/version_text.h"
 #include "terminal/basic_info_codec.h"
 #include "terminal/user_info_codec.h"
+#include "terminal/user_info_page_template.h"
 
 namespace trainradio {
 
@@ -159,11 +160,11 @@ std::vector<ImageField> PartFields(const ImagePart& part, ByteView frame) {
     }
     case ui_::kKeysResponse: {
       const ui_::KeySettings k = ui_::DecodeKeys(frame);
-      out.push_back({"长按时间", std::to_string(k.longPressMs)});
-      out.push_back({"组合键时间", std::to_string(k.combinationMs)});
+      out.push_back({"长按键时限", std::to_string(k.longPressMs)});
+      out.push_back({"组合键时限", std::to_string(k.combinationMs)});
       out.push_back({"测机间隔", std::to_string(k.testIntervalMs)});
       for (std::size_t i = 0; i < ui_::kKeyCount; ++i) {
-        const std::string key = "按键" + std::to_string(i + 1);
+        const std::string key = kKeyNames[i];  // as the page's key-name column shows it
         out.push_back({key + " 按键", OnOff(k.keyBox[i])});
         out.push_back({key + " 测机", OnOff(k.testBox[i])});
       }

@@ -20,12 +20,6 @@ constexpr int kSpinWidth = 11;
 
 constexpr std::uint32_t kNumberEdit = style::kNumber | style::kCenter;
 
-// Key-name texts in key order 0..20.
-constexpr std::array<const char*, user_info::kKeyCount> kKeyNames = {
-    "红",       "长红",   "绿",     "绿-绿",  "长绿",     "绿-红",  "绿-黄",
-    "黄",       "黄-黄",  "黄-黄-黄", "长黄",   "黄-红",    "黄-绿",  "黄-黄-红",
-    "黄-黄-绿", "短PTT", "PTT-红", "PTT-黄", "PTT-绿", "K1键",   "K2键"};
-
 // First key of each matrix column, and one past the last.
 constexpr std::array<std::size_t, 4> kColumnStarts = {0, 8, 15, user_info::kKeyCount};
 

@@ -11,6 +11,12 @@ namespace trainradio {
 
 inline constexpr int kUserInfoPageId = 185;
 
+// Key-name texts in key order 0..20.
+inline constexpr std::array<const char*, user_info::kKeyCount> kKeyNames = {
+    "红",       "长红",   "绿",     "绿-绿",  "长绿",     "绿-红",  "绿-黄",
+    "黄",       "黄-黄",  "黄-黄-黄", "长黄",   "黄-红",    "黄-绿",  "黄-黄-红",
+    "黄-黄-绿", "短PTT", "PTT-红", "PTT-黄", "PTT-绿", "K1键",   "K2键"};
+
 // Personal information.
 inline constexpr int kIdIdentityCodeEdit = 1007;
 inline constexpr int kIdOwnerNameEdit = 1056;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "core/frame.h"
 #include "core/frequency.h"
 #include "terminal/basic_info_codec.h"
@@ -105,6 +108,23 @@ TEST(TerminalImageTest, AnIdentityAnswerIsComparedByItsTextsAlone) {
   const auto differences = CompareImages(written, changed);
   ASSERT_EQ(differences.size(), 1u);
   EXPECT_EQ(differences[0].label, "机主姓名");
+}
+
+// Differences are named as the user page labels them.
+TEST(TerminalImageTest, KeySettingsAreNamedByThePagesLabels) {
+  user_info::KeySettings keys;
+  keys.keyBox[0] = true;
+  keys.testBox[20] = true;
+  TerminalImage written;
+  written.Take(ShortFrame::Build(user_info::kWriteKeys, user_info::WriteKeysPayload(keys)));
+  keys.keyBox[0] = false;
+  keys.testBox[20] = false;
+  keys.longPressMs = 1500;
+  TerminalImage read;
+  read.Take(ShortFrame::Build(user_info::kKeysResponse, user_info::WriteKeysPayload(keys)));
+  std::vector<std::string> labels;
+  for (const auto& d : CompareImages(written, read)) labels.push_back(d.label);
+  EXPECT_EQ(labels, (std::vector<std::string>{"长按键时限", "红 按键", "K2键 测机"}));
 }
 
 TEST(TerminalImageTest, AnAnswerGoesBackAsTheWriteOfItsPart) {
