@@ -11,6 +11,7 @@
 #include "core/bounded_file.h"
 #include "exchange/command_exchange.h"
 #include "ui/message.h"
+#include "exchange/frame_log_formatter.h"
 #include "exchange/frame_message.h"
 
 namespace trainradio::cli {
@@ -20,6 +21,12 @@ std::string MonitorForm(std::string text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
   return text;
+}
+
+std::string ReceivedLines(const ui::LocalTime& now, const Bytes& frame) {
+  std::string text = FrameLogFormatter::ReceivedText(now, frame.data(), frame.size());
+  if (!VerifyFrame(frame, frame.size())) text += std::string("\r\n") + kBadCheckText;
+  return MonitorForm(text).substr(2);
 }
 
 std::optional<std::string> ProgressLine(const std::string& logText) {

@@ -113,4 +113,8 @@ std::optional<std::string> ProgressLine(const std::string& logText);
 // Upper-cases ASCII letters, as the monitor shows its log.
 std::string MonitorForm(std::string text);
 
+// A received frame as the monitor shows it, with the monitor's line under a
+// frame whose check fails, and without the leading line breaks.
+std::string ReceivedLines(const ui::LocalTime& now, const Bytes& frame);
+
 }  // namespace trainradio::cli

@@ -46,9 +46,8 @@ int RunMonitor(CliSession& session) {
     while (printed < collector.frames.size()) {
       const Bytes& f = collector.frames[printed++];
       const ui::LocalTime now = session.host().Now();
-      const std::string text = FrameLogFormatter::ReceivedText(now, f.data(), f.size());
-      session.out() << MonitorForm(text).substr(2) << std::endl;
-      if (recorder.IsRecording()) checked(recorder.Add(now, text));
+      session.out() << ReceivedLines(now, f) << std::endl;
+      if (recorder.IsRecording()) checked(recorder.Add(now, FrameLogFormatter::ReceivedText(now, f.data(), f.size())));
     }
     // Each batch reaches the file before the next wait.
     if (recorder.IsRecording()) checked(recorder.Flush());

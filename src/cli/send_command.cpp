@@ -40,9 +40,7 @@ int RunSend(CliSession& session) {
       [&] {
         while (printed < collector.frames.size()) {
           const Bytes& f = collector.frames[printed++];
-          session.out() << MonitorForm(FrameLogFormatter::ReceivedText(session.host().Now(), f.data(), f.size()))
-                               .substr(2)
-                        << '\n';
+          session.out() << ReceivedLines(session.host().Now(), f) << '\n';
         }
         return false;
       },

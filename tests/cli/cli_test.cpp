@@ -289,6 +289,18 @@ TEST_F(CliTest, SendPrintsTheAnswerInMonitorForm) {
   EXPECT_NE(run.out.find("96 1E 80 9A"), std::string::npos) << run.out;
 }
 
+// An answer whose check fails is shown with the monitor's line under it.
+TEST_F(CliTest, SendMarksAnAnswerWhoseCheckFails) {
+  sim::PtyOptions options;
+  options.faults.corruptNext = 1;
+  sim::PtyRadio radio(sim::RadioModel{}, options);
+  Started(radio);
+  std::ofstream(Path("monitor-pw")) << "plumb7\n";
+  const Run run = Cli(radio, {"--password-file", Path("monitor-pw"), "send", "96", "03", "80", "99", "8c"});
+  EXPECT_NE(run.out.find("96 1E 80 9A"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("数据校验不正确!"), std::string::npos) << run.out;
+}
+
 // A hand-typed frame goes out only behind the monitor's password.
 TEST_F(CliTest, SendNeedsTheMonitorPassword) {
   sim::PtyRadio radio;
