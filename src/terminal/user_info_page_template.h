@@ -11,12 +11,6 @@ namespace trainradio {
 
 inline constexpr int kUserInfoPageId = 185;
 
-// Key-name texts in key order 0..20.
-inline constexpr std::array<const char*, user_info::kKeyCount> kKeyNames = {
-    "红",       "长红",   "绿",     "绿-绿",  "长绿",     "绿-红",  "绿-黄",
-    "黄",       "黄-黄",  "黄-黄-黄", "长黄",   "黄-红",    "黄-绿",  "黄-黄-红",
-    "黄-黄-绿", "短PTT", "PTT-红", "PTT-黄", "PTT-绿", "K1键",   "K2键"};
-
 // Personal information.
 inline constexpr int kIdIdentityCodeEdit = 1007;
 inline constexpr int kIdOwnerNameEdit = 1056;
@@ -58,6 +52,12 @@ inline constexpr std::array<int, user_info::kKeyCount> kIdKeyNameLabels = {
     1639, 1640, 1641, 1642, 1643, 1644, 1645, 1646,  // column 1
     1650, 1651, 1652, 1653, 1654, 1655, 1656,        // column 2
     1660, 1661, 1662, 1663, 1664, 1665};             // column 3
+
+// Key-name texts in key order 0..20.
+inline constexpr std::array<const char*, user_info::kKeyCount> kKeyNames = {
+    "红",       "长红",   "绿",     "绿-绿",  "长绿",     "绿-红",  "绿-黄",
+    "黄",       "黄-黄",  "黄-黄-黄", "长黄",   "黄-红",    "黄-绿",  "黄-黄-红",
+    "黄-黄-绿", "短PTT", "PTT-红", "PTT-黄", "PTT-绿", "K1键",   "K2键"};
 
 inline constexpr int KeyBoxId(std::size_t key) { return kIdFirstKeyBox + 2 * static_cast<int>(key); }
 inline constexpr int TestBoxId(std::size_t key) { return KeyBoxId(key) + 1; }
