@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <optional>
@@ -219,18 +220,38 @@ bool IsValidGbk(std::string_view gbk) {
   return true;
 }
 
+namespace {
+
+// Encodes `utf8` into `out` up to the first character GBK cannot express;
+// returns where that character starts, or npos when there is none.
+std::size_t EncodeUpToFirstLack(std::string_view utf8, std::string& out) {
+  std::size_t at = 0;
+  while (at < utf8.size()) {
+    std::size_t used = 0;
+    if (ToGbk().Run(utf8.substr(at), out, used) == Converter::Stop::kDone) return std::string_view::npos;
+    at += used;
+    const std::optional<std::string> user = UserAreaBytesAt(utf8.substr(at));
+    if (!user) return at;
+    out += *user;
+    at += 3;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
 std::optional<std::string> Utf8ToGbkExact(std::string_view utf8) {
   std::string out;
-  while (!utf8.empty()) {
-    std::size_t used = 0;
-    if (ToGbk().Run(utf8, out, used) == Converter::Stop::kDone) break;
-    utf8.remove_prefix(used);
-    const std::optional<std::string> user = UserAreaBytesAt(utf8);
-    if (!user) return std::nullopt;
-    out += *user;
-    utf8.remove_prefix(3);
-  }
+  if (EncodeUpToFirstLack(utf8, out) != std::string_view::npos) return std::nullopt;
   return out;
+}
+
+std::optional<std::string> FirstCharWithoutGbk(std::string_view utf8) {
+  std::string sink;
+  const std::size_t at = EncodeUpToFirstLack(utf8, sink);
+  if (at == std::string_view::npos) return std::nullopt;
+  // A broken byte stands alone.
+  return std::string(utf8.substr(at, std::max<std::size_t>(Utf8SequenceLength(utf8.substr(at)), 1)));
 }
 
 std::size_t GbkCharLength(std::string_view gbk) {

@@ -32,6 +32,9 @@ bool IsValidGbk(std::string_view gbk);
 // UTF-8 text to GBK bytes, or nullopt when the text is not valid UTF-8 or holds
 // a character that GBK cannot express (where a '?' would change its meaning).
 std::optional<std::string> Utf8ToGbkExact(std::string_view utf8);
+// The first character (or broken byte) of `utf8` that Utf8ToGbkExact stops
+// at, as UTF-8; nullopt when there is none.
+std::optional<std::string> FirstCharWithoutGbk(std::string_view utf8);
 
 // Bytes of the character at the start of `gbk`: 2 for a lead byte 0x81-0xFE
 // followed by a trail byte 0x40-0xFE other than 0x7F, else 1; 0 for no bytes.

@@ -88,7 +88,9 @@ Chain WithProtestReadBack(Chain chain, CommandExchange& exchange, ui::Window& pa
       sets.push_back({block.powerLevel, BandPointFromCode(block.bandPointCode)});
     }
     std::deque<ChainStep> steps = ProtestReadSteps(readBack, false, sets);
-    const bool switched = std::any_of(sets.begin(), sets.end(), [](const SetRef& s) { return BandPointCode(s.point) != 0; });
+    // Back only where the reads switched away.
+    const bool switched = std::any_of(steps.begin(), steps.end(),
+                                      [](const ChainStep& step) { return step.request == code::kSwitchBand; });
     if (back && switched) steps.push_back(*back);
     return steps;
   };

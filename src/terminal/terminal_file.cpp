@@ -43,19 +43,6 @@ std::optional<std::map<std::string, std::string>> ReadAll(const IniProfile& file
   return texts;
 }
 
-// The first character of `utf8` that GBK cannot express, as UTF-8.
-std::string FirstCharWithoutGbk(std::string_view utf8) {
-  std::size_t at = 0;
-  while (at < utf8.size()) {
-    const auto lead = static_cast<unsigned char>(utf8[at]);
-    const std::size_t n = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    const std::string_view one = utf8.substr(at, n);
-    if (!Utf8ToGbkExact(one)) return std::string(one);
-    at += n;
-  }
-  return {};
-}
-
 }  // namespace
 
 std::optional<std::string> KeyRule::Problem(const std::string& text) const {
@@ -67,7 +54,9 @@ std::optional<std::string> KeyRule::Problem(const std::string& text) const {
     case Kind::kFrequency:
       return text.empty() ? std::nullopt : FrequencyProblem(text);
     case Kind::kText: {
-      if (!Utf8ToGbkExact(text)) return "含有 GBK 无法表示的字符“" + FirstCharWithoutGbk(text) + "”，电台收到的会是“?”";
+      if (const auto lacking = FirstCharWithoutGbk(text)) {
+        return "含有 GBK 无法表示的字符“" + *lacking + "”，电台收到的会是“?”";
+      }
       const std::size_t bytes = GbkLength(text);
       if (bytes <= maxBytes) return std::nullopt;
       return "共 " + std::to_string(bytes) + " 字节，应不超过 " + std::to_string(maxBytes) + " 字节（一个汉字占 2 字节）";

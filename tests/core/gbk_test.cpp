@@ -110,6 +110,13 @@ TEST(GbkTest, UserDefinedAreasRoundTripThroughPrivateUse) {
   EXPECT_EQ(Utf8ToGbk("\uE766"), "?");
 }
 
+TEST(GbkTest, FirstCharWithoutGbkNamesWhereAnExactEncodingStops) {
+  EXPECT_EQ(FirstCharWithoutGbk("李四a"), std::nullopt);
+  EXPECT_EQ(FirstCharWithoutGbk("张\uE000"), std::nullopt);  // a user-defined character has bytes
+  EXPECT_EQ(FirstCharWithoutGbk("李😀a😀"), "😀");
+  EXPECT_EQ(FirstCharWithoutGbk("a\xFF" "b"), "\xFF");
+}
+
 TEST(GbkTest, CharLength) {
   EXPECT_EQ(GbkCharLength(""), 0u);
   EXPECT_EQ(GbkCharLength("a"), 1u);
