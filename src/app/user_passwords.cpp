@@ -12,14 +12,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/settings_files.h"
+#include "core/directories.h"
 #include "core/errno_text.h"
 
 namespace trainradio {
 
 namespace {
-
-using settings_files::MakeDirectories;
 
 constexpr const char* kSectionSecurity = "Security";
 

@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/directories.h"
 #include "core/ini_key_lines.h"
+#include "core/temp_files.h"
 
 namespace trainradio::backup {
 
@@ -20,7 +22,8 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kFrameTextSize = 2 * 1024 + 1;
 constexpr std::size_t kMaxFrames = 1024;
-constexpr const char* kPartialSuffix = ".partial";
+// What older versions wrote a backup into before renaming it.
+constexpr std::string_view kPartialSuffix = ".partial";
 
 std::string FrameKey(std::size_t i) {
   char buffer[32];
@@ -46,6 +49,12 @@ std::string BackupStamp(const std::string& name) {
 }
 
 ProfileResult Failure(const std::string& text) { return {ProfileError::kIoError, text}; }
+
+bool IsPartialBackup(const std::string& name) {
+  return name.size() > kPartialSuffix.size() &&
+         name.compare(name.size() - kPartialSuffix.size(), kPartialSuffix.size(), kPartialSuffix) == 0 &&
+         !BackupStamp(name.substr(0, name.size() - kPartialSuffix.size())).empty();
+}
 
 }  // namespace
 
@@ -75,25 +84,13 @@ std::string FileName(std::string_view kind, std::time_t when, std::string_view m
 }
 
 ProfileResult EnsureDirectory(const std::string& directory) {
-  std::error_code ec;
-  fs::create_directories(directory, ec);
-  if (ec) return Failure("无法建立备份目录 " + directory + ": " + ec.message());
-  if (!fs::is_directory(directory, ec)) return {ProfileError::kNotAFile, directory + " 不是目录"};
-  ::chmod(directory.c_str(), 0700);
-  return {};
+  ProfileResult made = MakeDirectories(directory);
+  if (!made.ok()) made.message = "无法建立备份目录 " + directory + ": " + made.message;
+  return made;
 }
 
-ProfileResult Save(const std::string& path, std::string_view fileSection,
-                   const std::vector<IniProfile::KeyValue>& fileKeys, const Backup& backup) {
-  return SaveWith(
-      path, [&](const std::string& file) { return IniProfile(file).WriteStrings(fileSection, fileKeys); }, backup);
-}
-
-ProfileResult SaveWith(const std::string& path,
-                       const std::function<ProfileResult(const std::string& file)>& writeFile, const Backup& backup) {
-  const std::string partial = path + kPartialSuffix;
-  std::error_code ec;
-  fs::remove(partial, ec);
+ProfileResult Save(const std::string& path, const FileSection& file, const Backup& backup) {
+  if (!file.result.ok()) return file.result;
   std::vector<IniProfile::KeyValue> own{{"Kind", backup.header.kind},
                                         {"Time", backup.header.time},
                                         {"MachineCode", backup.header.machineCode},
@@ -101,13 +98,10 @@ ProfileResult SaveWith(const std::string& path,
                                         {"Version", backup.header.version},
                                         {"FrameCount", std::to_string(backup.frames.size())}};
   for (std::size_t i = 0; i < backup.frames.size(); ++i) own.emplace_back(FrameKey(i), HexText(backup.frames[i]));
-  ProfileResult result = writeFile(partial);
-  if (result.ok()) result = IniProfile(partial).WriteStrings(kSection, own);
-  if (result.ok() && std::rename(partial.c_str(), path.c_str()) != 0) {
-    result = Failure("无法保存备份 " + path + ": " + std::strerror(errno));
-  }
-  if (!result.ok()) fs::remove(partial, ec);
-  return result;
+  std::optional<std::string> content = WithStrings("", file.name, file.keys);
+  if (content) content = WithStrings(*content, kSection, own);
+  if (!content) return Failure("无法保存备份 " + path + ": 节名或键名无效");
+  return WriteWholeFile(path, *content);
 }
 
 Backup Of(const std::string& kind, const std::string& port, const std::string& version, const RadioImage& image) {
@@ -120,7 +114,7 @@ Backup Of(const std::string& kind, const std::string& port, const std::string& v
 }
 
 Saved SaveNew(const Place& place, Backup backup, std::optional<std::uint32_t> machineCode,
-              const std::function<ProfileResult(const std::string& file)>& writeFile) {
+              const std::function<FileSection()>& fileSection) {
   const std::time_t now = std::time(nullptr);
   backup.header.time = LocalTimeText(now);
   backup.header.machineCode.clear();
@@ -138,7 +132,7 @@ Saved SaveNew(const Place& place, Backup backup, std::optional<std::uint32_t> ma
   for (int n = 2; ::access(saved.path.c_str(), F_OK) == 0 && n < 100; ++n) {
     saved.path = place.directory + "/" + name.substr(0, name.size() - 4) + "-" + std::to_string(n) + ".ini";
   }
-  saved.result = SaveWith(saved.path, writeFile, backup);
+  saved.result = Save(saved.path, fileSection(), backup);
   if (saved.result.ok()) Prune(place.directory, place.keep);
   return saved;
 }
@@ -184,10 +178,15 @@ std::vector<std::string> Prune(const std::string& directory, std::size_t keep) {
   };
   std::vector<Found> found;
   std::vector<std::string> removed;
-  if (keep == 0) return removed;
+  RemoveAbandonedTempFiles(directory);
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(directory, ec)) {
     std::string name = entry.path().filename().string();
+    if (IsPartialBackup(name)) {
+      RemoveIfAbandoned(directory, name, std::nullopt);
+      continue;
+    }
+    if (keep == 0) continue;
     std::string stamp = BackupStamp(name);
     if (stamp.empty() || !entry.is_regular_file(ec)) continue;
     found.push_back({std::move(name), std::move(stamp), entry.last_write_time(ec)});

@@ -41,17 +41,21 @@ std::string FileName(std::string_view kind, std::time_t when, std::string_view m
 std::string SafeNamePart(std::string_view text);
 std::string LocalTimeText(std::time_t when);
 
-// Creates the folder (mode 0700) with its parents where missing.
+// Creates the folder and the parents that are missing, each with mode 0700;
+// a folder that is there keeps its mode (it may be shared on purpose).
 ProfileResult EnsureDirectory(const std::string& directory);
 
-// Writes `fileKeys` into `fileSection` and the backup's own section into a
-// file beside `path`, then renames it to `path`: a failure leaves no file.
-ProfileResult Save(const std::string& path, std::string_view fileSection,
-                   const std::vector<IniProfile::KeyValue>& fileKeys, const Backup& backup);
+// The parameter file's part of a backup: its section and keys, or (result)
+// why the radio's values could not be put into it.
+struct FileSection {
+  ProfileResult result;
+  std::string name;
+  std::vector<IniProfile::KeyValue> keys;
+};
 
-// The same with the parameter file written by `writeFile` into the file it is given.
-ProfileResult SaveWith(const std::string& path,
-                       const std::function<ProfileResult(const std::string& file)>& writeFile, const Backup& backup);
+// Writes the parameter file's section and the backup's own section to `path`
+// in one whole-file write: a failure, and a kill, leave no file.
+ProfileResult Save(const std::string& path, const FileSection& file, const Backup& backup);
 
 // The backup's own section; nullopt, with a sentence naming the file and the
 // reason, when the file cannot be read, is not a backup of `kind`, or holds
@@ -77,10 +81,13 @@ struct Saved {
   std::string path;
 };
 Saved SaveNew(const Place& place, Backup backup, std::optional<std::uint32_t> machineCode,
-              const std::function<ProfileResult(const std::string& file)>& writeFile);
+              const std::function<FileSection()>& fileSection);
 
 // Removes the oldest backups of the folder (by name, which sorts by time)
-// beyond `keep`; 0 keeps all. The names removed.
+// beyond `keep`; 0 keeps all. The names removed. Also removes what saves cut
+// short left there and nobody is writing any more: temporary files of ours,
+// and "*.ini.partial" files older versions wrote a backup into, once they are
+// kAbandonedAfter old (not among the names returned).
 std::vector<std::string> Prune(const std::string& directory, std::size_t keep);
 
 std::string HexText(ByteView bytes);

@@ -1,6 +1,7 @@
 #include "core/file_replace.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +12,7 @@
 
 #include "core/errno_text.h"
 #include "core/fd_write.h"
+#include "core/temp_files.h"
 #include "core/unique_fd.h"
 
 namespace trainradio {
@@ -52,12 +54,46 @@ bool LinkUnnamed(int fd, const std::string& name) {
 // A write that wrote nothing sets no errno.
 int LastError() { return errno != 0 ? errno : EIO; }
 
+// Opens the new file: unnamed where the file system allows it, else under a
+// fresh temporary name (`named` tells which), locked for as long as it is open.
+UniqueFd OpenNewFile(const std::string& dir, const std::string& base, mode_t mode, bool& named,
+                     std::string& temp, int& error) {
+  const std::string prefix = dir == "/" ? "/" : dir + "/";
+  temp = prefix + NewTempName(base);
+  int raw = -1;
+  if (!named) {
+    raw = open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    const int err = errno;
+    // File systems without unnamed files refuse in one of these ways.
+    if (raw < 0 && err != EOPNOTSUPP && err != EISDIR && err != EINVAL && err != ENOENT) {
+      error = err;
+      return UniqueFd();
+    }
+    named = raw < 0;
+  }
+  // A name taken by another writer (never ours) is passed over for a new one.
+  for (int tries = 0; named && raw < 0 && tries < 8; ++tries) {
+    if (tries > 0) temp = prefix + NewTempName(base);
+    raw = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+    if (raw < 0 && errno != EEXIST) break;
+  }
+  if (raw < 0) {
+    error = errno;
+    return UniqueFd();
+  }
+  // Tells a later save that this file is being written; a file system
+  // without locks leaves that to the name.
+  flock(raw, LOCK_EX | LOCK_NB);
+  return UniqueFd(raw);
+}
+
 }  // namespace
 
 // The new file is unnamed while it is written, so that a replace cut short
-// leaves nothing; it is named ".NAME.trainradio-tmp" only for the rename (or,
-// where the file system has no unnamed files, from the start), and a replace
-// removes a leftover of that name first.
+// leaves nothing; it gets a temporary name (see core/temp_files.h) only for
+// the rename (or, where the file system has no unnamed files, from the
+// start). Every replace first removes what replaces cut short left in the
+// folder, and only that: a file another writer is busy with stays.
 int ReplaceFileAtomically(const std::string& path, std::string_view content, const struct stat* existing,
                           std::optional<unsigned> exactMode) {
   FileReplaceSeams seams;
@@ -68,26 +104,15 @@ int ReplaceFileAtomically(const std::string& path, std::string_view content, con
   const std::size_t slash = path.rfind('/');
   const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
   const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  const std::string temp = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +
-                           "." + base + ".trainradio-tmp";
   const mode_t mode = exactMode ? static_cast<mode_t>(*exactMode)
                                : existing ? (existing->st_mode & 07777) : DefaultFileMode();
 
-  if (unlink(temp.c_str()) != 0 && errno != ENOENT) return errno;
+  RemoveAbandonedTempFiles(dir);
   bool named = seams.namedFileOnly;
-  int raw = -1;
-  if (!named) {
-    raw = open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-    if (raw < 0) {
-      const int err = errno;
-      // File systems without unnamed files refuse in one of these ways.
-      if (err != EOPNOTSUPP && err != EISDIR && err != EINVAL && err != ENOENT) return err;
-      named = true;
-    }
-  }
-  if (named) raw = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
-  UniqueFd fd(raw);
-  if (fd.get() < 0) return errno;
+  std::string temp;
+  int openError = 0;
+  UniqueFd fd = OpenNewFile(dir, base, mode, named, temp, openError);
+  if (fd.get() < 0) return openError;
 
   bool linked = named;
   auto fail = [&](int err) {
@@ -112,6 +137,9 @@ int ReplaceFileAtomically(const std::string& path, std::string_view content, con
   if (!linked) {
     if (!LinkUnnamed(fd.get(), temp)) return fail(errno);
     linked = true;
+  }
+  if (seams.named) {
+    if (const int err = seams.named(); err != 0) return fail(err);
   }
   if (close(fd.Release()) != 0) return fail(errno);
   if (rename(temp.c_str(), path.c_str()) != 0) return fail(errno);

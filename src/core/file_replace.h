@@ -13,7 +13,9 @@ namespace trainradio {
 
 // Writes `content` to a new file beside `path`, flushes it and renames it over
 // `path`. Returns 0, or the errno of the step that failed; a failed replace
-// leaves the old file as it was and nothing beside it. `existing` gives the
+// leaves the old file as it was and nothing beside it, and one cut short by a
+// kill leaves at most a temporary file that the next replace in that folder
+// removes (see core/temp_files.h). `existing` gives the
 // mode and owner to keep, unless `exactMode` is given: then the new file gets
 // that mode and belongs to the writer. A new file's mode follows the umask.
 int ReplaceFileAtomically(const std::string& path, std::string_view content, const struct stat* existing,
@@ -37,6 +39,9 @@ struct FileReplaceSeams {
   // Called when the new file is complete and about to replace the old one; a
   // nonzero errno makes the replace fail there.
   std::function<int()> beforeReplace;
+  // Called once the complete new file has its temporary name, just before the
+  // rename; a nonzero errno makes the replace fail there.
+  std::function<int()> named;
 };
 void SetFileReplaceSeamsForTest(FileReplaceSeams seams);
 

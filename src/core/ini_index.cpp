@@ -66,6 +66,7 @@ IniIndex::IniIndex(std::string_view content) : content_(content) {
   const std::size_t size = content.size();
   std::size_t pos = 0;
   std::size_t number = 0;
+  bool headerSeen = false;
   while (pos < size) {
     ++number;
     std::size_t first = pos;
@@ -76,13 +77,15 @@ IniIndex::IniIndex(std::string_view content) : content_(content) {
     pos = lf == nullptr ? size : lineEnd + 1;
     const char lead = first < lineEnd ? base[first] : '\n';
     if (lead != '[') {
+      const bool text = lead != ';' && lead != '#' && lead != '\n';
+      const bool key = text && std::memchr(base + first, '=', lineEnd - first) != nullptr;
       // The checks of a stray line, only until the first one is found.
-      if (strayLine_ == 0 && lead != ';' && lead != '#' && lead != '\n' &&
-          std::memchr(base + first, '=', lineEnd - first) == nullptr) {
+      if (strayLine_ == 0 && text && !key) {
         std::size_t rest = first;
         while (rest < lineEnd && (IsBlank(base[rest]) || base[rest] == '\r')) ++rest;
         if (rest < lineEnd) strayLine_ = number;
       }
+      if (key && !headerSeen && keyBeforeSection_ == 0) keyBeforeSection_ = number;
       continue;
     }
     if (strayLine_ == 0 && std::memchr(base + first, ']', lineEnd - first) == nullptr &&
@@ -92,6 +95,7 @@ IniIndex::IniIndex(std::string_view content) : content_(content) {
     const LineSpan line = LineAt(content, lineBegin);
     const auto name = SectionName(Body(content, line));
     if (!name) continue;
+    headerSeen = true;
     if (open) open->bodyEnd = line.begin;
     open = nullptr;
     // Only the first section of a name counts.

@@ -203,11 +203,15 @@ class IniIndex {
   // ('[' and ']'), a key ('='), a comment (';' or '#') nor blank; 0 when
   // every line is one of those.
   std::size_t StrayLine() const { return strayLine_; }
+  // The 1-based number of the first key line ('=') above every section
+  // header, which no read ever finds; 0 when there is none.
+  std::size_t KeyBeforeSection() const { return keyBeforeSection_; }
 
  private:
   std::string_view content_;
   std::unordered_map<std::string_view, Section, NameHasher, NameEqual> sections_;
   std::size_t strayLine_ = 0;
+  std::size_t keyBeforeSection_ = 0;
 };
 
 }  // namespace trainradio::ini_detail

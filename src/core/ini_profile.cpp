@@ -226,6 +226,21 @@ std::string BufferedValue(std::string_view value, std::size_t bufferSize) {
 
 }  // namespace
 
+std::optional<std::string> WithStrings(std::string_view content, std::string_view section,
+                                       const std::vector<IniProfile::KeyValue>& values) {
+  std::vector<Names> names;
+  std::vector<Change> changes;
+  for (const auto& [key, value] : values) {
+    auto encoded = EncodeNames(section, key);
+    if (!encoded) return std::nullopt;
+    names.push_back(std::move(*encoded));
+    changes.push_back(Change{key, value});
+  }
+  if (names.empty()) return std::string(content);
+  const std::optional<FileBuffer> changed = ApplyChanges(content, names.front().section, names, changes);
+  return std::string(changed ? changed->view() : content);
+}
+
 ProfileResult WriteWholeFile(const std::string& path, std::string_view content) {
   const int err = ReplaceFileAtomically(path, content);
   return err != 0 ? WriteFailure(path, err) : ProfileResult{};
@@ -335,6 +350,7 @@ IniSnapshot IniSnapshot::OfContent(std::string path, FileBuffer content) {
 }
 
 std::size_t IniSnapshot::StrayLine() const { return impl_->index.StrayLine(); }
+std::size_t IniSnapshot::KeyBeforeSection() const { return impl_->index.KeyBeforeSection(); }
 
 IniSnapshot IniProfile::Snapshot() const {
   auto impl = std::make_unique<IniSnapshot::Impl>();

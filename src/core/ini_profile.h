@@ -48,6 +48,9 @@ class IniSnapshot {
   // ('[' and ']'), a key ('='), a comment (';' or '#') nor blank; 0 when
   // every line is one of those.
   std::size_t StrayLine() const;
+  // The 1-based number of the first key line above every section header
+  // (a key no read finds); 0 when there is none.
+  std::size_t KeyBeforeSection() const;
 
   // How the file was read: kNone, kNotFound for a missing file (every read
   // gives its default), or the error of a file that cannot be read.
@@ -81,9 +84,9 @@ class IniSnapshot {
 // other bytes as they were: order, comments, unknown sections and keys, bytes
 // that are not GBK, and line ends (new lines take the file's line end, CRLF
 // for a new file). A file that cannot be read is never replaced. The new file
-// is written unnamed where the file system allows it, else as
-// ".NAME.trainradio-tmp", which the next save of NAME removes first, so that
-// a save cut short leaves no stray file for long.
+// is written unnamed where the file system allows it, else under a temporary
+// name of its writer's, which the next save in the folder removes once that
+// writer is gone, so that a save cut short leaves no stray file for long.
 class IniProfile {
  public:
   explicit IniProfile(std::string path);
@@ -150,6 +153,12 @@ class IniProfile {
   std::string path_;
   std::optional<unsigned> exactMode_;
 };
+
+// The bytes of `content` (a GBK INI text; "" for a new file) after
+// IniProfile::WriteStrings(section, values), for a file that is put together
+// before it is written whole; nullopt when a name cannot be stored (kBadName).
+std::optional<std::string> WithStrings(std::string_view content, std::string_view section,
+                                       const std::vector<IniProfile::KeyValue>& values);
 
 // Replaces the file at `path` with `content` as a whole, the way the profile's
 // own saves do: readers and crashes see the old file or the new one, never

@@ -65,7 +65,7 @@ backup::Saved SaveProtestBackup(ProgramState& state, const ProtestImage& image) 
   for (std::size_t i = 0; i < band.size(); ++i) band[i] = FrequencyText(codes[i]);
   const ParameterSets sets = image.Sets();
   return backup::SaveNew({state.backupDirectory, state.backupKeep}, std::move(saved), image.MachineCode(),
-                         [&](const std::string& file) { return SaveParameterFile(file, band, sets); });
+                         [&] { return backup::FileSection{{}, kParameterSection, ParameterFileValues(band, sets)}; });
 }
 
 Chain WithProtestBackup(Chain chain, CommandExchange& exchange, ProgramState& state,

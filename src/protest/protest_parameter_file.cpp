@@ -57,9 +57,7 @@ std::string ParameterKey(std::size_t field, std::size_t set) {
   return std::string(kParameterFields[field].name) + kSetNames[set];
 }
 
-ProfileResult SaveParameterFile(const std::string& path, const BandTexts& band,
-                                const ParameterSets& sets) {
-  IniProfile profile(path);
+std::vector<IniProfile::KeyValue> ParameterFileValues(const BandTexts& band, const ParameterSets& sets) {
   std::vector<IniProfile::KeyValue> values;
   for (const std::size_t i : kBandFileOrder) values.emplace_back(kBandKeys[i], band[i]);
   for (std::size_t set = 0; set < kSetCount; ++set) {
@@ -68,7 +66,12 @@ ProfileResult SaveParameterFile(const std::string& path, const BandTexts& band,
       values.emplace_back(ParameterKey(field, set), std::to_string(value));
     }
   }
-  return profile.WriteStrings(kParameterSection, values);
+  return values;
+}
+
+ProfileResult SaveParameterFile(const std::string& path, const BandTexts& band,
+                                const ParameterSets& sets) {
+  return IniProfile(path).WriteStrings(kParameterSection, ParameterFileValues(band, sets));
 }
 
 ParameterFileResult ReadParameterFile(const std::string& path, ParameterFileContent& content) {

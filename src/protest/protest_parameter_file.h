@@ -23,8 +23,12 @@ extern const std::array<std::size_t, kBandCount> kBandFileOrder;
 // Key of one parameter of one set, "功率控制A1".
 std::string ParameterKey(std::size_t field, std::size_t set);
 
-// Writes the 50 keys (frequencies, then A1..C2 field by field) with one
-// replace of the file; a failure writes nothing and names the file and reason.
+// The 50 keys of the file's section, in the order they are written:
+// frequencies, then A1..C2 field by field.
+std::vector<IniProfile::KeyValue> ParameterFileValues(const BandTexts& band, const ParameterSets& sets);
+
+// Writes ParameterFileValues into the file's section with one replace of the
+// file; a failure writes nothing and names the file and reason.
 ProfileResult SaveParameterFile(const std::string& path, const BandTexts& band,
                                 const ParameterSets& sets);
 

@@ -38,12 +38,12 @@ backup::Saved SaveTerminalBackup(ProgramState& state, const TerminalImage& image
   TerminalSettingsDialog pages(offscreen);
   pages.Create(nullptr);
   pages.ShowAnswers(saved.frames);
-  const auto writeFile = [&pages](const std::string& file) {
-    if (!pages.basicPage().Collect()) return ProfileResult{ProfileError::kIoError, "电台的值无法存入文件"};
-    IniProfile profile(file);
-    return SaveTerminalFile(profile, pages.basicPage(), pages.userPage());
+  const auto fileSection = [&pages]() -> backup::FileSection {
+    if (!pages.basicPage().Collect()) return {{ProfileError::kIoError, "电台的值无法存入文件"}, {}, {}};
+    return {{}, kTerminalSection, TerminalFileValues(pages.basicPage(), pages.userPage())};
   };
-  return backup::SaveNew({state.backupDirectory, state.backupKeep}, std::move(saved), image.MachineCode(), writeFile);
+  return backup::SaveNew({state.backupDirectory, state.backupKeep}, std::move(saved), image.MachineCode(),
+                         fileSection);
 }
 
 Chain WithBackup(Chain chain, CommandExchange& exchange, ProgramState& state, const ImageReadPlan& plan) {

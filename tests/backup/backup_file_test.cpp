@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -9,6 +11,10 @@
 #include <iterator>
 #include <filesystem>
 #include <fstream>
+#include <set>
+
+#include "core/file_replace.h"
+#include "core/temp_files.h"
 
 namespace trainradio::backup {
 namespace {
@@ -25,6 +31,11 @@ class BackupFileTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
   std::string Path(const std::string& name) const { return (dir_ / "backups" / name).string(); }
+  std::set<std::string> Entries() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_ / "backups")) names.insert(entry.path().filename().string());
+    return names;
+  }
 
   fs::path dir_;
 };
@@ -38,7 +49,7 @@ Backup Sample() {
 
 TEST_F(BackupFileTest, SavedBackupKeepsTheParameterFileAndLoadsBack) {
   const std::string path = Path("terminal-a.ini");
-  ASSERT_TRUE(Save(path, "TelSet", {{"ChannelGroup", "1"}, {"UserName", "张三"}}, Sample()).ok());
+  ASSERT_TRUE(Save(path, {{}, "TelSet", {{"ChannelGroup", "1"}, {"UserName", "张三"}}}, Sample()).ok());
   // What an older tool reads is there as it always was.
   EXPECT_EQ(IniProfile(path).ReadString("TelSet", "UserName", ""), "张三");
   std::string error;
@@ -50,7 +61,7 @@ TEST_F(BackupFileTest, SavedBackupKeepsTheParameterFileAndLoadsBack) {
 }
 
 TEST_F(BackupFileTest, LoadRefusesWhatIsNotAWholeBackupOfItsKind) {
-  ASSERT_TRUE(Save(Path("good.ini"), "TelSet", {{"ChannelGroup", "1"}}, Sample()).ok());
+  ASSERT_TRUE(Save(Path("good.ini"), {{}, "TelSet", {{"ChannelGroup", "1"}}}, Sample()).ok());
   const struct {
     const char* name;
     const char* kind;
@@ -85,12 +96,95 @@ TEST_F(BackupFileTest, AFailedSaveLeavesNoFile) {
   rlimit small = saved;
   small.rlim_cur = 64;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const ProfileResult result = Save(Path("big.ini"), "TelSet", {{"ChannelGroup", "1"}}, Sample());
+  const ProfileResult result = Save(Path("big.ini"), {{}, "TelSet", {{"ChannelGroup", "1"}}}, Sample());
   ::setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, previous);
   EXPECT_FALSE(result.ok());
   EXPECT_TRUE(fs::is_empty(dir_ / "backups"));
 }
+
+// A save killed once its file is complete leaves a temporary file, and an
+// older version's save a "*.ini.partial"; the next save removes both once
+// nobody writes them any more, and only those.
+TEST_F(BackupFileTest, WhatAKilledSaveLeftIsGoneAfterTheNextSave) {
+  const std::string folder = (dir_ / "backups").string();
+  const Place place{folder, 0};
+  const auto fileSection = [] { return FileSection{{}, "TelSet", {{"ChannelGroup", "1"}}}; };
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    FileReplaceSeams seams;
+    seams.named = [] {
+      raise(SIGKILL);
+      return 0;
+    };
+    SetFileReplaceSeamsForTest(seams);
+    SaveNew(place, Sample(), 810001, fileSection);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_EQ(Entries().size(), 1u) << "the killed save's file";
+  EXPECT_NE(Entries().begin()->find(".trainradio-tmp."), std::string::npos) << *Entries().begin();
+
+  const std::string oldPartial = "terminal-20260101-000000-0810001.ini.partial";
+  const std::string freshPartial = "protest-20260101-000001-0810001.ini.partial";
+  const std::string notOurs = "notes.ini.partial";
+  for (const std::string& name : {oldPartial, freshPartial, notOurs}) std::ofstream(Path(name)) << "[TelSet]\r\n";
+  for (const std::string& name : {oldPartial, notOurs}) {
+    fs::last_write_time(Path(name), fs::file_time_type::clock::now() - kAbandonedAfter - std::chrono::minutes(1));
+  }
+
+  const Saved saved = SaveNew(place, Sample(), 810001, fileSection);
+  ASSERT_TRUE(saved.result.ok()) << saved.result.message;
+  const std::string name = fs::path(saved.path).filename().string();
+  EXPECT_EQ(Entries(), (std::set<std::string>{name, freshPartial, notOurs}));
+  std::string error;
+  EXPECT_TRUE(Load(saved.path, "terminal", error)) << error;
+}
+
+struct FolderCase {
+  const char* name;
+  const char* folder;   // under the test's folder; made by the save unless `existing`
+  int existing;         // the mode of a folder already there, 0 for none
+  int expected;         // the folder's mode afterwards
+  const char* created;  // a parent the save makes too, "" for none
+};
+
+void PrintTo(const FolderCase& c, std::ostream* os) {
+  *os << c.name << " (" << c.folder << ", existing " << std::oct << c.existing << ")";
+}
+
+class BackupFolderTest : public BackupFileTest, public ::testing::WithParamInterface<FolderCase> {};
+
+// Only a folder the program makes is closed to others; one an administrator
+// shared keeps its mode through every save.
+TEST_P(BackupFolderTest, OnlyAFolderTheSaveMakesIsClosedToOthers) {
+  const FolderCase& c = GetParam();
+  const std::string folder = (dir_ / c.folder).string();
+  if (c.existing != 0) {
+    fs::create_directories(folder);
+    ASSERT_EQ(::chmod(folder.c_str(), static_cast<mode_t>(c.existing)), 0);
+  }
+  const auto fileSection = [] { return FileSection{{}, "TelSet", {{"ChannelGroup", "1"}}}; };
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(SaveNew({folder, 0}, Sample(), 810001, fileSection).result.ok());
+  struct stat info {};
+  ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, static_cast<mode_t>(c.expected));
+  if (*c.created != '\0') {
+    ASSERT_EQ(::stat((dir_ / c.created).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, BackupFolderTest,
+    ::testing::Values(FolderCase{"SharedFolderKeepsItsMode", "shared", 02775, 02775, ""},
+                      FolderCase{"OpenFolderKeepsItsMode", "open", 0755, 0755, ""},
+                      FolderCase{"NewFolderIsClosed", "new", 0, 0700, ""},
+                      FolderCase{"NewFolderAndParentAreClosed", "made/backups", 0, 0700, "made"}),
+    [](const ::testing::TestParamInfo<FolderCase>& param) { return std::string(param.param.name); });
 
 TEST(BackupNameTest, NamesHoldNothingThatFormsAPath) {
   const std::time_t when = 0;

@@ -174,6 +174,27 @@ TEST(IniIndexTest, StrayLineIsTheFirstLineThatIsNoneOfTheKnownKinds) {
   }
 }
 
+// A key above every section is found by no read: it is named instead.
+TEST(IniIndexTest, KeyBeforeSectionIsTheFirstKeyAboveEveryHeader) {
+  struct Case {
+    const char* name;
+    std::string content;
+    std::size_t line;
+  };
+  const Case cases[] = {
+      {"keys under a section", "; c\r\n[s]\r\nk=v\r\n", 0},
+      {"a key first", "Directory=/srv/backups\r\n[Backup]\r\nKeep=3\r\n", 1},
+      {"after comments, blanks and a word", "# c\r\n\r\n; d=e\r\nword\r\n k = v\r\n[s]\r\n", 5},
+      {"a header without ']' is no section", "[s\nk=v\n", 2},
+      {"only the first one counts", "a=1\nb=2\n[s]\n", 1},
+      {"no section at all", "k=v\n", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(IniIndex(c.content).KeyBeforeSection(), c.line);
+  }
+}
+
 TEST(IniSnapshotTest, ReadStringsGivesWhatReadStringGivesForEachKey) {
   const IniSnapshot snapshot = IniSnapshot::OfContent("big.ini", BigSection());
   std::vector<std::string> keys;

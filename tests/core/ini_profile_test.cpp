@@ -616,30 +616,33 @@ TEST_F(IniProfileTest, SnapshotAnswersAsTheFileWasWhenTaken) {
 }
 
 // A save cut short where its new file is complete but not yet in place: the
-// old file stays whole, and no new file is left beside it for long.
-TEST_F(IniProfileTest, SaveCutShortLeavesTheOldFileAndNoStrayFile) {
+// old file stays whole, and the next save removes what the cut one left.
+TEST_F(IniProfileTest, SaveCutShortLeavesTheOldFileAndTheNextSaveNoStrayFile) {
   const std::string path = PathOf("cut.ini");
-  const std::string stray = "." + std::string("cut.ini") + ".trainradio-tmp";
   const std::string old = "[A]\r\nk=old\r\n";
+  enum class Stop { kBeforeNamed, kNamed };
   struct Case {
     const char* name;
     bool namedFileOnly;
-    bool kill;         // else the step fails with EIO
-    bool strayLeft;    // only a named file can outlive a killed save
+    Stop at;
+    bool kill;       // else the step fails with EIO
+    bool strayLeft;  // a killed save leaves its file only once it has a name
   };
   const Case cases[] = {
-      {"unnamed, killed", false, true, false},
-      {"unnamed, failing", false, false, false},
-      {"named, killed", true, true, true},
-      {"named, failing", true, false, false},
+      {"unnamed, killed before its name", false, Stop::kBeforeNamed, true, false},
+      {"unnamed, killed once named", false, Stop::kNamed, true, true},
+      {"unnamed, failing once named", false, Stop::kNamed, false, false},
+      {"named, killed", true, Stop::kBeforeNamed, true, true},
+      {"named, failing", true, Stop::kBeforeNamed, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     WriteBytes(path, old);
     FileReplaceSeams seams;
     seams.namedFileOnly = c.namedFileOnly;
+    std::function<int()>& stop = c.at == Stop::kNamed ? seams.named : seams.beforeReplace;
     if (c.kill) {
-      seams.beforeReplace = [] {
+      stop = [] {
         raise(SIGKILL);
         return 0;
       };
@@ -654,7 +657,7 @@ TEST_F(IniProfileTest, SaveCutShortLeavesTheOldFileAndNoStrayFile) {
       ASSERT_EQ(waitpid(pid, &status, 0), pid);
       EXPECT_TRUE(WIFSIGNALED(status));
     } else {
-      seams.beforeReplace = [] { return EIO; };
+      stop = [] { return EIO; };
       SetFileReplaceSeamsForTest(seams);
       const ProfileResult result = IniProfile(path).WriteString("A", "k", "new");
       SetFileReplaceSeamsForTest({});
@@ -662,10 +665,15 @@ TEST_F(IniProfileTest, SaveCutShortLeavesTheOldFileAndNoStrayFile) {
       EXPECT_NE(result.message.find(path), std::string::npos);
     }
     EXPECT_EQ(ReadBytes(path), old);
-    EXPECT_EQ(Entries(dir_), c.strayLeft ? (std::set<std::string>{"cut.ini", stray})
-                                         : (std::set<std::string>{"cut.ini"}));
+    const std::set<std::string> left = Entries(dir_);
+    EXPECT_EQ(left.size(), c.strayLeft ? 2u : 1u);
+    for (const std::string& name : left) {
+      if (name != "cut.ini") {
+        EXPECT_EQ(name.rfind(".cut.ini.trainradio-tmp.", 0), 0u) << name;
+      }
+    }
 
-    // The next save removes what a cut one left and writes the file whole.
+    // The next save removes what the killed one left and writes the file whole.
     ASSERT_TRUE(IniProfile(path).WriteString("A", "k", "next").ok());
     EXPECT_EQ(ReadBytes(path), "[A]\r\nk=next\r\n");
     EXPECT_EQ(Entries(dir_), (std::set<std::string>{"cut.ini"}));
