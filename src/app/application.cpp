@@ -112,7 +112,6 @@ int Application::Run() {
   std::string problems;
   if (!settingsProblem_.empty()) problems = settingsProblem_ + "\n" + kDefaultsOnlyText;
   const SystemSettings& system = settings_.System();
-  if (system.State() == SystemFileState::kUnreadable) Warn(system.Problem());
   if (system.Broken()) problems += (problems.empty() ? "" : "\n\n") + system.Problem();
   if (!problems.empty()) {
     host_.MessageBox(nullptr, problems, kNoticeCaption, ui::mb::kOk | ui::mb::kIconWarning);

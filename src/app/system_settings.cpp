@@ -108,20 +108,20 @@ SystemSettings SystemSettings::Load(const std::vector<std::string>& candidates) 
     if (::stat(path.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR)) continue;
     settings.path_ = path;
     settings.manager_ = OwnerName(info.st_uid);
-    const FileReadResult read = ReadBoundedFile(path, UserSettings::kMaxProfileSize);
+    const FileReadResult read = ReadBoundedFile(path, kMaxFileSize);
     if (read.error == FileReadError::kAbsent) continue;  // gone since the look
-    if (read.error == FileReadError::kSystem && (read.sysError == EACCES || read.sysError == EPERM)) {
-      settings.state_ = SystemFileState::kUnreadable;
-      settings.problem_ = "系统设置文件 " + path + " 无法读取（权限不足），其中的设定未被采用。";
-      return settings;
+    std::string reason = UserSettings::FileProblem(read, kMaxFileSize);
+    // The bytes just checked, not the file read again.
+    const IniSnapshot snapshot = IniSnapshot::OfContent(path, reason.empty() ? read.content : std::string());
+    // A lock written above its section would be taken by nobody.
+    if (reason.empty() && snapshot.KeyBeforeSection() != 0) {
+      reason = "第 " + std::to_string(snapshot.KeyBeforeSection()) + " 行的键不在任何 [节] 之下";
     }
-    if (const std::string reason = UserSettings::FileProblem(read); !reason.empty()) {
+    if (!reason.empty()) {
       settings.state_ = SystemFileState::kBroken;
       settings.problem_ = BrokenText(path, reason);
       return settings;
     }
-    // The bytes just checked, not the file read again.
-    const IniSnapshot snapshot = IniSnapshot::OfContent(path, read.content);
     settings.state_ = SystemFileState::kUsable;
     for (const LockableKey& k : kLockableKeys) {
       std::string value = snapshot.ReadString(k.section, k.key, kMissing, kValueBufferSize);

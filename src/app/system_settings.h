@@ -13,12 +13,15 @@
 // file wins. /etc/xdg comes first so that an operator cannot leave the locks
 // behind by pointing $XDG_CONFIG_DIRS elsewhere.
 //
-// A file that is missing, or that this user may not read, locks nothing. One
-// that is there but cannot be used (a directory or device in its place, over
-// the size bound, not INI text, a read error) locks every key above to the
-// safe side: the default paths and database, and no password at all, so the
-// production test and the monitor stay closed until it is mended.
+// A file that is missing locks nothing. One that is there but cannot be used
+// (this user may not read it, a directory or device in its place, over
+// kMaxFileSize, not INI text, a key above every section, a read error) locks
+// every key above to the safe side: the default paths and database, and no
+// password at all, so the production test and the monitor stay closed until
+// it is mended. An administrator who closes the file to a user means to
+// protect it, not to give up its locks.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,16 +30,17 @@
 namespace trainradio {
 
 enum class SystemFileState {
-  kAbsent,      // no candidate holds the file
-  kUnreadable,  // there, but this user may not read it: nothing locked
-  kUsable,      // read; the keys it sets are locked
-  kBroken,      // there but not usable: every lockable key locked to the safe side
+  kAbsent,  // no candidate holds the file
+  kUsable,  // read; the keys it sets are locked
+  kBroken,  // there but not usable: every lockable key locked to the safe side
 };
 
 class SystemSettings {
  public:
   static constexpr const char* kFixedDirectory = "/etc/xdg";
   static constexpr const char* kRelativePath = "trainradio/trainradio.ini";
+  // Largest system file that is read: a handful of keys, with room to spare.
+  static constexpr std::size_t kMaxFileSize = 1024 * 1024;
 
   // No system file: nothing is locked.
   SystemSettings() = default;
@@ -58,8 +62,8 @@ class SystemSettings {
   bool Broken() const { return state_ == SystemFileState::kBroken; }
   // The file that won the lookup; "" when none did.
   const std::string& Path() const { return path_; }
-  // For kUnreadable and kBroken, a sentence naming the file and the reason
-  // (for kBroken also that the guarded windows stay closed); else "".
+  // For kBroken, a sentence naming the file, the reason and that the
+  // guarded windows stay closed; else "".
   const std::string& Problem() const { return problem_; }
 
   // The value `section`/`key` is locked to (names match without regard to

@@ -62,14 +62,14 @@ std::string TrimSlashes(std::string path) {
 
 
 
-std::string ReadReason(const FileReadResult& read) {
+std::string ReadReason(const FileReadResult& read, std::size_t maxBytes = UserSettings::kMaxProfileSize) {
   switch (read.error) {
     case FileReadError::kDirectory:
       return "这是一个目录";
     case FileReadError::kNotRegular:
       return "不是普通文件";
     case FileReadError::kTooLarge:
-      return "文件过大（超过 " + std::to_string(UserSettings::kMaxProfileSize / (1024 * 1024)) + " MB）";
+      return "文件过大（超过 " + std::to_string(maxBytes / (1024 * 1024)) + " MB）";
     case FileReadError::kSystem:
       return ErrnoText(read.sysError);
     case FileReadError::kNone:
@@ -183,9 +183,9 @@ std::shared_ptr<const IniSnapshot> UserSettings::Profile() const {
   return cache_->snapshot;
 }
 
-std::string UserSettings::FileProblem(const FileReadResult& read) {
+std::string UserSettings::FileProblem(const FileReadResult& read, std::size_t maxBytes) {
   if (read.error == FileReadError::kAbsent) return {};
-  return read.ok() ? ContentReason(read.content) : ReadReason(read);
+  return read.ok() ? ContentReason(read.content) : ReadReason(read, maxBytes);
 }
 
 ProfileResult UserSettings::LockedRefusal(const char* section, const char* key, const std::string& what) const {

@@ -70,8 +70,8 @@ class UserSettings {
   ProfileResult Check() const;
   // Why `read` cannot serve as a settings file (the read failed, a NUL byte,
   // a line that is neither a section, a key, a comment nor blank); "" when it
-  // can or when nothing is there.
-  static std::string FileProblem(const FileReadResult& read);
+  // can or when nothing is there. `maxBytes` is the bound it was read with.
+  static std::string FileProblem(const FileReadResult& read, std::size_t maxBytes = kMaxProfileSize);
 
   // The administrator's file as it was found when these settings were made.
   const SystemSettings& System() const { return system_; }

@@ -15,6 +15,7 @@
 #include "app_test_support.h"
 #include "core/ini_profile.h"
 #include "support/system_settings_file.h"
+#include "support/unprivileged.h"
 
 namespace trainradio {
 namespace {
@@ -91,22 +92,38 @@ TEST(SystemSettingsTest, OnlySecurityAndNumberingKeysAreLocked) {
   EXPECT_EQ(system.Locked("Records", "Database"), "postgresql://bench@db/tr");
 }
 
-TEST(SystemSettingsTest, MissingOrUnreadableFileLocksNothing) {
+TEST(SystemSettingsTest, MissingFileLocksNothing) {
   TempDir temp;
   const SystemSettings missing = SystemSettings::Load({temp.path() + "/none/trainradio/trainradio.ini"});
   EXPECT_EQ(missing.State(), SystemFileState::kAbsent);
   EXPECT_TRUE(missing.Problem().empty());
   EXPECT_EQ(missing.Locked("Security", "MonitorPasswordHash"), std::nullopt);
+}
 
-  // Root reads every file, so an unreadable one can only be made for others.
-  if (::geteuid() == 0) return;
+// An administrator who closes the file to its users means to protect it: it
+// locks everything to the safe side, as a broken file does, and says why.
+TEST(SystemSettingsTest, AFileThisUserMayNotReadLocksEverything) {
+  TempDir temp;
+  ASSERT_EQ(::chmod(temp.path().c_str(), 0755), 0);
   const std::string dir = testing::WriteSystemSettings(temp.path(), "[Records]\nBench=locked\n");
-  ::chmod(testing::SystemSettingsPath(dir).c_str(), 0);
-  const SystemSettings unreadable = SystemSettings::Load({testing::SystemSettingsPath(dir)});
-  EXPECT_EQ(unreadable.State(), SystemFileState::kUnreadable);
-  EXPECT_NE(unreadable.Problem().find(testing::SystemSettingsPath(dir)), std::string::npos);
-  EXPECT_EQ(unreadable.Locked("Records", "Bench"), std::nullopt);
-  EXPECT_EQ(unreadable.Locked("Security", "MonitorPasswordHash"), std::nullopt);
+  ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+  const std::string file = testing::SystemSettingsPath(dir);
+  // Root's own file closed to others; for any other account closed to itself.
+  ASSERT_EQ(::chmod(file.c_str(), ::geteuid() == 0 ? 0600 : 0), 0);
+  const int failed = testing::RunUnprivileged([&] {
+    const SystemSettings system = SystemSettings::Load({file});
+    if (system.State() != SystemFileState::kBroken) return 1;
+    if (system.Problem().find(file) == std::string::npos) return 2;
+    if (system.Problem().find("权限不足") == std::string::npos) return 3;
+    if (system.Problem().find("生产测试和监视窗口保持关闭") == std::string::npos) return 4;
+    if (system.Locked("Records", "Bench") != "" || system.Locked("Security", "MonitorPasswordHash") != "") return 5;
+    UserSettings user(temp.path() + "/user");
+    user.UseSystemSettings(system);
+    if (user.VerifyPassword(PasswordKind::kMonitor, kFactoryMonitor)) return 6;
+    if (user.VerifyPassword(PasswordKind::kProductionTest, kFactoryProductionTest)) return 7;
+    return 0;
+  });
+  EXPECT_EQ(failed, 0) << "the first check that failed";
 }
 
 struct BrokenSystemCase {
@@ -165,12 +182,17 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenSystemCase{"TextThatIsNoIni",
                          [](const std::string& file) { WriteFile(file, "[Security]\nlock everything please\n"); },
                          "第 2 行"},
-        BrokenSystemCase{"OverTheSizeBound",
+        BrokenSystemCase{"OverOneMegabyte",
                          [](const std::string& file) {
-                           WriteFile(file, "[Records]\nBench=x\n");
-                           std::filesystem::resize_file(file, UserSettings::kMaxProfileSize + 1);
+                           // Good text otherwise: a long comment.
+                           WriteFile(file, "[Records]\nBench=x\n;" + std::string(1024 * 1024, '-') + "\n");
                          },
-                         "文件过大"},
+                         "文件过大（超过 1 MB）"},
+        BrokenSystemCase{"KeyAboveEverySection",
+                         [](const std::string& file) {
+                           WriteFile(file, "MonitorPasswordHash=" + testing::HashOf("Sys-Mon") + "\n[Security]\n");
+                         },
+                         "第 1 行的键不在任何 [节] 之下"},
         BrokenSystemCase{"FifoInTheWay", [](const std::string& file) { ::mkfifo(file.c_str(), 0644); },
                          "不是普通文件"}),
     [](const ::testing::TestParamInfo<BrokenSystemCase>& param) { return std::string(param.param.name); });

@@ -22,6 +22,7 @@
 
 #include "core/file_replace.h"
 #include "support/temp_dir.h"
+#include "support/unprivileged.h"
 
 namespace trainradio {
 namespace {
@@ -476,20 +477,7 @@ TEST_F(IniProfileTest, WriteThroughSymlinkKeepsLink) {
   EXPECT_EQ(Entries(dir_), (std::set<std::string>{"link.ini", "real.ini"}));
 }
 
-// Permission checks are void for root, so run them as an unprivileged user in
-// a child process. The function returns 0 on success or the number of the
-// first check that failed.
-int RunUnprivileged(const std::function<int()>& checks) {
-  if (geteuid() != 0) return checks();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(99);
-    _exit(checks());
-  }
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return 98;
-  return WEXITSTATUS(status);
-}
+using ::trainradio::testing::RunUnprivileged;
 
 TEST_F(IniProfileTest, NoPermission) {
   const fs::path roDir = dir_ / "ro";
