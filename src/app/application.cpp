@@ -35,9 +35,13 @@ UserSettings PreparedSettings(std::optional<std::string> directory, std::string&
   return settings;
 }
 
-PortMapping MappingFrom(const UserSettings& settings) {
+// The mapping the settings give; `warnings` gets what they hold that is read
+// as nothing.
+PortMapping MappingFrom(const UserSettings& settings, std::vector<std::string>& warnings) {
   PortMapping mapping;
-  for (const std::string& problem : settings.ApplyPortOverrides(mapping)) Warn(problem);
+  warnings = settings.Warnings();
+  for (std::string& problem : settings.ApplyPortOverrides(mapping)) warnings.push_back(std::move(problem));
+  for (const std::string& warning : warnings) Warn(warning);
   return mapping;
 }
 
@@ -66,7 +70,7 @@ Application::Application(ui::Host& host, WindowFactories factories,
     : host_(host),
       settings_(PreparedSettings(std::move(settingsDirectory), settingsProblem_)),
       records_(records::MakeRecordStore(settings_.RecordStoreConfig())),
-      link_(MappingFrom(settings_),
+      link_(MappingFrom(settings_, settingsWarnings_),
             [&host](std::chrono::milliseconds pause) { host.Sleep(static_cast<int>(pause.count())); }),
       state_(host, link_),
       main_(state_,
@@ -111,6 +115,7 @@ int Application::Run() {
   // Everything about the settings in one box, said once.
   std::string problems;
   if (!settingsProblem_.empty()) problems = settingsProblem_ + "\n" + kDefaultsOnlyText;
+  for (const std::string& warning : settingsWarnings_) problems += (problems.empty() ? "" : "\n\n") + warning;
   const SystemSettings& system = settings_.System();
   if (system.Broken()) problems += (problems.empty() ? "" : "\n\n") + system.Problem();
   if (!problems.empty()) {

@@ -29,7 +29,8 @@ class Application {
   Application& operator=(const Application&) = delete;
 
   // Runs the main window modally; the program's exit status (0). Settings that
-  // cannot be used are named first, once, in a message box.
+  // cannot be used, and lines of them that are read as nothing, are named
+  // first, once, in a message box.
   int Run();
 
   // `trainradio --set-password monitor|production [--system]`: asks twice for
@@ -54,6 +55,9 @@ class Application {
   // Why the settings on disk are not used in this run; "" when they are.
   std::string settingsProblem_;
   UserSettings settings_;
+  // What the settings hold that this run reads as nothing (see
+  // UserSettings::Warnings, ApplyPortOverrides).
+  std::vector<std::string> settingsWarnings_;
   // Opened on its first use; kept for the life of the pages that record.
   std::unique_ptr<records::RecordStore> records_;
   SerialLink link_;

@@ -220,9 +220,38 @@ std::string UserSettings::DefaultSerialNumberFile() const {
 
 std::string UserSettings::BackupDirectory() const {
   const std::string configured = Read(kSectionBackup, kKeyBackupDirectory, kPathBufferSize);
-  if (IsAbsolute(configured)) return TrimSlashes(configured);
+  return IsAbsolute(configured) ? TrimSlashes(configured) : DefaultBackupDirectory();
+}
+
+std::string UserSettings::DefaultBackupDirectory() const {
   const std::string file = DefaultSerialNumberFile();
   return file.substr(0, file.find_last_of('/') + 1) + "backups";
+}
+
+std::vector<std::string> UserSettings::Warnings() const {
+  std::vector<std::string> warnings;
+  if (defaultsOnly_) return warnings;
+  const std::shared_ptr<const IniSnapshot> profile = Profile();
+  if (const std::size_t line = profile->KeyBeforeSection(); line != 0) {
+    warnings.push_back("设置文件 " + ProfilePath() + " 第 " + std::to_string(line) +
+                       " 行的键不在任何 [节] 之下，已忽略");
+  }
+  const struct {
+    const char* section;
+    const char* key;
+    std::string instead;
+  } paths[] = {
+      {kSectionBackup, kKeyBackupDirectory, DefaultBackupDirectory()},
+      {kSectionFiles, kKeySerialNumberFile, DefaultSerialNumberFile()},
+  };
+  for (const auto& path : paths) {
+    if (system_.Locked(path.section, path.key)) continue;
+    const std::string value = profile->ReadString(path.section, path.key, "", kPathBufferSize);
+    if (value.empty() || IsAbsolute(value)) continue;
+    warnings.push_back(ProfilePath() + " 中 [" + path.section + "] " + path.key + "=" + value +
+                       " 不是绝对路径，仍使用 " + path.instead);
+  }
+  return warnings;
 }
 
 std::size_t UserSettings::BackupKeep() const {

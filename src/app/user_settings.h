@@ -73,6 +73,13 @@ class UserSettings {
   // can or when nothing is there. `maxBytes` is the bound it was read with.
   static std::string FileProblem(const FileReadResult& read, std::size_t maxBytes = kMaxProfileSize);
 
+  // What the settings file holds that is read as nothing, each a sentence
+  // naming the file, the line or key, and what is used instead: a key above
+  // every section, a [Backup] Directory or [Files] SerialNumberFile that is
+  // not an absolute path. None while only defaults are used. (Port devices
+  // are named by ApplyPortOverrides.)
+  std::vector<std::string> Warnings() const;
+
   // The administrator's file as it was found when these settings were made.
   const SystemSettings& System() const { return system_; }
   // Replaces it (tests, and programs that already read it).
@@ -113,8 +120,10 @@ class UserSettings {
   records::StoreConfig RecordStoreConfig() const;
 
   // Backups taken before a write: [Backup] Directory when it is an absolute
-  // path, else "backups" beside DefaultSerialNumberFile().
+  // path, else DefaultBackupDirectory().
   std::string BackupDirectory() const;
+  // "backups" beside DefaultSerialNumberFile().
+  std::string DefaultBackupDirectory() const;
   // [Backup] Keep: how many backups stay, the oldest going first; 0 keeps all.
   // 500 when unset or not a number.
   std::size_t BackupKeep() const;

@@ -27,6 +27,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     err << "trainradio-cli: " << usable.message << '\n';
     return kExitUsage;
   }
+  for (const std::string& warning : settings.Warnings()) err << "trainradio-cli: " << warning << '\n';
   const std::string& command = options.command[0];
   // Said once; the locks themselves hold in every settings read.
   if (const SystemSettings& system = settings.System(); !system.Problem().empty()) {

@@ -91,6 +91,29 @@ TEST(ApplicationTest, UnusableSettingsAreNamedOnceAtStartAndTheDefaultsApply) {
   }
 }
 
+// What the settings hold that is read as nothing is named in the one box at
+// start; the rest of the file is used all the same.
+TEST(ApplicationTest, LinesReadAsNothingAreNamedAtStartAndTheRestIsUsed) {
+  TempDir temp;
+  const std::string dir = temp.path() + "/settings";
+  std::filesystem::create_directories(dir);
+  apptest::WriteFile(dir + "/trainradio.ini", "Keep=3\r\n[Ports]\r\nCOM1=" + dir + "/absent-tty1\r\nCOM2=ttyS1\r\n"
+                                              "[Backup]\r\nDirectory=backups\r\n");
+  ui::HeadlessHost host;
+  host.ScriptModal(kPortSettingsDialogId, [](ui::Window& w) { w.Click(kIdPortCancelButton); });
+  Application app(host, {}, dir);
+  EXPECT_EQ(app.link().DevicePath(1), dir + "/absent-tty1");
+  EXPECT_EQ(app.state().backupDirectory, dir + "/backups");
+  EXPECT_EQ(app.Run(), 0);
+  ASSERT_EQ(host.messageBoxes().size(), 1u);
+  const std::string& text = host.messageBoxes()[0].text;
+  for (const char* named : {"第 1 行的键不在任何 [节] 之下", "[Backup] Directory=backups 不是绝对路径",
+                            "[Ports] COM2=ttyS1 不是绝对路径"}) {
+    EXPECT_NE(text.find(named), std::string::npos) << text;
+  }
+  EXPECT_EQ(text.find("默认设置"), std::string::npos) << text;
+}
+
 TEST(ApplicationTest, RadioOnAPseudoTerminalFromOpenToHangUp) {
   TempDir temp;
   test::PtyPair pty;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app_test_support.h"
 #include "core/ini_profile.h"
@@ -352,5 +353,38 @@ TEST_F(UserSettingsFileTest, BackupSettingsHaveSafeDefaultsAndKeepWhatIsSet) {
   EXPECT_EQ(settings.BackupDirectory(), "/srv/backups");
 }
 
+
+// A line the settings read as nothing is named, with what is used instead.
+TEST_F(UserSettingsFileTest, LinesReadAsNothingAreNamed) {
+  const std::string file = temp.path() + "/trainradio.ini";
+  struct Case {
+    const char* name;
+    std::string content;
+    std::vector<std::string> named;  // one part of each warning, in order
+  };
+  const Case cases[] = {
+      {"nothing amiss", "; c\r\n[Backup]\r\nDirectory=/srv/backups\r\n[Files]\r\nSerialNumberFile=/srv/n.ini\r\n",
+       {}},
+      {"key above every section", "Directory=/srv/backups\r\n[Backup]\r\nKeep=3\r\n", {"第 1 行的键不在任何 [节] 之下"}},
+      {"relative backup folder", "[Backup]\r\nDirectory=backups\r\n",
+       {"[Backup] Directory=backups 不是绝对路径，仍使用 " + temp.path() + "/backups"}},
+      {"relative numbering file", "[Files]\r\nSerialNumberFile=n.ini\r\n",
+       {"[Files] SerialNumberFile=n.ini 不是绝对路径，仍使用 " + temp.path() + "/ProTestSerial.ini"}},
+      {"all of them", "Keep=3\r\n[Files]\r\nSerialNumberFile=n.ini\r\n[Backup]\r\nDirectory=b\r\n",
+       {"第 1 行", "Directory=b", "SerialNumberFile=n.ini"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << c.content;
+    const std::vector<std::string> warnings = settings.Warnings();
+    ASSERT_EQ(warnings.size(), c.named.size());
+    for (std::size_t i = 0; i < warnings.size(); ++i) {
+      EXPECT_NE(warnings[i].find(file), std::string::npos) << warnings[i];
+      EXPECT_NE(warnings[i].find(c.named[i]), std::string::npos) << warnings[i];
+    }
+  }
+  settings.UseDefaultsOnly();
+  EXPECT_TRUE(settings.Warnings().empty());
+}
 }  // namespace
 }  // namespace trainradio

@@ -319,6 +319,17 @@ TEST_F(CliTest, PortsShowTheMappingOfTheSettings) {
   EXPECT_NE(out.str().find("COM2 -> /dev/ttyS1"), std::string::npos) << out.str();
 }
 
+// Lines of the settings that are read as nothing are named; the command runs.
+TEST_F(CliTest, LinesReadAsNothingAreNamedAndTheCommandRuns) {
+  std::ofstream(dir_ / "trainradio.ini") << "Keep=3\r\n[Ports]\r\nCOM2=/dev/ttyS1\r\n[Backup]\r\nDirectory=backups\r\n";
+  const Run run = testing::RunCliCaptured({"ports"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("COM2 -> /dev/ttyS1"), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("第 1 行的键不在任何 [节] 之下"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("[Backup] Directory=backups 不是绝对路径，仍使用 " + Path("backups")), std::string::npos)
+      << run.err;
+}
+
 TEST_F(CliTest, PathsAreTakenAsGivenAndOnlyRegularFilesWritten) {
   sim::PtyRadio radio;
   Started(radio);
