@@ -49,12 +49,13 @@ Options:
   --timeout MS       how long `send` waits for frames [2000]
   --yes              answer confirmation questions with OK (otherwise they are declined)
   --no-verify        writes: do not read the radio back and compare afterwards
-  --password-file F  the password a command needs (protest: production test; send: monitor)
+  --password-file F  the password a command needs (protest: production test; send and
+                     monitor: monitor)
                      from the first line of F (else asked without echo)
   --code C           records: machine codes starting with the digits C
   --since DATE       records: from DATE on ("2025-06-01" or "2025-06-01 08:00", local time)
   --csv FILE         records export: the file to write
-  --log FILE         monitor: the file to append the received frames to
+  --log FILE         monitor: the regular file to append the received frames to
   --tests            records: production-test results instead of the machine-code journal
   --quiet            no progress lines
   --verbose          hex trace of every frame on stderr

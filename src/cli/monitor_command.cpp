@@ -14,6 +14,8 @@ extern "C" void OnInterrupt(int) { interrupted = true; }
 }  // namespace
 
 int RunMonitor(CliSession& session) {
+  // The window asks for the monitor's password every time it opens.
+  if (!session.CheckPassword(PasswordKind::kMonitor)) return kExitUsage;
   TrafficRecorder recorder;
   const std::string& logFile = session.options().logFile;
   if (!logFile.empty()) {

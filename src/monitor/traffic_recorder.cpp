@@ -1,8 +1,14 @@
 #include "monitor/traffic_recorder.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <vector>
+
+#include "core/errno_text.h"
+#include "core/unique_fd.h"
 
 namespace trainradio {
 
@@ -81,8 +87,22 @@ TrafficRecorder::~TrafficRecorder() { Stop(); }
 TrafficRecorder::Result TrafficRecorder::Start(const std::string& path) {
   Stop();
   pending_.clear();
-  std::FILE* file = std::fopen(path.c_str(), "ab");
+  // Non-blocking, so that a FIFO never holds the program up; anything but a
+  // regular file is refused before a byte goes to it.
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666));
+  struct stat info {};
+  if (fd.get() < 0) {
+    // A FIFO nobody reads and a socket answer ENXIO.
+    if (errno == ENXIO || errno == EOPNOTSUPP) return {path + ": " + ErrnoText(kNotARegularFile)};
+    return {path + ": " + std::strerror(errno)};
+  }
+  if (::fstat(fd.get(), &info) != 0) return {path + ": " + std::strerror(errno)};
+  if (!S_ISREG(info.st_mode)) return {path + ": " + ErrnoText(kNotARegularFile)};
+  const int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return {path + ": " + std::strerror(errno)};
+  std::FILE* file = ::fdopen(fd.get(), "ab");
   if (!file) return {path + ": " + std::strerror(errno)};
+  fd.Release();
   // Batches are gathered here; the stream adds no second buffer.
   std::setvbuf(file, nullptr, _IONBF, 0);
   file_ = file;

@@ -34,7 +34,8 @@ class TrafficRecorder {
   TrafficRecorder& operator=(const TrafficRecorder&) = delete;
 
   // Opens `path` for appending (creating it). A recording already going on is
-  // stopped first.
+  // stopped first. Only a regular file is recorded to: a device, FIFO or
+  // socket is refused at once, without waiting for a reader.
   Result Start(const std::string& path);
   bool IsRecording() const { return file_ != nullptr; }
   const std::string& path() const { return path_; }

@@ -311,6 +311,39 @@ TEST_F(CliTest, SendNeedsTheMonitorPassword) {
   EXPECT_EQ(run.out.find("96 03 80 99 8C"), std::string::npos) << run.out;
 }
 
+// The monitor asks for its password as the window does, and takes only a
+// regular file to record to; both before the port is opened.
+TEST_F(CliTest, MonitorNeedsItsPasswordAndARegularFileBeforeThePort) {
+  std::ofstream(Path("monitor-pw")) << "plumb7\n";
+  ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+  const std::string device = "/dev/trainradio-no-such-device";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string err;  // part of stderr
+  };
+  const Case cases[] = {
+      {"production-test password", {"--password-file", Path("pw"), "monitor"}, "密码不正确!"},
+      {"FIFO to record to", {"--password-file", Path("monitor-pw"), "monitor", "--log", Path("fifo")},
+       "cannot record: " + Path("fifo") + ": 不是普通文件"},
+      {"folder that is not there", {"--password-file", Path("monitor-pw"), "monitor", "--log", Path("no/t.txt")},
+       "cannot record: " + Path("no/t.txt")},
+      {"right password, then the port", {"--password-file", Path("monitor-pw"), "monitor"}, device},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), {"--port", device});
+    const Run run = testing::RunCliCaptured(args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+    if (c.err != device) {
+      EXPECT_EQ(run.err.find(device), std::string::npos) << "no port opened: " << run.err;
+    }
+  }
+  EXPECT_TRUE(fs::is_fifo(Path("fifo")));
+}
+
 TEST_F(CliTest, PortsShowTheMappingOfTheSettings) {
   std::ofstream(dir_ / "trainradio.ini") << "[Ports]\r\nCOM2=/dev/ttyS1\r\n";
   std::ostringstream out, err;
@@ -447,7 +480,6 @@ TEST(CliUsageTest, FailuresNameTheirCause) {
     const char* text;
   };
   const Case cases[] = {
-      {{"--port", "/dev/trainradio-no-such-device", "monitor"}, 2, "/dev/trainradio-no-such-device"},
       {{"--password-file", "/trainradio-no-such-file", "send", "96", "03", "80", "99", "8c"}, 2,
        "/trainradio-no-such-file"},
       {{"send", "96", "0g"}, 2, "请输入正确的16进制字符串!"},
@@ -460,9 +492,6 @@ TEST(CliUsageTest, FailuresNameTheirCause) {
       {{"terminal", "diff", "Train.ini", "--in", "T2.ini"}, 2, "terminal diff: unexpected word \"Train.ini\""},
       {{"terminal", "restore", "a.ini", "b.ini"}, 2, "terminal restore: unexpected word \"b.ini\""},
       {{"monitor", "--log"}, 2, "--log needs a value"},
-      // The file is opened before the port, so a wrong path costs no port.
-      {{"--port", "/dev/trainradio-no-such-device", "monitor", "--log", "/trainradio-no-such-dir/traffic.txt"}, 2,
-       "cannot record: /trainradio-no-such-dir/traffic.txt"},
   };
   for (const auto& c : cases) {
     std::ostringstream out, err;

@@ -1,7 +1,10 @@
 // The monitor's recording to a file and the saving of its display.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -117,17 +120,32 @@ TEST_F(MonitorRecordingTest, CancelledOrUnopenableFileStartsNothing) {
   EXPECT_FALSE(monitor->IsMenuChecked(kIdMonitorRecordToFile));
   ASSERT_EQ(host.messageBoxes().size(), 1u);
   EXPECT_EQ(host.messageBoxes()[0].text.rfind(std::string("无法记录到文件：") + missing, 0), 0u);
+
+  // A FIFO nobody reads is refused at once, not waited on.
+  const std::string fifo = dir.path() + "/fifo.txt";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  StartRecording(fifo);
+  EXPECT_FALSE(monitor->IsRecording());
+  ASSERT_EQ(host.messageBoxes().size(), 2u);
+  EXPECT_EQ(host.messageBoxes()[1].text, "无法记录到文件：" + fifo + ": 不是普通文件（设备、管道或套接字）");
 }
 
 TEST_F(MonitorRecordingTest, FailedWriteStopsTheRecordingAndSaysSo) {
-  // Opens like any file; every write fails as on a full disk.
   const std::string full = dir.path() + "/full.txt";
-  std::filesystem::create_symlink("/dev/full", full);
   StartRecording(full);
   ASSERT_TRUE(monitor->IsRecording());
   state.AppendLog(0, "\r\nframe");
+  // A file size limit makes every write fail as a full disk would.
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit none = saved;
+  none.rlim_cur = 0;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &none), 0);
   host.Advance(kRecordFlushMs);
   host.Pump();
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
 
   EXPECT_FALSE(monitor->IsRecording());
   EXPECT_FALSE(monitor->IsMenuChecked(kIdMonitorRecordToFile));

@@ -1,12 +1,21 @@
 #include "monitor/traffic_recorder.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/unique_fd.h"
 #include "monitor/monitor_test_support.h"
 
 namespace trainradio {
@@ -109,14 +118,62 @@ TEST_F(TrafficRecorderTest, FileThatCannotBeOpenedIsNamedInTheError) {
 
 TEST_F(TrafficRecorderTest, FailedWriteStopsTheRecording) {
   TrafficRecorder recorder;
-  // Opens like any file; every write fails as on a full disk.
-  ASSERT_TRUE(recorder.Start("/dev/full").ok());
+  ASSERT_TRUE(recorder.Start(path).ok());
   ASSERT_TRUE(recorder.AddText("frame\n").ok());
+  // A file size limit makes the write fail as a full disk would.
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit none = saved;
+  none.rlim_cur = 0;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &none), 0);
   const TrafficRecorder::Result flushed = recorder.Flush();
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
   EXPECT_FALSE(flushed.ok());
-  EXPECT_NE(flushed.error.find("/dev/full"), std::string::npos);
+  EXPECT_NE(flushed.error.find(path), std::string::npos);
   EXPECT_FALSE(recorder.IsRecording());
   EXPECT_FALSE(recorder.HasPending());
+}
+
+// A recording goes only to a regular file: a FIFO, with or without a reader,
+// would hold the program up or feed another program, a device swallows it.
+TEST_F(TrafficRecorderTest, AnythingButARegularFileIsRefusedAtOnce) {
+  const std::string fifo = dir.path() + "/fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string readFifo = dir.path() + "/read-fifo";
+  ASSERT_EQ(::mkfifo(readFifo.c_str(), 0600), 0);
+  const UniqueFd reader(::open(readFifo.c_str(), O_RDONLY | O_NONBLOCK));
+  ASSERT_GE(reader.get(), 0);
+  const std::string socketPath = dir.path() + "/socket";
+  const UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM, 0));
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+  ASSERT_EQ(::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  struct Case {
+    const char* name;
+    std::string path;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"FIFO with a reader", readFifo, "不是普通文件"},
+      {"FIFO without a reader", fifo, "不是普通文件"},
+      {"socket", socketPath, "不是普通文件"},
+      {"device", "/dev/full", "不是普通文件"},
+      {"directory", dir.path(), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TrafficRecorder recorder;
+    const TrafficRecorder::Result started = recorder.Start(c.path);
+    EXPECT_FALSE(started.ok());
+    EXPECT_EQ(started.error.rfind(c.path + ": ", 0), 0u) << started.error;
+    EXPECT_NE(started.error.find(c.reason), std::string::npos) << started.error;
+    EXPECT_FALSE(recorder.IsRecording());
+  }
+  char byte = 0;
+  EXPECT_LE(::read(reader.get(), &byte, 1), 0) << "nothing reached the reader";
 }
 
 }  // namespace
