@@ -64,10 +64,13 @@ std::string NewTempName(std::string_view base) {
 }
 
 std::optional<TempWriter> TempNameWriter(std::string_view name) {
-  const std::string marker = std::string(kMark) + ".";
-  const std::size_t at = name.rfind(marker);
-  if (name.empty() || name.front() != '.' || at == std::string_view::npos || at == 0) return std::nullopt;
-  const std::string_view rest = name.substr(at + marker.size());
+  const std::size_t at = name.rfind(kMark);
+  const std::size_t after = at + kMark.size();
+  if (name.empty() || name.front() != '.' || at == std::string_view::npos || at == 0 || after >= name.size() ||
+      name[after] != '.') {
+    return std::nullopt;
+  }
+  const std::string_view rest = name.substr(after + 1);
   const std::size_t hostEnd = rest.find('.');
   if (hostEnd == std::string_view::npos || hostEnd == 0) return std::nullopt;
   const std::size_t pidEnd = rest.find('.', hostEnd + 1);
@@ -89,7 +92,11 @@ std::optional<TempWriter> TempNameWriter(std::string_view name) {
   return writer;
 }
 
-bool IsTempName(std::string_view name) { return TempNameWriter(name).has_value() || IsOwnerlessTempName(name); }
+bool IsTempName(std::string_view name) {
+  // Most names of a folder are quickly passed over.
+  if (name.size() <= kMark.size() || name.front() != '.') return false;
+  return TempNameWriter(name).has_value() || IsOwnerlessTempName(name);
+}
 
 bool RemoveIfAbandoned(const std::string& directory, const std::string& name,
                        const std::optional<TempWriter>& writer) {
