@@ -40,6 +40,17 @@ fs::path AncestorWith(fs::path start, const fs::path& sysRoot, const char* file)
   return {};
 }
 
+// The driver that serves the port: the nearest bound one above it, past the
+// kernel's generic serial "port" and "ctrl" layers.
+std::string DriverOf(fs::path device, const fs::path& sysRoot) {
+  std::error_code ec;
+  for (; device.string().size() > sysRoot.string().size(); device = device.parent_path()) {
+    const fs::path target = fs::read_symlink(device / "driver", ec);
+    if (!ec && target.string().find("/serial-base/") == std::string::npos) return target.filename().string();
+  }
+  return {};
+}
+
 class SysfsDeviceSource final : public DeviceSource {
  public:
   SysfsDeviceSource(std::string sysRoot, std::string devRoot, bool listen)
@@ -112,9 +123,9 @@ class SysfsDeviceSource final : public DeviceSource {
     p["SUBSYSTEM"] = "tty";
     p["DEVNAME"] = devRoot_ + "/" + name;
     p["DEVPATH"] = real.string().substr(fs::path(sysRoot_).string().size());
-    p["DRIVER"] = LinkName(classEntry / "device/driver");
     const fs::path device = fs::canonical(classEntry / "device", ec);
     const fs::path sysRoot = fs::canonical(sysRoot_, ec);
+    p["DRIVER"] = DriverOf(device, sysRoot);
     if (const fs::path interface = AncestorWith(device, sysRoot, "bInterfaceNumber"); !interface.empty()) {
       p["ID_USB_DRIVER"] = LinkName(interface / "driver");
       p["ID_USB_INTERFACE_NUM"] = ReadAttribute(interface / "bInterfaceNumber");
