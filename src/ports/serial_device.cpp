@@ -60,7 +60,7 @@ bool SerialDevice::Answers(const std::string& name) const {
 bool IsSerialDevice(const DeviceProperties& p) {
   const std::string devName = Get(p, "DEVNAME");
   const std::string devPath = Get(p, "DEVPATH");
-  return Get(p, "SUBSYSTEM") == "tty" && StartsWith(devName, "/dev/") && !devPath.empty() &&
+  return Get(p, "SUBSYSTEM") == "tty" && StartsWith(devName, "/") && !devPath.empty() &&
          !StartsWith(devPath, "/devices/virtual/");
 }
 
@@ -70,8 +70,8 @@ SerialDevice DeviceFromProperties(const DeviceProperties& p) {
   d.devPath = Get(p, "DEVPATH");
   std::istringstream links(Get(p, "DEVLINKS"));
   for (std::string link; links >> link;) {
-    if (StartsWith(link, "/dev/serial/by-id/")) d.byId.push_back(link);
-    if (StartsWith(link, "/dev/serial/by-path/")) d.byPath.push_back(link);
+    if (link.find("/serial/by-id/") != std::string::npos) d.byId.push_back(link);
+    if (link.find("/serial/by-path/") != std::string::npos) d.byPath.push_back(link);
   }
   d.usb = Get(p, "ID_BUS") == "usb" || !Get(p, "ID_USB_DRIVER").empty();
   d.driver = Get(p, "ID_USB_DRIVER");
