@@ -72,14 +72,6 @@ std::string PortsTableText(const ports::PortListing& listing) {
     text += "\n";
   }
   if (listing.ports.empty()) text += "没有串口设备\n";
-  text += "COM 映射：";
-  for (std::size_t i = 0; i < listing.mapping.size(); ++i) {
-    const auto& [com, path] = listing.mapping[i];
-    std::error_code ec;
-    text += (i ? "，" : "") + std::string("COM") + std::to_string(com) + " → " + path +
-            (std::filesystem::exists(path, ec) ? "" : "（不存在）");
-  }
-  text += "\n";
   for (const auto& warning : listing.warnings) text += "注意：" + warning + "\n";
   if (listing.unreadableProcesses > 0) {
     text += "注意：" + std::to_string(listing.unreadableProcesses) + " 个其他用户的进程无法查看，占用一栏可能不全\n";

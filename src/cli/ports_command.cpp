@@ -1,4 +1,6 @@
 #include <charconv>
+#include <filesystem>
+#include <system_error>
 
 #include "cli/commands.h"
 #include "cli/port_report.h"
@@ -45,7 +47,12 @@ int RunPorts(const CliOptions& options, const UserSettings& settings, std::ostre
     for (const auto& warning : listing.warnings) err << warning << '\n';
     return kExitOk;
   }
-  out << PortsTableText(listing);
+  out << "port mapping (" << settings.ProfilePath() << "):\n";
+  for (const auto& [com, path] : listing.mapping) {
+    std::error_code ec;
+    out << "  COM" << com << " -> " << path << (std::filesystem::exists(path, ec) ? "" : " (absent)") << '\n';
+  }
+  out << "serial devices present:\n" << PortsTableText(listing);
   return kExitOk;
 }
 
