@@ -117,13 +117,13 @@ Finding BusyFinding(const std::string& path, const std::vector<ports::ProcessRef
   }
   if (!others.empty()) {
     f.level = Level::kProblem;
-    f.text = path + " 正被";
+    f.text = path + " 正被 ";
     std::string pids;
     for (std::size_t i = 0; i < others.size(); ++i) {
       f.text += (i ? "、" : "") + others[i].name + "（PID " + std::to_string(others[i].pid) + "）";
       pids += " " + std::to_string(others[i].pid);
     }
-    f.text += "占用";
+    f.text += " 占用";
     f.fix = "关闭该程序，或 kill" + pids;
     return f;
   }

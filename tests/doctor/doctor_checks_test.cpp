@@ -97,7 +97,7 @@ TEST(DoctorChecksTest, PermissionNamesTheGroupToJoinAndThatANewLoginIsNeeded) {
 
 TEST(DoctorChecksTest, ABusyPortNamesEachHolderWithItsPid) {
   Check(BusyFinding("/dev/ttyUSB0", {{812, "minicom"}, {900, "screen"}}, 77, 0),
-        {Level::kProblem, "/dev/ttyUSB0 正被minicom（PID 812）、screen（PID 900）占用", "kill 812 900"});
+        {Level::kProblem, "/dev/ttyUSB0 正被 minicom（PID 812）、screen（PID 900） 占用", "kill 812 900"});
   Check(BusyFinding("/dev/ttyUSB0", {{77, "trainradio"}}, 77, 0), {Level::kInfo, "本程序已打开", ""});
   Check(BusyFinding("/dev/ttyUSB0", {}, 77, 3), {Level::kOk, "另有 3 个其他用户的进程无法查看", ""});
 }
