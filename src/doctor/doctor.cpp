@@ -36,7 +36,8 @@ PortReport Diagnose(const DoctorTarget& target, const DoctorEnvironment& env) {
   PortReport report;
   report.port = target.label;
   report.path = target.path;
-  const std::vector<ports::SerialDevice> devices = env.source ? env.source->Enumerate() : std::vector<ports::SerialDevice>{};
+  const std::vector<ports::SerialDevice> devices =
+      env.source ? env.source->Enumerate() : std::vector<ports::SerialDevice>{};
   const std::optional<ports::SerialDevice> device = ListedDevice(devices, target.path);
   std::error_code ec;
   const bool exists = fs::exists(target.path, ec);

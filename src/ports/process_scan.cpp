@@ -86,9 +86,13 @@ HolderScan ProcessesHolding(const std::vector<std::string>& devices, const std::
         }
         continue;
       }
-      if (const auto it = byFile.find(target); it != byFile.end()) held.insert(held.end(), it->second.begin(), it->second.end());
+      if (const auto it = byFile.find(target); it != byFile.end()) {
+        held.insert(held.end(), it->second.begin(), it->second.end());
+      }
     }
-    for (const std::string& device : held) AddOnce(peerOf.count(device) ? scan.peers[device] : scan.holders[device], pid, process);
+    for (const std::string& device : held) {
+      AddOnce(peerOf.count(device) ? scan.peers[device] : scan.holders[device], pid, process);
+    }
     for (const auto& [device, yes] : peerOf) {
       if (std::find(held.begin(), held.end(), device) == held.end()) AddOnce(scan.peers[device], pid, process);
     }
