@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libsodium-dev
   libsqlite3-dev libpq-dev postgresql
+  libudev-dev nlohmann-json3-dev
   fonts-wqy-microhei fontconfig
   librsvg2-bin adwaita-icon-theme
   xvfb xauth

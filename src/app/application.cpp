@@ -10,6 +10,7 @@
 
 #include "app/about_dialog.h"
 #include "app/records_window.h"
+#include "doctor/doctor.h"
 #include "exchange/command_exchange.h"
 #include "exchange/frame_message.h"
 #include "ui/message.h"
@@ -99,9 +100,32 @@ Application::Application(ui::Host& host, WindowFactories factories,
     if (ProfileResult stored = settings_.SetLastFileFolder(folder); !stored.ok()) Warn(stored.message);
   };
 
+  UseDeviceSource(ports::MakeSystemDeviceSource());
+
   // Frames that arrive while no page receives them are lost.
   link_.SetFrameSink(PostFramesTo(host));
   link_.SetLostCallback(PostPortLossTo(host_, [this] { return state_.MainWindowHandle; }));
+}
+
+void Application::UseDeviceSource(std::unique_ptr<ports::DeviceSource> source) {
+  devices_ = std::move(source);
+  PortServices services;
+  services.devices = devices_.get();
+  services.remap = [this](std::uint32_t port, const std::string& path) -> std::string {
+    if (settings_.DefaultsOnly()) return "设置文件不可用，本次运行不能更改串口映射";
+    if (const ProfileResult stored = settings_.SetPortOverride(port, path); !stored.ok()) return stored.message;
+    link_.Mapping().SetOverride(port, path);
+    return {};
+  };
+  services.diagnose = [](std::uint32_t port, const std::string& path) {
+    // A source of its own: this runs on a worker thread.
+    const std::unique_ptr<ports::DeviceSource> listing = ports::MakeSystemDeviceSource();
+    doctor::DoctorEnvironment env;
+    env.source = listing.get();
+    env.selfPid = static_cast<int>(::getpid());
+    return doctor::ReportText(doctor::Diagnose({"COM" + std::to_string(port), path, port}, env));
+  };
+  main_.UsePorts(std::move(services));
 }
 
 Application::~Application() {

@@ -14,6 +14,7 @@
 #include "app/window_factories.h"
 #include "exchange/program_state.h"
 #include "link/serial_link.h"
+#include "ports/device_source.h"
 #include "records/record_store.h"
 #include "ui/host.h"
 
@@ -44,6 +45,10 @@ class Application {
   static int SetPasswordCommand(const std::vector<std::string>& args, UserSettings& settings,
                                 PasswordPrompt& prompt, std::ostream& out);
 
+  // Replaces where the serial devices are read from (udev or /sys): a
+  // recorded source in tests. Before Run.
+  void UseDeviceSource(std::unique_ptr<ports::DeviceSource> source);
+
   ProgramState& state() { return state_; }
   SerialLink& link() { return link_; }
   UserSettings& settings() { return settings_; }
@@ -63,6 +68,7 @@ class Application {
   SerialLink link_;
   ProgramState state_;
   MainDialog main_;
+  std::unique_ptr<ports::DeviceSource> devices_;
 };
 
 }  // namespace trainradio

@@ -1,9 +1,12 @@
 #include "app/main_dialog.h"
 
 #include <any>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "app/about_dialog.h"
+#include "app/doctor_dialog.h"
 #include "exchange/page_files.h"
 
 namespace trainradio {
@@ -34,6 +37,7 @@ MainDialog::MainDialog(ProgramState& state, PasswordCheck check, WindowFactories
   OnCommand(kIdMenuSingleChannel, [this] { ShowTerminalSettings(); });
   OnCommand(kIdMenuProductionTest, [this] { ShowProductionTest(); });
   OnCommand(kIdMenuAbout, [this] { ShowAbout(); });
+  OnCommand(kIdMenuDoctor, [this] { ShowDoctor(); });
   OnCommand(kIdMenuRecords, [this] { ShowRecords(); });
   OnCommand(kIdMenuVerifyAfterWrite, [this] {
     state_.verifyAfterWrite = IsMenuChecked(kIdMenuVerifyAfterWrite);
@@ -69,6 +73,7 @@ MainDialog::MainDialog(ProgramState& state, PasswordCheck check, WindowFactories
 }
 
 MainDialog::~MainDialog() {
+  if (devicesWatch_ != 0) host().UnwatchFd(devicesWatch_);
   // The services must not outlive the status bar they write to.
   if (handle() != ui::kNoWindow && state_.MainWindowHandle == handle()) {
     state_.MainWindowHandle = ui::kNoWindow;
@@ -104,6 +109,7 @@ void MainDialog::OnInitDialog() {
   SetStatusParts(kIdMainStatusBar, {kStatusEdgeConnection, kStatusEdgeVersion, kStatusEdgeWindow});
   SetStatusText(kIdMainStatusBar, kStatusOperation, kStartStatusText);
 
+  WatchDevices();
   if (portSettings_.RunModal(this) != ui::kIdOk) {
     ExitProgram(0);
     return;
@@ -148,6 +154,16 @@ void MainDialog::ClosePort() {
 
 void MainDialog::RefreshPortButtons() {
   const bool open = state_.link.IsOpen();
+  if (open) {
+    std::string path = state_.link.DevicePath(state_.CurrentPort);
+    std::error_code ec;
+    const std::string node = std::filesystem::canonical(path, ec).string();
+    watched_ = WatchedPort{state_.CurrentPort, path, ec ? path : node};
+  } else if (!lineLost_) {
+    // Closed by hand: the technician no longer waits for this adapter.
+    watched_.reset();
+  }
+  lineLost_ = false;
   Enable(kIdMainOpenButton, !open);
   Enable(kIdMainCloseButton, open);
   if (monitor_ && monitor_->Exists()) {
@@ -166,6 +182,7 @@ void MainDialog::PortLost(const ui::Message& message) {
   if (const auto* text = std::any_cast<std::string>(&message.payload)) reason = *text;
   if (reason.empty()) reason = "串口已断开";
   // Release the device so that it can be opened again once it is back.
+  lineLost_ = true;
   state_.link.Close();
   state_.PortLost();
   RefreshPortButtons();
@@ -173,6 +190,47 @@ void MainDialog::PortLost(const ui::Message& message) {
   state_.SetStatusText(kStatusOperation, "串口已断开");
   MessageBox(reason + "\n请检查串口连接，然后按“打开串口”重新连接。", "提示",
              ui::mb::kOk | ui::mb::kIconWarning);
+}
+
+void MainDialog::UsePorts(PortServices services) {
+  if (devicesWatch_ != 0) host().UnwatchFd(devicesWatch_);
+  devicesWatch_ = 0;
+  ports_ = services;
+  portSettings_.UsePorts(std::move(services));
+  if (Exists()) WatchDevices();
+}
+
+void MainDialog::WatchDevices() {
+  if (devicesWatch_ != 0 || ports_.devices == nullptr) return;
+  devicesWatch_ = host().WatchFd(ports_.devices->WatchFd(), [this] { DevicesChanged(); });
+}
+
+void MainDialog::DevicesChanged() {
+  if (ports_.devices == nullptr) return;
+  const std::vector<ports::DeviceEvent> events = ports_.devices->TakeEvents();
+  if (events.empty()) return;
+  if (portSettings_.Exists()) portSettings_.RefreshDevices();
+  if (!watched_) return;
+  const std::string com = "COM" + std::to_string(watched_->port);
+  for (const ports::DeviceEvent& event : events) {
+    const bool ours = event.device.devNode == watched_->node || event.device.Answers(watched_->path);
+    if (!ours) continue;
+    if (event.action == ports::DeviceEvent::Action::kRemove) {
+      state_.SetStatusText(kStatusOperation, com + " 的串口适配器已拔出");
+    } else if (event.action == ports::DeviceEvent::Action::kAdd) {
+      // Reopened only when the technician says so: the radio may be another one.
+      state_.SetStatusText(kStatusOperation, com + " 的串口适配器已插回，请按“打开串口”重新连接");
+    }
+  }
+}
+
+void MainDialog::ShowDoctor() {
+  if (!ports_.diagnose) {
+    MessageBox("本程序未设置串口诊断。", "提示", ui::mb::kOk | ui::mb::kIconInformation);
+    return;
+  }
+  DoctorDialog doctor(host(), ports_.diagnose, state_.CurrentPort, state_.link.DevicePath(state_.CurrentPort));
+  doctor.RunModal(this);
 }
 
 bool MainDialog::GuardedWindowsMayOpen() {

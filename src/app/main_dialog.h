@@ -11,6 +11,7 @@
 
 #include "app/main_dialog_template.h"
 #include "app/password_dialog.h"
+#include "app/port_services.h"
 #include "app/port_settings_dialog.h"
 #include "app/window_factories.h"
 #include "exchange/program_state.h"
@@ -39,6 +40,12 @@ class MainDialog : public ui::Window {
   void ShowProductionTest();
   void OpenMonitor();
   void RefreshPortButtons();
+  // The serial devices: the port dialog's adapters and doctor, and the
+  // status-bar notice when the open port's adapter is pulled or comes back.
+  void UsePorts(PortServices services);
+  // The devices' watch descriptor turned readable: take its events.
+  void DevicesChanged();
+
   // While `reason` is set the monitor and the production test stay closed:
   // asking for either shows the reason instead of the password dialog.
   void CloseGuardedWindows(std::string reason) { guardedClosedReason_ = std::move(reason); }
@@ -58,6 +65,14 @@ class MainDialog : public ui::Window {
   void ShowAbout();
   void ShowRecords();
   void PortLost(const ui::Message& message);
+  void WatchDevices();
+  void ShowDoctor();
+  // The device behind the port the technician opened, for the plug notices.
+  struct WatchedPort {
+    std::uint32_t port = 0;
+    std::string path;  // as mapped
+    std::string node;  // the device node it was at when opened
+  };
   // False, after showing why, while the guarded windows are closed.
   bool GuardedWindowsMayOpen();
   void HidePages();
@@ -80,6 +95,10 @@ class MainDialog : public ui::Window {
   std::optional<int> exitStatus_;
   bool onAir_ = false;
   std::map<ui::WindowHandle, std::string> pageFiles_;  // the file each page holds
+  PortServices ports_;
+  int devicesWatch_ = 0;
+  std::optional<WatchedPort> watched_;  // kept after the line was lost, until closed by hand
+  bool lineLost_ = false;
 };
 
 }  // namespace trainradio

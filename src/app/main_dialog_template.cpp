@@ -35,7 +35,7 @@ ui::DialogTemplate MainDialogTemplate() {
         {kIdMenuOpenBackup, "打开备份(&O)..."},
         {kIdMenuExit, "退  出(&X)"}}},
       {"型号选择(&T)", {{kIdMenuSingleChannel, "单信道电台(&L)"}, {0, ""}, {kIdMenuProductionTest, "生产测试(&P)"}}},
-      {"帮助(&H)", {{kIdMenuAbout, "关于(&A)"}}},
+      {"帮助(&H)", {{kIdMenuDoctor, "串口诊断(&D)..."}, {kIdMenuAbout, "关于(&A)"}}},
   };
   return t;
 }

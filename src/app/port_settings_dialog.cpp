@@ -1,8 +1,38 @@
 #include "app/port_settings_dialog.h"
 
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
+#include "app/doctor_dialog.h"
+
 namespace trainradio {
+
+namespace {
+
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code ec1, ec2;
+  const auto ra = std::filesystem::canonical(a, ec1);
+  const auto rb = std::filesystem::canonical(b, ec2);
+  return !ec1 && !ec2 && ra == rb;
+}
+
+// What the first item of a row says of the device its COM number opens.
+std::string CurrentAdapterText(const ports::SerialDevice* device, const std::string& path) {
+  if (device != nullptr) {
+    if (const std::string model = device->ModelText(); !model.empty()) return model;
+    return device->driver.empty() ? "串口" : "板载串口（" + device->driver + "）";
+  }
+  std::error_code ec;
+  return std::filesystem::exists(path, ec) ? "其他设备" : "（未插入）";
+}
+
+std::string ChoiceText(const ports::SerialDevice& device) {
+  const std::string model = device.ModelText();
+  return "改用 " + (model.empty() ? device.devNode : model + " " + device.devNode);
+}
+
+}  // namespace
 
 PortSettingsDialog::PortSettingsDialog(ProgramState& state)
     : ui::Window(state.host, PortSettingsDialogTemplate()), state_(state) {
@@ -15,6 +45,20 @@ PortSettingsDialog::PortSettingsDialog(ProgramState& state)
   for (int id = kIdPortCom1; id <= kIdPortCom4; ++id) {
     OnCommand(id, [this, id] { ReconnectTo(id); });
   }
+  for (int row = 0; row < 4; ++row) {
+    OnNotify(kIdPortCom1Adapter + row, ui::Notify::kSelChange, [this, row](ui::NotifyArgs&) { MapAdapter(row); });
+  }
+  OnCommand(kIdPortDoctorButton, [this] { Diagnose(); });
+}
+
+void PortSettingsDialog::UsePorts(PortServices services) {
+  services_ = std::move(services);
+  if (Exists()) RefreshDevices();
+}
+
+void PortSettingsDialog::RefreshDevices() {
+  devices_ = services_.devices ? services_.devices->Enumerate() : std::vector<ports::SerialDevice>{};
+  if (Exists()) ShowDevices();
 }
 
 std::string PortSettingsDialog::ConnectionText(const ProgramState& state) {
@@ -30,7 +74,8 @@ void PortSettingsDialog::OnInitDialog() {
   SetCurSel(kIdPortBaudCombo, 0);
   const int match = FindItemExact(kIdPortBaudCombo, std::to_string(state_.CurrentBaudRate));
   if (match >= 0) SetCurSel(kIdPortBaudCombo, match);
-  ShowDevices();
+  Enable(kIdPortDoctorButton, static_cast<bool>(services_.diagnose));
+  RefreshDevices();
 }
 
 void PortSettingsDialog::OpenPort() {
@@ -83,7 +128,52 @@ void PortSettingsDialog::ShowDevices() {
     SetText(kIdPortCom1Device + i, path);
     // Long stable names (/dev/serial/by-id/...) do not fit the label.
     SetToolTip(kIdPortCom1Device + i, path);
+    ShowAdapterChoice(i, path);
   }
+}
+
+void PortSettingsDialog::ShowAdapterChoice(int row, const std::string& path) {
+  const int id = kIdPortCom1Adapter + row;
+  const ports::SerialDevice* current = nullptr;
+  choices_[row].clear();
+  for (const auto& device : devices_) {
+    if (current == nullptr && (device.Answers(path) || SameFile(device.devNode, path))) {
+      current = &device;
+    } else {
+      choices_[row].push_back(device);
+    }
+  }
+  ClearItems(id);
+  const std::string text = CurrentAdapterText(current, path);
+  AddItem(id, text);
+  for (const auto& device : choices_[row]) AddItem(id, ChoiceText(device));
+  SetCurSel(id, 0);
+  std::string tip = text + "\n" + path;
+  if (current != nullptr) {
+    for (const auto& name : current->Names()) {
+      if (name != path) tip += "\n" + name;
+    }
+  }
+  SetToolTip(id, tip);
+  // Without a listing there is nothing else to offer.
+  Enable(id, services_.remap && !choices_[row].empty());
+}
+
+void PortSettingsDialog::MapAdapter(int row) {
+  const int chosen = CurSel(kIdPortCom1Adapter + row) - 1;
+  if (chosen < 0 || chosen >= static_cast<int>(choices_[row].size()) || !services_.remap) return;
+  const ports::SerialDevice device = choices_[row][static_cast<std::size_t>(chosen)];
+  const std::string refused = services_.remap(static_cast<std::uint32_t>(row + 1), device.StableName());
+  SetText(kIdPortFailureText, refused);
+  ShowDevices();
+}
+
+void PortSettingsDialog::Diagnose() {
+  if (!services_.diagnose) return;
+  const int checked = CheckedRadio(kIdPortCom1, kIdPortCom4);
+  const std::uint32_t port = checked != 0 ? static_cast<std::uint32_t>(checked - kIdPortCom1 + 1) : state_.CurrentPort;
+  DoctorDialog doctor(host(), services_.diagnose, port, state_.link.DevicePath(port));
+  doctor.RunModal(this);
 }
 
 void PortSettingsDialog::PostRefreshPorts() {

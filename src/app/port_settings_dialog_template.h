@@ -19,6 +19,11 @@ inline constexpr int kIdPortBaudCombo = 2407;
 inline constexpr int kIdPortCom1Device = 2420;
 inline constexpr int kIdPortCom4Device = 2423;
 inline constexpr int kIdPortFailureText = 2424;
+// Per COM button: the adapter it opens (its model), and the other adapters
+// present to open instead. Then the doctor for the checked port.
+inline constexpr int kIdPortCom1Adapter = 2425;
+inline constexpr int kIdPortCom4Adapter = 2428;
+inline constexpr int kIdPortDoctorButton = 2429;
 
 ui::DialogTemplate PortSettingsDialogTemplate();
 

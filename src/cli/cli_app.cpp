@@ -35,6 +35,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (system.Broken() && (command == "protest" || command == "monitor" || command == "send")) return kExitUsage;
   }
   if (command == "ports") return RunPorts(options, settings, out, err);
+  if (command == "doctor") return RunDoctor(options, settings, out, err);
   if (command == "records") return RunRecords(options, settings, out, err);
   CliSession session(options, settings, out, err);
   if (command == "send") return RunSend(session);

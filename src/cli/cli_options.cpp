@@ -21,7 +21,13 @@ std::string UsageText() {
   return R"(usage: trainradio-cli [options] COMMAND ...
 
 Commands:
-  ports                          the port-number mapping and the serial devices present
+  ports [--json]                 every serial device: names, driver, adapter, serial number,
+                                 who holds it, whether you may open it, ModemManager, the COM
+                                 number mapped to it and the last radio seen on it
+  ports map N PATH               let COM N open PATH (best a /dev/serial/by-path or by-id name)
+  doctor [--port P] [--json]     why a radio does not answer: device, driver, permission, busy,
+                                 ModemManager, then asks the radio who it is at 9600 and 19200;
+                                 without --port every USB serial adapter and mapped COM port
   send HEX...                    send one frame typed as in the monitor ("96 03 80 21 34"),
                                  then print the frames received within the time-out
   monitor [--log FILE]           print every received frame with its time until interrupted;
@@ -57,6 +63,7 @@ Options:
   --csv FILE         records export: the file to write
   --log FILE         monitor: the regular file to append the received frames to
   --tests            records: production-test results instead of the machine-code journal
+  --json             ports, doctor: one JSON object per device or port (docs/json-ports.md)
   --quiet            no progress lines
   --verbose          hex trace of every frame on stderr
   --version          the program's version
@@ -66,7 +73,8 @@ Every write first saves what the radio holds in $XDG_DATA_HOME/trainradio/backup
 (settings: [Backup] Directory, Keep).
 
 Exit status: 0 success, 1 the radio did not answer or refused, a verify or diff found
-differences (records check: findings), 2 usage, file, backup or records-database error.
+differences (records check: findings; doctor: a problem on any port), 2 usage, file,
+backup or records-database error.
 )";
 }
 
@@ -79,7 +87,7 @@ struct FlagOption {
 constexpr FlagOption kFlags[] = {
     {"-h", &CliOptions::help},       {"--help", &CliOptions::help},   {"--version", &CliOptions::version},
     {"--tests", &CliOptions::tests}, {"--quiet", &CliOptions::quiet}, {"--verbose", &CliOptions::verbose},
-    {"--no-verify", &CliOptions::noVerify}, {"--yes", &CliOptions::yes},
+    {"--no-verify", &CliOptions::noVerify}, {"--yes", &CliOptions::yes}, {"--json", &CliOptions::json},
 };
 
 struct TextOption {
@@ -136,6 +144,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
       const std::string& value = args[++i];
       if (!number) {
         o.*(text->field) = value;
+        if (a == "--port") o.portGiven = true;
       } else if (std::string error = TakeNumber(a, value, o); !error.empty()) {
         return {std::nullopt, error};
       }

@@ -11,6 +11,8 @@ namespace trainradio::cli {
 struct CliOptions {
   std::vector<std::string> command;  // e.g. {"terminal", "read"}
   std::string port = "1";            // COM number or device path
+  bool portGiven = false;            // --port was on the command line
+  bool json = false;                 // ports, doctor: one JSON object per line
   std::uint32_t baud = 9600;
   int timeoutMs = 2000;
   bool quiet = false;

@@ -9,6 +9,9 @@
 namespace trainradio::cli {
 
 int RunPorts(const CliOptions& options, const UserSettings& settings, std::ostream& out, std::ostream& err);
+// `doctor [--port P] [--json]`: 0 when every port looked at has a radio that
+// answered, 1 when any has a problem.
+int RunDoctor(const CliOptions& options, const UserSettings& settings, std::ostream& out, std::ostream& err);
 int RunSend(CliSession& session);
 int RunMonitor(CliSession& session);
 int RunTerminal(CliSession& session);

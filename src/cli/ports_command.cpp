@@ -1,47 +1,58 @@
+#include <charconv>
 #include <filesystem>
 #include <system_error>
 
-#include "app/user_settings.h"
 #include "cli/commands.h"
-#include "link/port_mapping.h"
+#include "cli/port_report.h"
+#include "ports/device_source.h"
 
 namespace trainradio::cli {
+namespace {
 
-namespace fs = std::filesystem;
+// `ports map N PATH`: what the port dialog's adapter list does, for scripts.
+int RunPortsMap(const CliOptions& options, const UserSettings& settings, std::ostream& out, std::ostream& err) {
+  if (options.rest.size() != 3) {
+    err << "usage: trainradio-cli ports map N PATH\n";
+    return kExitUsage;
+  }
+  std::uint32_t port = 0;
+  const std::string& n = options.rest[1];
+  const auto [ptr, ec] = std::from_chars(n.data(), n.data() + n.size(), port);
+  if (ec != std::errc() || ptr != n.data() + n.size()) port = 0;
+  UserSettings writable = settings;
+  if (const ProfileResult stored = writable.SetPortOverride(port, options.rest[2]); !stored.ok()) {
+    err << stored.message << '\n';
+    return kExitUsage;
+  }
+  out << "COM" << port << " -> " << options.rest[2] << "（" << settings.ProfilePath() << "）\n";
+  return kExitOk;
+}
 
-int RunPorts(const CliOptions&, const UserSettings& settings, std::ostream& out, std::ostream& err) {
-  PortMapping mapping;
-  for (const auto& warning : settings.ApplyPortOverrides(mapping)) err << warning << '\n';
+}  // namespace
+
+int RunPorts(const CliOptions& options, const UserSettings& settings, std::ostream& out, std::ostream& err) {
+  if (!options.rest.empty() && options.rest[0] == "map") return RunPortsMap(options, settings, out, err);
+  if (!options.rest.empty()) {
+    err << "ports takes no word but map (try --help): " << options.rest[0] << '\n';
+    return kExitUsage;
+  }
+  ports::ListingInput input;
+  input.mapping = MappedPorts(settings, err);
+  input.overridden = OverriddenPorts(settings);
+  input.lastRadio = LastRadioLookup(settings, err);
+  const std::unique_ptr<ports::DeviceSource> source = ports::MakeSystemDeviceSource();
+  const ports::PortListing listing = ports::BuildListing(*source, input);
+  if (options.json) {
+    for (const auto& port : listing.ports) out << PortJson(port, listing) << '\n';
+    for (const auto& warning : listing.warnings) err << warning << '\n';
+    return kExitOk;
+  }
   out << "port mapping (" << settings.ProfilePath() << "):\n";
-  for (std::uint32_t n = 1; n <= 4; ++n) {
-    const std::string path = mapping.DevicePath(n);
+  for (const auto& [com, path] : listing.mapping) {
     std::error_code ec;
-    const bool present = fs::exists(path, ec);
-    out << "  COM" << n << " -> " << path << (present ? "" : " (absent)") << '\n';
+    out << "  COM" << com << " -> " << path << (std::filesystem::exists(path, ec) ? "" : " (absent)") << '\n';
   }
-  out << "serial devices present:\n";
-  bool any = false;
-  std::error_code ec;
-  const fs::path byId = "/dev/serial/by-id";
-  if (fs::is_directory(byId, ec)) {
-    for (const auto& entry : fs::directory_iterator(byId, ec)) {
-      std::error_code ec2;
-      const auto target = fs::canonical(entry.path(), ec2);
-      out << "  " << entry.path().string() << (ec2 ? "" : " -> " + target.string()) << '\n';
-      any = true;
-    }
-  }
-  for (const char* prefix : {"ttyUSB", "ttyACM"}) {
-    for (int i = 0; i < 64; ++i) {
-      const std::string path = "/dev/" + std::string(prefix) + std::to_string(i);
-      std::error_code ec2;
-      if (fs::exists(path, ec2)) {
-        out << "  " << path << '\n';
-        any = true;
-      }
-    }
-  }
-  if (!any) out << "  none (no USB serial adapter found)\n";
+  out << "serial devices present:\n" << PortsTableText(listing);
   return kExitOk;
 }
 

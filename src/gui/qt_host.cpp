@@ -49,6 +49,18 @@ WindowView* QtHost::ViewOf(const ui::Window& window) const {
   return it == views_.end() ? nullptr : it->second.get();
 }
 
+int QtHost::WatchFd(int fd, std::function<void()> onReadable) {
+  if (fd < 0 || !onReadable) return 0;
+  const int id = nextFdWatch_++;
+  auto notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+  QObject::connect(notifier.get(), &QSocketNotifier::activated, &context_,
+                   [callback = std::move(onReadable)] { callback(); });
+  fdWatches_[id] = std::move(notifier);
+  return id;
+}
+
+void QtHost::UnwatchFd(int id) { fdWatches_.erase(id); }
+
 ui::Window* QtHost::Find(ui::WindowHandle handle) const {
   auto it = views_.find(handle);
   return it == views_.end() ? nullptr : &it->second->window();

@@ -13,6 +13,7 @@
 // are converted with that font's base units.
 
 #include <QObject>
+#include <QSocketNotifier>
 #include <QPointer>
 #include <QWidget>
 
@@ -73,6 +74,9 @@ class QtHost : public ui::Host, public ui::WindowHost {
   // loop is not stopped: the program ends when its main window's run returns.
   void Quit(int status) override;
   ui::Window* Find(ui::WindowHandle handle) const override;
+  // A socket notifier per watch: the descriptor is looked at by Qt's loop.
+  int WatchFd(int fd, std::function<void()> onReadable) override;
+  void UnwatchFd(int id) override;
 
   // --- for the program's main and the tests -----------------------------------
   // The status given to Quit, if any.
@@ -99,6 +103,8 @@ class QtHost : public ui::Host, public ui::WindowHost {
   ui::WindowHandle nextHandle_ = 1;
   QtEventLoop loop_;
   QtDialogs dialogs_;
+  std::map<int, std::unique_ptr<QSocketNotifier>> fdWatches_;
+  int nextFdWatch_ = 1;
 };
 
 }  // namespace trainradio::gui

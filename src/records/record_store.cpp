@@ -294,6 +294,26 @@ StoreStatus RecordStore::Journal(const RecordFilter& filter, std::vector<Journal
   return status;
 }
 
+StoreStatus RecordStore::LastOnPort(const std::vector<std::string>& names, std::optional<JournalEntry>& out) {
+  out.reset();
+  if (names.empty()) return {};
+  if (StoreStatus status = Open(); !status.ok()) return status;
+  std::string where;
+  std::vector<SqlValue> params;
+  for (const std::string& name : names) {
+    const std::string n = "CAST($" + std::to_string(params.size() + 1) + " AS TEXT)";
+    where += std::string(where.empty() ? "" : " OR ") + "port = " + n + " OR substr(port, length(port) - length(" +
+             n + ")) = ' ' || " + n;
+    params.emplace_back(name);
+  }
+  SqlRows rows;
+  const StoreStatus status = session_->Exec(
+      std::string(kJournalColumns) + " WHERE " + where + " ORDER BY claimed_at DESC, id DESC LIMIT 1", params, &rows);
+  Forget(status);
+  if (status.ok() && !rows.empty()) out = EntryFrom(rows[0]);
+  return status;
+}
+
 StoreStatus RecordStore::Tests(const RecordFilter& filter, std::vector<TestEntry>& out) {
   out.clear();
   SqlRows rows;

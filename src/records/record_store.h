@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,10 @@ class RecordStore {
 
   StoreStatus Journal(const RecordFilter& filter, std::vector<JournalEntry>& out);
   StoreStatus Tests(const RecordFilter& filter, std::vector<TestEntry>& out);
+  // The newest journal row of a radio on one of the device names `names`
+  // (the port column holds the path, alone or after "COMn "); `out` stays
+  // empty when the journal holds none.
+  StoreStatus LastOnPort(const std::vector<std::string>& names, std::optional<JournalEntry>& out);
 
  private:
   StoreStatus Migrate();

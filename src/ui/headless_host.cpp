@@ -1,5 +1,7 @@
 #include "ui/headless_host.h"
 
+#include <poll.h>
+
 #include <chrono>
 #include <ctime>
 #include <thread>
@@ -166,6 +168,32 @@ bool HeadlessHost::PumpOne() {
   }
   if (Window* w = Find(item.first); w != nullptr && w->Exists()) w->DispatchMessage(item.second);
   return true;
+}
+
+int HeadlessHost::WatchFd(int fd, std::function<void()> onReadable) {
+  if (fd < 0 || !onReadable) return 0;
+  const int id = nextFdWatch_++;
+  fdWatches_[id] = {fd, std::move(onReadable)};
+  return id;
+}
+
+void HeadlessHost::UnwatchFd(int id) { fdWatches_.erase(id); }
+
+int HeadlessHost::PollWatchedFds() {
+  int ran = 0;
+  // A callback may add or remove watches: look at a copy of the ids.
+  std::vector<int> ids;
+  for (const auto& [id, watch] : fdWatches_) ids.push_back(id);
+  for (const int id : ids) {
+    const auto it = fdWatches_.find(id);
+    if (it == fdWatches_.end()) continue;
+    pollfd p{it->second.first, POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0 || (p.revents & POLLIN) == 0) continue;
+    const std::function<void()> callback = it->second.second;
+    callback();
+    ++ran;
+  }
+  return ran;
 }
 
 void HeadlessHost::Pump() {

@@ -104,6 +104,13 @@ class HeadlessHost : public Host, public WindowHost {
   LocalTime Now() const override;
   void Quit(int status) override;
   Window* Find(WindowHandle handle) const override;
+  int WatchFd(int fd, std::function<void()> onReadable) override;
+  void UnwatchFd(int id) override;
+
+  // Test hook: runs the callback of every watched descriptor that is readable
+  // now (a device plug, pull or re-plug fed to a recorded source); returns how
+  // many ran. Nothing else looks at the descriptors, so tests decide when.
+  int PollWatchedFds();
 
   WindowHandle focusWindow() const { return focus_; }
   // The control last given the focus (0: none since the window got it).
@@ -141,6 +148,8 @@ class HeadlessHost : public Host, public WindowHost {
   std::vector<int> unscriptedModals_;
   std::vector<Window*> modalStack_;
   std::optional<int> quitStatus_;
+  std::map<int, std::pair<int, std::function<void()>>> fdWatches_;  // id -> descriptor, callback
+  int nextFdWatch_ = 1;
 
   mutable std::mutex postMutex_;
   std::condition_variable postCv_;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -93,6 +94,17 @@ class Host {
 
   // The live window of a handle, or nullptr (UI thread only).
   virtual Window* Find(WindowHandle handle) const = 0;
+
+  // Runs `onReadable` on the UI thread each time `fd` has something to read,
+  // until UnwatchFd; the callback must read what made it readable. Returns
+  // the watch's id, or 0 when this host watches no descriptors (then nothing
+  // is ever called).
+  virtual int WatchFd(int fd, std::function<void()> onReadable) {
+    (void)fd;
+    (void)onReadable;
+    return 0;
+  }
+  virtual void UnwatchFd(int id) { (void)id; }
 
   const std::string& applicationTitle() const { return applicationTitle_; }
   void SetApplicationTitle(std::string title) { applicationTitle_ = std::move(title); }

@@ -29,12 +29,13 @@ TEST(UdevRuleTest, RunsBeforeTheSeatRulesActOnTheTag) {
 
 // sysfs spells USB ids in lower-case hexadecimal and udev compares strings: an
 // upper-case id or a typo never matches. Access goes to the logged-in user only,
-// never to everyone (MODE) or to a group the package does not own.
+// never to everyone (MODE) or to a group the package does not own; and every
+// adapter it grants is kept from ModemManager's probes.
 TEST(UdevRuleTest, EveryRuleTagsOneUsbSerialAdapterForTheSeatUser) {
   const std::vector<std::string> rules = RuleLines();
   ASSERT_FALSE(rules.empty());
   const std::regex form(
-      R"re(SUBSYSTEM=="tty", ATTRS\{idVendor\}=="[0-9a-f]{4}", ATTRS\{idProduct\}=="[0-9a-f]{4}", TAG\+="uaccess")re");
+      R"re(SUBSYSTEM=="tty", ATTRS\{idVendor\}=="[0-9a-f]{4}", ATTRS\{idProduct\}=="[0-9a-f]{4}", TAG\+="uaccess", ENV\{ID_MM_DEVICE_IGNORE\}="1")re");
   for (const std::string& rule : rules) {
     SCOPED_TRACE(rule);
     EXPECT_TRUE(std::regex_match(rule, form));

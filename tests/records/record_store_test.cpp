@@ -323,6 +323,42 @@ TEST_P(RecordStoreTest, TheJournalCheckFindsGapsAndUnconfirmedCodes) {
   EXPECT_EQ(report.unsent[0].machineCode, "0810006");
 }
 
+// The port listing names the last radio seen on an adapter by any of its
+// names; a name that is only part of another one ("/dev/ttyUSB1" of "/dev/ttyUSB10")
+// matches nothing else.
+TEST_P(RecordStoreTest, LastOnPortFindsTheNewestRadioOnAnyOfTheDeviceNames) {
+  auto store = Store();
+  const auto claimOn = [&](int sequence, const std::string& port) {
+    CodeClaim c = Claim("08", "1", sequence);
+    c.port = port;
+    ASSERT_TRUE(store->Claim(c).status.ok());
+  };
+  claimOn(1, "COM1 /dev/ttyUSB0");
+  claimOn(2, "COM2 /dev/ttyUSB10");
+  claimOn(3, "/dev/serial/by-id/usb-a_b-if00-port0");
+  claimOn(4, "COM3 /dev/ttyUSB0");
+  claimOn(5, "COM4 /dev/tty%_");
+
+  struct Case {
+    const char* name;
+    std::vector<std::string> names;
+    const char* expected;  // "" for none
+  };
+  const std::vector<Case> cases = {
+      {"newest of two on one node", {"/dev/ttyUSB0"}, "0810004"},
+      {"a longer node is another device", {"/dev/ttyUSB1"}, ""},
+      {"by-id name alone in the column", {"/dev/ttyUSB7", "/dev/serial/by-id/usb-a_b-if00-port0"}, "0810003"},
+      {"a prefix of a node is another device", {"/dev/ttyUSB"}, ""},
+      {"no names", {}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<JournalEntry> last;
+    ASSERT_TRUE(store->LastOnPort(c.names, last).ok());
+    EXPECT_EQ(last ? last->machineCode : "", c.expected);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, RecordStoreTest, ::testing::Values(Backend::kSqlite, Backend::kPostgres),
                          BackendName);
 
