@@ -126,7 +126,14 @@ class ProTestPage : public RadioPage {
 
   // --- machine type, numbering and records (protest_page_numbering.cpp) ---
   void LoadNumbering();
-  void InitialiseMachine();
+  // The page fills the sequence edit itself; what it holds counts as typed
+  // only once it differs from that.
+  void FillSequence(std::string text);
+  // `sequenceTyped`: the technician chose the sequence shown; else the
+  // journal chooses the next one.
+  void Initialise(bool sequenceTyped);
+  std::optional<NumberingRequest> InitRequest(bool sequenceTyped);
+  void SendInit(const NumberingTicket& ticket);
   void SetSequenceRange();
   void Conclude(records::Outcome outcome);
   // Records a result under the radio's machine code; what cannot be recorded
@@ -153,6 +160,7 @@ class ProTestPage : public RadioPage {
   BandCodes runBand_{};          // the band a read all switches through, as read
   std::optional<SwitchRequest> lastSwitch_;  // where the page last put the radio
   std::string machineCode_;      // of the radio on the line, from 0x9A or 0x90
+  std::string filledSequence_;   // what the page last put into the sequence edit itself
   std::optional<NumberingTicket> ticket_;
   bool sendingInit_ = false;
 };

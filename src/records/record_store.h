@@ -39,11 +39,15 @@ class RecordStore {
   // does this first, so a store that could not be opened is tried again.
   StoreStatus Open();
 
-  // Enters the code of year, batch and sequence into the journal as pending,
-  // with this bench, operator and the time. kTaken when the journal holds the
-  // code already: `taken` is that row and `nextFree` the lowest free sequence
-  // of that year and batch above the asked one within the claim's range (else
-  // the lowest free one in the range; none when the range is full).
+  // Enters a code of the claim's year and batch into the journal as pending,
+  // with this bench, operator and the time, in one transaction under the
+  // journal's lock, so that claims of several programs take turns.
+  // The sequence is the typed one, or else the journal's next: one above the
+  // highest it holds for that year and batch within the claim's range (gaps
+  // stay gaps), the range's start when it holds none there; kRangeFull when
+  // that would pass the range's end.
+  // kTaken when the journal holds a typed code already: `taken` is that row
+  // and `nextFree` the journal's next sequence (none when the range is full).
   ClaimResult Claim(const CodeClaim& claim);
 
   // Records what became of a pending code. A code that is not pending (or
@@ -59,7 +63,10 @@ class RecordStore {
  private:
   StoreStatus Migrate();
   StoreStatus Rollback(StoreStatus failure);
-  std::optional<int> NextFree(const CodeClaim& claim);
+  StoreStatus BeginClaim();
+  // The journal's next sequence for the claim (see Claim); `highest` is the
+  // highest it holds in the range, if any.
+  StoreStatus NextInRange(const CodeClaim& claim, std::optional<int>& next, std::optional<int>& highest);
   void Forget(const StoreStatus& status);
   // The rows of `select` that `filter` lets through, ordered by `timeColumn`;
   // refuses a code prefix that is not digits before asking the database.
@@ -78,6 +85,10 @@ std::unique_ptr<RecordStore> MakeRecordStore(const StoreConfig& config);
 
 // The message for a taken code: "机器码 0810007 已于 … 分配（工位 …，操作员 …），下一个可用序号 0012".
 std::string TakenMessage(const ClaimResult& result, const CodeClaim& claim);
+
+// The message for a range without a next sequence; `highest` is the highest
+// sequence the journal holds in it.
+std::string RangeFullMessage(const CodeClaim& claim, std::optional<int> highest);
 
 // This machine's host name, and the login name of the user running the program.
 std::string HostName();

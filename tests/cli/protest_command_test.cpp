@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -71,6 +72,17 @@ class ProtestCommandTest : public ::testing::Test {
     return path;
   }
 
+  std::unique_ptr<records::RecordStore> Records() {
+    records::StoreConfig config;
+    config.sqlitePath = Path("records.sqlite3");
+    return records::MakeRecordStore(config);
+  }
+  std::vector<records::JournalEntry> Journal() {
+    std::vector<records::JournalEntry> journal;
+    const records::StoreStatus status = Records()->Journal({}, journal);
+    EXPECT_TRUE(status.ok()) << status.message;
+    return journal;
+  }
   fs::path dir_;
   sim::PtyRadio radio;
   std::atomic<int> requests{0};
@@ -138,22 +150,24 @@ TEST_F(ProtestCommandTest, ProgressNamesWhatEachStepReadOrWrote) {
   EXPECT_EQ(write.out.find("\n", backup) + 1, write.out.find("更改频段成功\n")) << write.out;
 }
 
-TEST_F(ProtestCommandTest, InitIssuesTheNextCodeIntoTheJournal) {
+TEST_F(ProtestCommandTest, InitIssuesTheJournalsNextCodeWhateverTheFileSays) {
   const Run first = Protest({"init", "26", "1", "4"});
   ASSERT_EQ(first.status, kExitOk) << first.err;
   EXPECT_NE(first.out.find("初始化机型成功"), std::string::npos) << first.out;
-  EXPECT_NE(first.out.find("机器编码: 2610001"), std::string::npos) << first.out;
+  // A new batch starts at the range's start: 0000 in the range 0000-1000 of a new file.
+  EXPECT_NE(first.out.find("机器编码: 2610000"), std::string::npos) << first.out;
   const Run second = Protest({"init", "26", "1", "4"});
   ASSERT_EQ(second.status, kExitOk) << second.err;
-  EXPECT_NE(second.out.find("机器编码: 2610002"), std::string::npos) << second.out;
+  EXPECT_NE(second.out.find("机器编码: 2610001"), std::string::npos) << second.out;
+  // The file falls behind (a run killed between the journal and the file's replace).
+  ASSERT_TRUE(IniProfile(Path("ProTestSerial.ini")).WriteString("ProTestSerial", "SeroalPre", "0000").ok());
+  const Run third = Protest({"init", "26", "1", "4"});
+  ASSERT_EQ(third.status, kExitOk) << third.err;
+  EXPECT_NE(third.out.find("机器编码: 2610002"), std::string::npos) << third.out;
   EXPECT_EQ(radio.StateSnapshot().production.machineCode, 2610002u);
 
-  records::StoreConfig config;
-  config.sqlitePath = Path("records.sqlite3");
-  auto store = records::MakeRecordStore(config);
-  std::vector<records::JournalEntry> journal;
-  ASSERT_TRUE(store->Journal({}, journal).ok());
-  ASSERT_EQ(journal.size(), 2u);
+  const auto journal = Journal();
+  ASSERT_EQ(journal.size(), 3u);
   for (const auto& entry : journal) EXPECT_EQ(entry.outcome, records::Outcome::kConfirmed);
 }
 
