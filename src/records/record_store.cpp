@@ -181,6 +181,16 @@ StoreStatus RecordStore::Migrate() {
   return status;
 }
 
+StoreStatus RecordStore::CheckIntact() {
+  if (!intactChecked_) {
+    StoreStatus status = session_->CheckIntegrity();
+    if (status.error != StoreError::kDamaged && !status.ok()) return status;  // a busy file is looked at next time
+    damaged_ = std::move(status);
+    intactChecked_ = true;
+  }
+  return damaged_;
+}
+
 StoreStatus RecordStore::BeginClaim() {
   StoreStatus status = session_->BeginWrite();
   if (status.ok() && session_->dialect() == SqlDialect::kPostgres) {
@@ -215,6 +225,7 @@ ClaimResult RecordStore::Claim(const CodeClaim& claim) {
     return result;
   }
   if (result.status = Open(); !result.status.ok()) return result;
+  if (result.status = CheckIntact(); !result.status.ok()) return result;
   if (result.status = BeginClaim(); !result.status.ok()) return result;
   std::optional<int> next;
   std::optional<int> highest;

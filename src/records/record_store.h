@@ -48,6 +48,8 @@ class RecordStore {
   // that would pass the range's end.
   // kTaken when the journal holds a typed code already: `taken` is that row
   // and `nextFree` the journal's next sequence (none when the range is full).
+  // The first claim of a store looks for damage first; a damaged database
+  // refuses this and every later claim with kDamaged.
   ClaimResult Claim(const CodeClaim& claim);
 
   // Records what became of a pending code. A code that is not pending (or
@@ -63,6 +65,7 @@ class RecordStore {
  private:
   StoreStatus Migrate();
   StoreStatus Rollback(StoreStatus failure);
+  StoreStatus CheckIntact();
   StoreStatus BeginClaim();
   // The journal's next sequence for the claim (see Claim); `highest` is the
   // highest it holds in the range, if any.
@@ -77,6 +80,8 @@ class RecordStore {
   std::string bench_;
   std::string operator_;
   bool ready_ = false;
+  bool intactChecked_ = false;
+  StoreStatus damaged_;  // what the check found, kept for every later claim
 };
 
 // The store the configuration names. Nothing is opened yet: a store that

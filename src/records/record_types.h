@@ -20,6 +20,7 @@ enum class StoreError {
   kConnectionLost,  // the server went away during the action; it may or may not have been done
   kNewerSchema,     // the database was made by a newer program
   kRangeFull,       // the sequence range holds no sequence above the highest issued
+  kDamaged,         // the database file is damaged: no code is issued from it
   kFailed,          // any other database error
 };
 

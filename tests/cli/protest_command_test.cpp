@@ -20,6 +20,7 @@
 #include "protest/protest_parameter_file.h"
 #include "records/record_store.h"
 #include "sim/pty_endpoint.h"
+#include "support/damaged_journal.h"
 #include "support/system_settings_file.h"
 
 namespace trainradio::cli {
@@ -177,6 +178,28 @@ TEST_F(ProtestCommandTest, InitRefusedByItsChecksStopsAtOnce) {
   EXPECT_EQ(run.status, kExitUsage);
   EXPECT_NE(run.err.find("生产年份"), std::string::npos) << run.err;
   EXPECT_EQ(run.err.find("no result within"), std::string::npos) << run.err;
+  EXPECT_EQ(requests.load(), 0);
+}
+
+TEST_F(ProtestCommandTest, ADamagedJournalIssuesNoCodeAndSaysHowToRecoverIt) {
+  {
+    auto store = Records();
+    for (int s = 1; s <= 200; ++s) {
+      records::CodeClaim claim;
+      claim.year = "26";
+      claim.batch = "1";
+      claim.sequence = s;
+      ASSERT_TRUE(store->Claim(claim).status.ok());
+    }
+  }
+  ASSERT_EQ(testing::DamageCodeIndex(Path("records.sqlite3")), "");
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const Run run = Protest({"init", "26", "1", "4"});
+    EXPECT_EQ(run.status, kExitUsage);
+    EXPECT_NE(run.err.find(Path("records.sqlite3") + " 已损坏"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(".recover"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("未向电台发送任何数据"), std::string::npos) << run.err;
+  }
   EXPECT_EQ(requests.load(), 0);
 }
 
