@@ -17,54 +17,6 @@ namespace trainradio::records {
 
 namespace {
 
-// Serialises schema changes of benches that start at the same time.
-constexpr const char* kPostgresSchemaLock = "SELECT pg_advisory_xact_lock(7271050)";
-
-std::string IdColumn(SqlDialect dialect) {
-  return dialect == SqlDialect::kSqlite ? "id INTEGER PRIMARY KEY" : "id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY";
-}
-
-// The statements that take a database from version n-1 to n, at index n-1.
-std::vector<std::vector<std::string>> Migrations(SqlDialect dialect) {
-  const std::string id = IdColumn(dialect);
-  return {
-      {
-          "CREATE TABLE machine_codes (" + id + ","
-          " machine_code TEXT NOT NULL CHECK (length(machine_code) = 7),"
-          " code_value INTEGER NOT NULL,"
-          " production_year TEXT NOT NULL,"
-          " batch TEXT NOT NULL,"
-          " sequence INTEGER NOT NULL CHECK (sequence BETWEEN 0 AND 9999),"
-          " type_index INTEGER NOT NULL,"
-          " type_code INTEGER NOT NULL,"
-          " type_text TEXT NOT NULL,"
-          " claimed_at TEXT NOT NULL,"
-          " bench TEXT NOT NULL,"
-          " operator_name TEXT NOT NULL,"
-          " port TEXT NOT NULL,"
-          " outcome TEXT NOT NULL DEFAULT 'pending'"
-          "   CHECK (outcome IN ('pending', 'confirmed', 'no_answer', 'refused')),"
-          " concluded_at TEXT,"
-          " CONSTRAINT machine_code_unique UNIQUE (machine_code))",
-          "CREATE INDEX machine_codes_batch ON machine_codes (production_year, batch, sequence)",
-          "CREATE INDEX machine_codes_claimed ON machine_codes (claimed_at)",
-          "CREATE TABLE test_records (" + id + ","
-          " recorded_at TEXT NOT NULL,"
-          " bench TEXT NOT NULL,"
-          " operator_name TEXT NOT NULL,"
-          " machine_code TEXT NOT NULL CHECK (length(machine_code) = 7),"
-          " action TEXT NOT NULL)",
-          "CREATE INDEX test_records_code ON test_records (machine_code, recorded_at)",
-          "CREATE TABLE test_values ("
-          " record_id BIGINT NOT NULL REFERENCES test_records (id) ON DELETE CASCADE,"
-          " ordinal INTEGER NOT NULL,"
-          " name TEXT NOT NULL,"
-          " value TEXT NOT NULL,"
-          " PRIMARY KEY (record_id, ordinal))",
-      },
-  };
-}
-
 // Claims of several programs take turns: each reads the journal's highest
 // sequence and enters the next one before the next program may look.
 constexpr const char* kPostgresClaimLock = "SELECT pg_advisory_xact_lock(7271051)";
@@ -141,43 +93,8 @@ StoreStatus RecordStore::Rollback(StoreStatus failure) {
 StoreStatus RecordStore::Open() {
   if (ready_) return {};
   StoreStatus status = session_->Open();
-  if (status.ok()) status = Migrate();
+  if (status.ok()) status = PrepareSchema();
   ready_ = status.ok();
-  return status;
-}
-
-StoreStatus RecordStore::Migrate() {
-  StoreStatus status = session_->BeginWrite();
-  if (!status.ok()) return status;
-  if (session_->dialect() == SqlDialect::kPostgres) {
-    if (status = session_->Exec(kPostgresSchemaLock); !status.ok()) return Rollback(status);
-  }
-  status = session_->Exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
-  if (!status.ok()) return Rollback(status);
-  SqlRows rows;
-  if (status = session_->Exec("SELECT max(version) FROM schema_version", {}, &rows); !status.ok()) {
-    return Rollback(status);
-  }
-  const int version = rows.empty() ? 0 : static_cast<int>(Number(rows[0], 0));
-  if (version > kSchemaVersion) {
-    return Rollback({StoreError::kNewerSchema, "记录数据库 " + session_->Describe() + " 的结构版本 " +
-                                                   std::to_string(version) + " 比本程序（" +
-                                                   std::to_string(kSchemaVersion) + "）新，请升级程序"});
-  }
-  const auto migrations = Migrations(session_->dialect());
-  for (int next = version + 1; next <= kSchemaVersion; ++next) {
-    for (const std::string& sql : migrations[static_cast<std::size_t>(next - 1)]) {
-      if (status = session_->Exec(sql); !status.ok()) return Rollback(status);
-    }
-  }
-  if (version != kSchemaVersion) {
-    if (status = session_->Exec("DELETE FROM schema_version"); !status.ok()) return Rollback(status);
-    status = session_->Exec("INSERT INTO schema_version (version) VALUES ($1)",
-                            {static_cast<std::int64_t>(kSchemaVersion)});
-    if (!status.ok()) return Rollback(status);
-  }
-  status = session_->Exec("COMMIT");
-  if (!status.ok()) return Rollback(status);
   return status;
 }
 

@@ -6,7 +6,10 @@
 //
 // The same store runs on an embedded SQLite file (one bench) or on a
 // PostgreSQL server (several benches). The schema is created and migrated by
-// the program; a database made by a newer program is left alone.
+// the program, but only under a login that may change it (the database's
+// owner; the user of an SQLite file): a bench's login only reads the schema
+// version and, when the tables are missing or older, says what the owner
+// must do. A database made by a newer program is left alone.
 
 #include <cstdint>
 #include <memory>
@@ -35,8 +38,9 @@ class RecordStore {
   const std::string& bench() const { return bench_; }
   const std::string& operatorName() const { return operator_; }
 
-  // Opens the database and brings its schema up to date. Every action below
-  // does this first, so a store that could not be opened is tried again.
+  // Opens the database and, where this login may, brings its schema up to
+  // date (kSchemaNotReady where it may not). Every action below does this
+  // first, so a store that could not be opened is tried again.
   StoreStatus Open();
 
   // Enters a code of the claim's year and batch into the journal as pending,
@@ -63,6 +67,7 @@ class RecordStore {
   StoreStatus Tests(const RecordFilter& filter, std::vector<TestEntry>& out);
 
  private:
+  StoreStatus PrepareSchema();
   StoreStatus Migrate();
   StoreStatus Rollback(StoreStatus failure);
   StoreStatus CheckIntact();

@@ -19,6 +19,7 @@ enum class StoreError {
   kBusy,            // another program held the store for longer than the wait
   kConnectionLost,  // the server went away during the action; it may or may not have been done
   kNewerSchema,     // the database was made by a newer program
+  kSchemaNotReady,  // its tables are missing or older, and this login may not change them
   kRangeFull,       // the sequence range holds no sequence above the highest issued
   kDamaged,         // the database file is damaged: no code is issued from it
   kFailed,          // any other database error
