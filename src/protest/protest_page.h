@@ -33,6 +33,15 @@ struct BandKept {
 // Labels of the band edits in the check notices, in wire order.
 extern const std::array<const char*, kBandCount> kBandLabels;
 
+// What "初始化机型" takes from the machine-type group, given by a caller
+// (the command line) instead of typed: nothing is cut as an edit cuts typing.
+struct MachineAssignment {
+  int typeIndex = -1;                   // entry of the machine-type list
+  std::string year;                     // checked as the button checks them
+  std::string batch;
+  std::optional<std::string> sequence;  // typed; nullopt: the journal's next in the range
+};
+
 class ProTestPage : public RadioPage {
  public:
   explicit ProTestPage(ProgramState& state);
@@ -48,6 +57,9 @@ class ProTestPage : public RadioPage {
   // Shows the band and the sets of a production-test backup; a notice names
   // a file that is not one, and the page keeps its values.
   bool OpenBackup(const std::string& path);
+  // Shows `values` in the machine-type group and initialises as the button
+  // does; refusals are the button's message boxes.
+  void InitialiseMachine(const MachineAssignment& values);
 
  protected:
   void OnInitDialog() override;

@@ -33,6 +33,16 @@ void ProTestPage::FillSequence(std::string text) {
   data_.sequence = std::move(text);
 }
 
+void ProTestPage::InitialiseMachine(const MachineAssignment& values) {
+  TakeControls();
+  SetCurSel(kIdMachineTypeList, values.typeIndex);
+  data_.year = values.year;
+  data_.batch = values.batch;
+  if (values.sequence) data_.sequence = *values.sequence;
+  ShowData();
+  Initialise(values.sequence.has_value());
+}
+
 std::optional<NumberingRequest> ProTestPage::InitRequest(bool sequenceTyped) {
   TakeControls();
   // Older tools took an empty number for 0.

@@ -172,13 +172,53 @@ TEST_F(ProtestCommandTest, InitIssuesTheJournalsNextCodeWhateverTheFileSays) {
   for (const auto& entry : journal) EXPECT_EQ(entry.outcome, records::Outcome::kConfirmed);
 }
 
-// A refusal before anything is sent ends the run at once, as a usage error.
-TEST_F(ProtestCommandTest, InitRefusedByItsChecksStopsAtOnce) {
-  const Run run = Protest({"init", "2x", "1", "4"});
-  EXPECT_EQ(run.status, kExitUsage);
-  EXPECT_NE(run.err.find("生产年份"), std::string::npos) << run.err;
-  EXPECT_EQ(run.err.find("no result within"), std::string::npos) << run.err;
+TEST_F(ProtestCommandTest, InitWithATypedSequenceUsesItAndRefusesOneIssuedBefore) {
+  const Run typed = Protest({"init", "26", "1", "4", "--sequence", "7"});
+  ASSERT_EQ(typed.status, kExitOk) << typed.err;
+  EXPECT_NE(typed.out.find("机器编码: 2610007"), std::string::npos) << typed.out;
+  const int sent = requests.load();
+  const Run again = Protest({"init", "26", "1", "4", "--sequence", "0007"});
+  EXPECT_EQ(again.status, kExitUsage);
+  EXPECT_NE(again.err.find("机器码 2610007 已于 "), std::string::npos) << again.err;
+  EXPECT_NE(again.err.find("下一个可用序号 0008"), std::string::npos) << again.err;
+  EXPECT_EQ(requests.load(), sent);
+  const Run next = Protest({"init", "26", "1", "4"});
+  ASSERT_EQ(next.status, kExitOk) << next.err;
+  EXPECT_NE(next.out.find("机器编码: 2610008"), std::string::npos) << next.out;
+}
+
+TEST_F(ProtestCommandTest, InitChecksItsOwnWordsAndSendsNothingForBadOnes) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> words;
+    const char* says;
+  };
+  const std::vector<Case> cases = {
+      {"four-digit year", {"2026", "1", "4"}, "YEAR must be 2 digits: \"2026\""},
+      {"year of many zeros", {"0000000000000000008", "1", "4"}, "YEAR must be 2 digits"},
+      {"year not digits", {"2x", "1", "4"}, "YEAR must be 2 digits"},
+      {"two-digit batch", {"08", "12", "4"}, "BATCH must be 1 digit: \"12\""},
+      {"empty batch", {"08", "", "4"}, "BATCH must be 1 digit"},
+      {"type past the list", {"08", "1", "23"}, "TYPE must be a machine-type index from 0 to 22: \"23\""},
+      {"negative type", {"08", "1", "-1"}, "TYPE must be a machine-type index"},
+      {"type with zeros before it", {"08", "1", "0004"}, "TYPE must be a machine-type index"},
+      {"a word missing", {"08", "1"}, "protest init needs YEAR BATCH TYPE"},
+      {"five-digit sequence", {"08", "1", "4", "--sequence", "10000"}, "--sequence must be 1 to 4 digits: \"10000\""},
+      {"empty sequence", {"08", "1", "4", "--sequence", ""}, "--sequence must be 1 to 4 digits"},
+      {"sequence not digits", {"08", "1", "4", "--sequence", "7a"}, "--sequence must be 1 to 4 digits"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args{"init"};
+    args.insert(args.end(), c.words.begin(), c.words.end());
+    const Run run = Protest(args);
+    EXPECT_EQ(run.status, kExitUsage);
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("usage: trainradio-cli protest init YEAR BATCH TYPE [--sequence N]"), std::string::npos)
+        << run.err;
+  }
   EXPECT_EQ(requests.load(), 0);
+  EXPECT_FALSE(fs::exists(Path("ProTestSerial.ini")));
 }
 
 TEST_F(ProtestCommandTest, ADamagedJournalIssuesNoCodeAndSaysHowToRecoverIt) {
@@ -193,8 +233,9 @@ TEST_F(ProtestCommandTest, ADamagedJournalIssuesNoCodeAndSaysHowToRecoverIt) {
     }
   }
   ASSERT_EQ(testing::DamageCodeIndex(Path("records.sqlite3")), "");
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    const Run run = Protest({"init", "26", "1", "4"});
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{"init", "26", "1", "4", "--sequence", "5"}, {"init", "26", "1", "4"}}) {
+    const Run run = Protest(words);
     EXPECT_EQ(run.status, kExitUsage);
     EXPECT_NE(run.err.find(Path("records.sqlite3") + " 已损坏"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find(".recover"), std::string::npos) << run.err;
