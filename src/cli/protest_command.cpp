@@ -13,6 +13,7 @@
 #include "protest/protest_image.h"
 #include "protest/protest_page.h"
 #include "protest/protest_parameter_file.h"
+#include "protest/test_recorder.h"
 #include "records/machine_code.h"
 
 namespace trainradio::cli {
@@ -30,9 +31,41 @@ bool ParseInt(const std::string& text, int& value) {
   return ec == std::errc() && ptr == text.data() + text.size();
 }
 
+// The page records its results under the code the radio gave.
+void Identify(ProTestPage& page, const protest::ProtestImage& read) {
+  if (const std::optional<std::uint32_t> code = read.MachineCode()) page.RadioIdentified(*code);
+}
+
+// Records the band and sets of `values` under the code `read` got from the
+// radio, as the page records its own reads and writes; says what cannot be.
+void RecordImage(CliSession& session, records::TestAction action, const protest::ProtestImage& read,
+                 const protest::ProtestImage& values) {
+  records::RecordStore* store = session.state().recordStore;
+  if (store == nullptr) return;
+  const std::optional<std::uint32_t> code = read.MachineCode();
+  if (!code) {
+    session.err() << "测试结果未记入生产记录：不知道电台的机器码\n";
+    return;
+  }
+  protest::BandTexts band;
+  const protest::BandCodes codes = values.Band().value_or(protest::BandCodes{});
+  for (std::size_t i = 0; i < band.size(); ++i) band[i] = FrequencyText(codes[i]);
+  const records::StoreStatus status =
+      protest::TestRecorder(*store).BandAndSets(action, protest::MachineCodeText(*code), band, values.Sets());
+  if (!status.ok()) session.err() << "测试结果未记入生产记录：" << status.message << '\n';
+}
+
 int ReadAll(CliSession& session, ProTestPage& page) {
   if (!session.CheckOutFile("protest read-all")) return kExitUsage;
   if (!session.OpenPort()) return kExitUsage;
+  // Which radio this is, so that what it holds is recorded under its code.
+  protest::ProtestImageExchange images(session.state());
+  images.Create(nullptr);
+  if (const int status = RunImageChain(session, page, images, [&] { return images.StartReadMachine(); });
+      status != kExitOk) {
+    return status;
+  }
+  Identify(page, images.image());
   page.Click(protest::kIdReadAllButton);
   const int status = ExitFor(session.WaitForSuccess("全部数据读取成功!"));
   if (status != kExitOk) return status;
@@ -91,6 +124,7 @@ int Diff(CliSession& session, ProTestPage& page) {
   protest::ProtestImageExchange images(session.state());
   images.Create(nullptr);
   if (RunImageChain(session, page, images, [&] { return images.StartRead(); }) != kExitOk) return kExitRadio;
+  RecordImage(session, records::TestAction::kReadAll, images.image(), images.image());
   return ReportDifferences(session, CompareImages(*expected, images.image()), "文件", "电台", "电台与文件一致");
 }
 
@@ -103,8 +137,11 @@ int Restore(CliSession& session, ProTestPage& page) {
   images.Create(nullptr);
   int status = TakeBackup(session, page, images);
   if (status != kExitOk) return status;
+  // The radio's own answer names it, not the backup's.
+  const protest::ProtestImage before = images.image();
   status = RunImageChain(session, page, images, [&] { return images.StartWrite(*image); });
   if (status != kExitOk) return status;
+  RecordImage(session, records::TestAction::kWriteAll, before, *image);
   return Verify(session, page, images, *image);
 }
 
@@ -121,6 +158,7 @@ int WriteAll(CliSession& session, ProTestPage& page) {
   images.Create(nullptr);
   int status = TakeBackup(session, page, images);
   if (status != kExitOk) return status;
+  Identify(page, images.image());
   protest::ProtestImage written;
   session.TapSent([&written](ByteView frame) { written.Take(frame); });
   page.Click(protest::kIdWriteAllButton);

@@ -24,7 +24,7 @@ struct NumberingRequest {
   std::optional<std::string> sequence;
   std::string rangeStart;
   std::string rangeEnd;
-  std::string port;         // where the radio hangs ("COM1 /dev/ttyUSB0")
+  std::string port;         // what the radio was reached by ("COM1", or a device path)
 };
 
 enum class NumberingError {

@@ -60,6 +60,9 @@ class ProTestPage : public RadioPage {
   // Shows `values` in the machine-type group and initialises as the button
   // does; refusals are the button's message boxes.
   void InitialiseMachine(const MachineAssignment& values);
+  // The radio on the line holds `machineCode` (its 0x9A, read by a backup or
+  // by another read beside the page): results are recorded under it.
+  void RadioIdentified(std::uint32_t machineCode);
 
  protected:
   void OnInitDialog() override;

@@ -53,9 +53,8 @@ std::optional<NumberingRequest> ProTestPage::InitRequest(bool sequenceTyped) {
     }
   }
   if (!problems.Report(*this)) return std::nullopt;
-  const std::string port = "COM" + std::to_string(state_.CurrentPort) + " " + state_.link.DevicePath(state_.CurrentPort);
   NumberingRequest request{CurSel(kIdMachineTypeList), data_.year, data_.batch, std::nullopt,
-                           data_.rangeStart,           data_.rangeEnd, port};
+                           data_.rangeStart,           data_.rangeEnd, state_.PortName()};
   if (sequenceTyped) request.sequence = data_.sequence;
   return request;
 }
@@ -101,6 +100,10 @@ void ProTestPage::SendInit(const NumberingTicket& ticket) {
   const bool started = Start(std::move(chain));
   sendingInit_ = false;
   if (!started) Conclude(records::Outcome::kRefused);
+}
+
+void ProTestPage::RadioIdentified(std::uint32_t machineCode) {
+  machineCode_ = MachineCodeText(machineCode);
 }
 
 void ProTestPage::SetSequenceRange() {

@@ -56,7 +56,7 @@ struct CodeClaim {
   int typeIndex = -1;   // entry of the machine-type list
   int typeCode = 0;     // the code sent for it
   std::string typeText;
-  std::string port;     // the serial port the radio hangs on ("COM1 /dev/ttyUSB0")
+  std::string port;     // what the radio was reached by: "COM1", or the device path given
   // This bench's sequence range ("序号范围"), both ends included.
   int rangeStart = 0;
   int rangeEnd = 9999;

@@ -84,6 +84,24 @@ class ProtestCommandTest : public ::testing::Test {
     EXPECT_TRUE(status.ok()) << status.message;
     return journal;
   }
+  std::vector<records::TestEntry> Tests() {
+    std::vector<records::TestEntry> tests;
+    const records::StoreStatus status = Records()->Tests({}, tests);
+    EXPECT_TRUE(status.ok()) << status.message;
+    return tests;
+  }
+  std::string NewestBackup() const {
+    std::string newest;
+    fs::file_time_type when{};
+    for (const auto& entry : fs::directory_iterator(dir_ / "backups")) {
+      if (newest.empty() || entry.last_write_time() >= when) {
+        newest = entry.path().string();
+        when = entry.last_write_time();
+      }
+    }
+    return newest;
+  }
+
   fs::path dir_;
   sim::PtyRadio radio;
   std::atomic<int> requests{0};
@@ -130,7 +148,8 @@ TEST_F(ProtestCommandTest, ProgressNamesWhatEachStepReadOrWrote) {
   std::vector<std::string> lines;
   std::istringstream out(read.out);
   for (std::string line; std::getline(out, line);) lines.push_back(line);
-  std::vector<std::string> expected;
+  // The machine answer first: the results go into the records under its code.
+  std::vector<std::string> expected{"读取机型和版本信息成功"};
   for (int power = 0; power < 2; ++power) {
     expected.push_back("读取频段成功");
     for (int point = 0; point < 3; ++point) {
@@ -138,7 +157,6 @@ TEST_F(ProtestCommandTest, ProgressNamesWhatEachStepReadOrWrote) {
       expected.push_back("基本参数读取成功");
     }
   }
-  // The last line says that nothing was recorded: this radio's code is unknown.
   ASSERT_GE(lines.size(), expected.size());
   EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + static_cast<long>(expected.size())), expected);
   EXPECT_NE(read.err.find("全部数据读取成功!"), std::string::npos);
@@ -169,7 +187,10 @@ TEST_F(ProtestCommandTest, InitIssuesTheJournalsNextCodeWhateverTheFileSays) {
 
   const auto journal = Journal();
   ASSERT_EQ(journal.size(), 3u);
-  for (const auto& entry : journal) EXPECT_EQ(entry.outcome, records::Outcome::kConfirmed);
+  for (const auto& entry : journal) {
+    EXPECT_EQ(entry.outcome, records::Outcome::kConfirmed);
+    EXPECT_EQ(entry.port, radio.SlavePath());
+  }
 }
 
 TEST_F(ProtestCommandTest, InitWithATypedSequenceUsesItAndRefusesOneIssuedBefore) {
@@ -242,6 +263,49 @@ TEST_F(ProtestCommandTest, ADamagedJournalIssuesNoCodeAndSaysHowToRecoverIt) {
     EXPECT_NE(run.err.find("未向电台发送任何数据"), std::string::npos) << run.err;
   }
   EXPECT_EQ(requests.load(), 0);
+}
+
+TEST_F(ProtestCommandTest, TheJournalNamesThePortAsItWasGiven) {
+  ASSERT_TRUE(IniProfile(Path("trainradio.ini")).WriteString("Ports", "COM2", radio.SlavePath()).ok());
+  for (const auto& [port, named] : {std::pair{std::string("2"), std::string("COM2")},
+                                    std::pair{radio.SlavePath(), radio.SlavePath()}}) {
+    SCOPED_TRACE(port);
+    const Run run = testing::RunCliCaptured(
+        {"--port", port, "--password-file", Path("pw"), "protest", "init", "26", "1", "4"});
+    ASSERT_EQ(run.status, kExitOk) << run.err;
+    EXPECT_EQ(Journal().back().port, named);
+  }
+}
+
+// Every command that learns which radio is on the line records what it read
+// or wrote under that radio's code.
+TEST_F(ProtestCommandTest, ResultsOfEachCommandAreRecordedUnderTheRadiosCode) {
+  ASSERT_EQ(Protest({"init", "26", "3", "4", "--sequence", "42"}).status, kExitOk);
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    records::TestAction action;
+  };
+  const std::vector<Case> cases = {
+      {"read-all", {"read-all", "--out", Path("p.ini")}, records::TestAction::kReadAll},
+      {"diff", {"diff", "--in", Path("p.ini")}, records::TestAction::kReadAll},
+      {"write-all", {"write-all", "--in", Path("p.ini")}, records::TestAction::kWriteAll},
+      {"restore", {"--yes", "restore", "<backup>"}, records::TestAction::kWriteAll},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = c.args;
+    if (args.back() == "<backup>") args.back() = NewestBackup();
+    const Run run = Protest(args);
+    ASSERT_EQ(run.status, kExitOk) << run.err;
+    EXPECT_EQ((run.out + run.err).find("未记入生产记录"), std::string::npos) << run.out << run.err;
+    const auto tests = Tests();
+    ASSERT_FALSE(tests.empty());
+    EXPECT_EQ(tests.back().machineCode, "2630042");
+    EXPECT_EQ(tests.back().action, c.action);
+    EXPECT_EQ(tests.back().values.size(), 50u);
+  }
+  EXPECT_EQ(Tests().size(), cases.size());
 }
 
 TEST_F(ProtestCommandTest, SystemFileDecidesPasswordNumberingFileAndBench) {

@@ -52,7 +52,7 @@ TEST_F(ProTestNumberingTest, InitialiseSendsTheExampleFrameAdvancesAndIsConfirme
   auto journal = Journal();
   ASSERT_EQ(journal.size(), 1u);
   EXPECT_EQ(journal[0].machineCode, "0810001");
-  EXPECT_EQ(journal[0].port, "COM1 /dev/fake1");
+  EXPECT_EQ(journal[0].port, "COM1");
   EXPECT_EQ(journal[0].outcome, records::Outcome::kPending);
   Deliver(0x90, {});
   EXPECT_EQ(status[kStatusOperation], "初始化机型成功");
