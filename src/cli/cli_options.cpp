@@ -42,7 +42,10 @@ Commands:
                                  read them back to verify
   protest diff --in FILE         read band and all sets and list where they differ from the file
   protest restore BACKUP         write a backup's band and sets back, then verify
-  protest init YEAR BATCH TYPE   assign the next machine code (type: index 0..22)
+  protest init YEAR BATCH TYPE [--sequence N]
+                                 assign a machine code: YEAR 2 digits, BATCH 1 digit, TYPE the
+                                 machine-type index 0..22; the sequence is the journal's next in
+                                 this bench's range, or N (1 to 4 digits) used as typed
   records list [--code C] [--since DATE] [--tests]
                                  the journal of machine codes (or the test results), oldest first
   records export --csv FILE [--code C] [--since DATE] [--tests]
@@ -64,6 +67,8 @@ Options:
   --log FILE         monitor: the regular file to append the received frames to
   --tests            records: production-test results instead of the machine-code journal
   --json             ports, doctor: one JSON object per device or port (docs/json-ports.md)
+  --sequence N       protest init: use sequence N (1 to 4 digits) as typed instead of the
+                     journal's next; refused when the journal holds its machine code
   --quiet            no progress lines
   --verbose          hex trace of every frame on stderr
   --version          the program's version
@@ -150,10 +155,17 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
       }
       continue;
     }
+    if (a == "--sequence") {
+      if (i + 1 >= args.size()) return {std::nullopt, a + " needs a value"};
+      o.sequence = args[++i];
+      continue;
+    }
     if (a.size() > 1 && a[0] == '-' && a[1] == '-') return {std::nullopt, "unknown option " + a};
     TakeWord(a, o);
   }
   if (o.command.empty() && !o.help && !o.version) return {std::nullopt, "no command given (try --help)"};
+  const bool init = o.command.size() == 2 && o.command[0] == "protest" && o.command[1] == "init";
+  if (o.sequence && !init && !o.help) return {std::nullopt, "--sequence belongs to protest init only"};
   return {o, {}};
 }
 

@@ -27,6 +27,7 @@ struct CliOptions {
   std::string logFile;               // monitor: also append every frame to this file
   bool tests = false;                // records: test results instead of the code journal
   bool noVerify = false;             // terminal/protest writes: no read-back afterwards
+  std::optional<std::string> sequence;  // protest init: the sequence to use, as typed
   std::vector<std::string> rest;     // further words (the hex text of send, init values)
   bool help = false;
   bool version = false;

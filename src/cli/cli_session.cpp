@@ -106,6 +106,7 @@ bool CliSession::OpenPort() {
     }
     link_.Mapping().SetOverride(1, p);
     port = 1;
+    state_.portPathGiven = p;
   }
   if (port < 1 || port > 1024) {
     err_ << "--port must be a COM number from 1 to 1024: " << p << '\n';

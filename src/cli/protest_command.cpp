@@ -13,6 +13,8 @@
 #include "protest/protest_image.h"
 #include "protest/protest_page.h"
 #include "protest/protest_parameter_file.h"
+#include "protest/test_recorder.h"
+#include "records/machine_code.h"
 
 namespace trainradio::cli {
 
@@ -29,9 +31,41 @@ bool ParseInt(const std::string& text, int& value) {
   return ec == std::errc() && ptr == text.data() + text.size();
 }
 
+// The page records its results under the code the radio gave.
+void Identify(ProTestPage& page, const protest::ProtestImage& read) {
+  if (const std::optional<std::uint32_t> code = read.MachineCode()) page.RadioIdentified(*code);
+}
+
+// Records the band and sets of `values` under the code `read` got from the
+// radio, as the page records its own reads and writes; says what cannot be.
+void RecordImage(CliSession& session, records::TestAction action, const protest::ProtestImage& read,
+                 const protest::ProtestImage& values) {
+  records::RecordStore* store = session.state().recordStore;
+  if (store == nullptr) return;
+  const std::optional<std::uint32_t> code = read.MachineCode();
+  if (!code) {
+    session.err() << "测试结果未记入生产记录：不知道电台的机器码\n";
+    return;
+  }
+  protest::BandTexts band;
+  const protest::BandCodes codes = values.Band().value_or(protest::BandCodes{});
+  for (std::size_t i = 0; i < band.size(); ++i) band[i] = FrequencyText(codes[i]);
+  const records::StoreStatus status =
+      protest::TestRecorder(*store).BandAndSets(action, protest::MachineCodeText(*code), band, values.Sets());
+  if (!status.ok()) session.err() << "测试结果未记入生产记录：" << status.message << '\n';
+}
+
 int ReadAll(CliSession& session, ProTestPage& page) {
   if (!session.CheckOutFile("protest read-all")) return kExitUsage;
   if (!session.OpenPort()) return kExitUsage;
+  // Which radio this is, so that what it holds is recorded under its code.
+  protest::ProtestImageExchange images(session.state());
+  images.Create(nullptr);
+  if (const int status = RunImageChain(session, page, images, [&] { return images.StartReadMachine(); });
+      status != kExitOk) {
+    return status;
+  }
+  Identify(page, images.image());
   page.Click(protest::kIdReadAllButton);
   const int status = ExitFor(session.WaitForSuccess("全部数据读取成功!"));
   if (status != kExitOk) return status;
@@ -90,6 +124,7 @@ int Diff(CliSession& session, ProTestPage& page) {
   protest::ProtestImageExchange images(session.state());
   images.Create(nullptr);
   if (RunImageChain(session, page, images, [&] { return images.StartRead(); }) != kExitOk) return kExitRadio;
+  RecordImage(session, records::TestAction::kReadAll, images.image(), images.image());
   return ReportDifferences(session, CompareImages(*expected, images.image()), "文件", "电台", "电台与文件一致");
 }
 
@@ -102,8 +137,11 @@ int Restore(CliSession& session, ProTestPage& page) {
   images.Create(nullptr);
   int status = TakeBackup(session, page, images);
   if (status != kExitOk) return status;
+  // The radio's own answer names it, not the backup's.
+  const protest::ProtestImage before = images.image();
   status = RunImageChain(session, page, images, [&] { return images.StartWrite(*image); });
   if (status != kExitOk) return status;
+  RecordImage(session, records::TestAction::kWriteAll, before, *image);
   return Verify(session, page, images, *image);
 }
 
@@ -120,6 +158,7 @@ int WriteAll(CliSession& session, ProTestPage& page) {
   images.Create(nullptr);
   int status = TakeBackup(session, page, images);
   if (status != kExitOk) return status;
+  Identify(page, images.image());
   protest::ProtestImage written;
   session.TapSent([&written](ByteView frame) { written.Take(frame); });
   page.Click(protest::kIdWriteAllButton);
@@ -129,25 +168,44 @@ int WriteAll(CliSession& session, ProTestPage& page) {
   return Verify(session, page, images, written);
 }
 
+constexpr const char* kInitUsage =
+    "usage: trainradio-cli protest init YEAR BATCH TYPE [--sequence N]\n"
+    "  YEAR: 2 digits, BATCH: 1 digit, TYPE: machine-type index 0..22, N: 1 to 4 digits\n";
+
+// Why the words of `protest init` cannot be used as they stand; "" when they can.
+std::string InitProblem(const std::vector<std::string>& rest, const std::optional<std::string>& sequence,
+                        int typeCount, int& type) {
+  if (rest.size() != 3) return "protest init needs YEAR BATCH TYPE";
+  const auto quoted = [](const std::string& word) { return " \"" + word + "\""; };
+  if (rest[0].size() != 2 || !records::AllDigits(rest[0])) return "protest init: YEAR must be 2 digits:" + quoted(rest[0]);
+  if (rest[1].size() != 1 || !records::AllDigits(rest[1])) return "protest init: BATCH must be 1 digit:" + quoted(rest[1]);
+  if (rest[2].size() > 2 || !records::AllDigits(rest[2]) || !ParseInt(rest[2], type) || type >= typeCount) {
+    return "protest init: TYPE must be a machine-type index from 0 to " + std::to_string(typeCount - 1) + ":" +
+           quoted(rest[2]);
+  }
+  if (sequence && (sequence->size() > 4 || !records::AllDigits(*sequence))) {
+    return "protest init: --sequence must be 1 to 4 digits:" + quoted(*sequence);
+  }
+  return {};
+}
+
 int Init(CliSession& session, ProTestPage& page) {
-  const auto& rest = session.options().rest;
+  const CliOptions& options = session.options();
   int type = -1;
-  if (rest.size() != 3 || !ParseInt(rest[2], type) || type < 0 || type >= page.ItemCount(protest::kIdMachineTypeList)) {
-    session.err() << "protest init needs YEAR BATCH TYPE (type: 0.." << page.ItemCount(protest::kIdMachineTypeList) - 1
-                  << ")\n";
+  const std::string problem =
+      InitProblem(options.rest, options.sequence, page.ItemCount(protest::kIdMachineTypeList), type);
+  if (!problem.empty()) {
+    session.err() << problem << '\n' << kInitUsage;
     return kExitUsage;
   }
   if (!session.OpenPort()) return kExitUsage;
-  page.Type(protest::kIdYearEdit, rest[0]);
-  page.Type(protest::kIdBatchEdit, rest[1]);
-  page.SelectItem(protest::kIdMachineTypeList, type);
   const std::size_t boxes = session.host().messageBoxes().size();
-  page.Click(protest::kIdInitMachineButton);
-  // Refused before anything went out (a bad year or batch, a code the
-  // records already hold, a busy records database): said, nothing to wait for.
+  page.InitialiseMachine({type, options.rest[0], options.rest[1], options.sequence});
+  // Refused before anything went out (a code the records already hold, a
+  // range used up, a busy records database): said, nothing to wait for.
   if (!page.busy() && session.host().messageBoxes().size() > boxes) return kExitUsage;
   const int status = ExitFor(session.WaitForSuccess("初始化机型成功!"));
-  if (status == kExitOk && !session.options().quiet) {
+  if (status == kExitOk && !options.quiet) {
     session.out() << "机器编码: " << page.GetText(protest::kIdMachineCodeEdit) << '\n';
   }
   return status;

@@ -18,6 +18,10 @@ void CallEach(const std::map<int, ProgramState::PortListener>& listeners, Member
 
 }  // namespace
 
+std::string ProgramState::PortName() const {
+  return portPathGiven.empty() ? "COM" + std::to_string(CurrentPort) : portPathGiven;
+}
+
 int ProgramState::AddPortListener(PortListener listener) {
   const int id = nextPortListener_++;
   portListeners_.emplace(id, std::move(listener));

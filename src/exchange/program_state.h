@@ -40,6 +40,12 @@ struct ProgramState {
   // Port settings; not kept between runs.
   std::uint32_t CurrentPort = 1;
   std::uint32_t CurrentBaudRate = 0;
+  // The device path the port was given as instead of a COM number (the
+  // command line's --port PATH); empty when a COM number was chosen.
+  std::string portPathGiven;
+  // What the radio was reached by, as the technician named it: "COM1", or
+  // the device path given.
+  std::string PortName() const;
 
   bool MonitorPasswordFlag = false;
 

@@ -27,6 +27,34 @@ std::string TrimRight(std::string text) {
   return text;
 }
 
+records::CodeClaim ClaimOf(const NumberingRequest& request, const MachineType& type, std::optional<int> typed,
+                           std::uint64_t start, std::uint64_t end) {
+  records::CodeClaim claim;
+  claim.year = request.year;
+  claim.batch = request.batch;
+  claim.sequence = typed;
+  claim.typeIndex = request.typeIndex;
+  claim.typeCode = type.code;
+  claim.typeText = TrimRight(type.text);
+  claim.port = request.port;
+  claim.rangeStart = static_cast<int>(std::min<std::uint64_t>(start, records::kMaxSequence));
+  claim.rangeEnd = static_cast<int>(std::min<std::uint64_t>(end, records::kMaxSequence));
+  return claim;
+}
+
+// What the page says when the journal issued nothing.
+NumberingResult RefusedBy(const records::ClaimResult& claimed) {
+  if (claimed.status.error == records::StoreError::kTaken) {
+    NumberingResult r = Refused(NumberingError::kTaken, claimed.status.message);
+    if (claimed.nextFree) r.nextFree = records::SequenceText(*claimed.nextFree);
+    return r;
+  }
+  if (claimed.status.error == records::StoreError::kRangeFull) {
+    return Refused(NumberingError::kRangeFull, claimed.status.message);
+  }
+  return Refused(NumberingError::kStore, claimed.status.message + "\n未向电台发送任何数据。");
+}
+
 }  // namespace
 
 MachineNumbering::MachineNumbering(records::RecordStore& store, std::string serialNumberFilePath)
@@ -42,41 +70,28 @@ NumberingResult MachineNumbering::Claim(const NumberingRequest& request) {
   if (GbkLength(request.batch) != kBatchDigits || !records::AllDigits(request.batch)) {
     return Refused(NumberingError::kBatch, "生产批次输入不正确,请输入1位数字!");
   }
-  const std::uint64_t sequence = LeadingNumber(request.sequence);
   const std::uint64_t start = LeadingNumber(request.rangeStart);
   const std::uint64_t end = LeadingNumber(request.rangeEnd);
-  if (sequence < start || sequence > end || sequence > static_cast<std::uint64_t>(records::kMaxSequence)) {
-    return Refused(NumberingError::kOutOfRange, "产品序号不在设置范围内!");
+  std::optional<int> typed;
+  if (request.sequence) {
+    const std::uint64_t sequence = LeadingNumber(*request.sequence);
+    if (sequence < start || sequence > end || sequence > static_cast<std::uint64_t>(records::kMaxSequence)) {
+      return Refused(NumberingError::kOutOfRange, "产品序号不在设置范围内!");
+    }
+    typed = static_cast<int>(sequence);
   }
 
   const MachineType& type = MachineTypes()[static_cast<std::size_t>(request.typeIndex)];
-  records::CodeClaim claim;
-  claim.year = request.year;
-  claim.batch = request.batch;
-  claim.sequence = static_cast<int>(sequence);
-  claim.typeIndex = request.typeIndex;
-  claim.typeCode = type.code;
-  claim.typeText = TrimRight(type.text);
-  claim.port = request.port;
-  claim.rangeStart = static_cast<int>(std::min<std::uint64_t>(start, records::kMaxSequence));
-  claim.rangeEnd = static_cast<int>(std::min<std::uint64_t>(end, records::kMaxSequence));
-  const records::ClaimResult claimed = store_.Claim(claim);
-  if (claimed.status.error == records::StoreError::kTaken) {
-    NumberingResult r = Refused(NumberingError::kTaken, claimed.status.message);
-    if (claimed.nextFree) r.nextFree = records::SequenceText(*claimed.nextFree);
-    return r;
-  }
-  if (!claimed.status.ok()) {
-    return Refused(NumberingError::kStore, claimed.status.message + "\n未向电台发送任何数据。");
-  }
+  const records::ClaimResult claimed = store_.Claim(ClaimOf(request, type, typed, start, end));
+  if (!claimed.status.ok()) return RefusedBy(claimed);
 
   NumberingTicket ticket;
   ticket.journalId = claimed.id;
   ticket.machineCode = claimed.machineCode;
   ticket.codeValue = *records::MachineCodeValue(claimed.machineCode);
   ticket.typeCode = type.code;
-  ticket.sequence = records::SequenceText(claim.sequence);
-  ticket.nextSequence = records::SequenceText(claim.sequence + 1);
+  ticket.sequence = records::SequenceText(claimed.sequence);
+  ticket.nextSequence = records::SequenceText(claimed.sequence + 1);
 
   const ProfileResult written =
       SerialNumberFile(serialNumberFilePath_).RecordUse(request.typeIndex, ticket.sequence, request.batch);

@@ -1,12 +1,14 @@
 #pragma once
 // Issuing machine codes for "初始化机型": the checks of the machine-type group,
-// the claim in the records journal (which refuses a code issued before, on
-// this bench or any other), and the serial-number file written as older tools
-// expect it. A page calls Claim before it sends 0x9F and sends only on
+// the claim in the records journal (which chooses the next sequence under its
+// lock, and refuses a typed code issued before, on this bench or any other),
+// and the serial-number file written as older tools expect it (it no longer
+// decides the number). A page calls Claim before it sends 0x9F and sends only on
 // success; it calls Conclude when 0x90 arrives, when the answer times out, or
 // when it decides not to send after all.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "records/record_store.h"
@@ -15,12 +17,14 @@ namespace trainradio::protest {
 
 struct NumberingRequest {
   int typeIndex = -1;       // selected entry of the machine-type list
-  std::string year;         // the texts of the group's edits, as typed
+  std::string year;         // the texts of the group's edits
   std::string batch;
-  std::string sequence;
+  // A sequence the technician typed, used as typed; nullopt for the journal's
+  // next one in the range.
+  std::optional<std::string> sequence;
   std::string rangeStart;
   std::string rangeEnd;
-  std::string port;         // where the radio hangs ("COM1 /dev/ttyUSB0")
+  std::string port;         // what the radio was reached by ("COM1", or a device path)
 };
 
 enum class NumberingError {
@@ -28,9 +32,10 @@ enum class NumberingError {
   kNoType,      // "请选择机器类型!"
   kYear,        // "生产年份输入不正确,请输入2位年份!"
   kBatch,       // "生产批次输入不正确,请输入1位数字!"
-  kOutOfRange,  // "产品序号不在设置范围内!"
-  kTaken,       // the journal holds the code: names it and the next free sequence
-  kStore,       // the journal cannot be reached, is busy or failed
+  kOutOfRange,  // "产品序号不在设置范围内!" (a typed sequence)
+  kRangeFull,   // the journal holds the range's last sequence: names the range
+  kTaken,       // the journal holds the typed code: names it and the next free sequence
+  kStore,       // the journal cannot be reached, is busy, damaged or not set up for this login
   kFile,        // the serial-number file cannot be written
 };
 
@@ -57,9 +62,10 @@ class MachineNumbering {
   MachineNumbering(records::RecordStore& store, std::string serialNumberFilePath);
 
   // Checks the request in the order the page does, claims the code in the
-  // journal and writes "Type", "SeroalPre" and "SeroalPreBatch". The typed
-  // sequence is used as typed. Nothing may be sent unless this succeeds; a
-  // claim whose file write fails is concluded as refused.
+  // journal and writes "Type", "SeroalPre" and "SeroalPreBatch". A typed
+  // sequence is used as typed; without one the journal's next in the range
+  // is used. Nothing may be sent unless this succeeds; a claim whose file
+  // write fails is concluded as refused.
   NumberingResult Claim(const NumberingRequest& request);
 
   // Records what became of a ticket's code: kConfirmed on 0x90, kNoAnswer on

@@ -30,12 +30,14 @@ std::vector<SetRef> AllSets() {
   return sets;
 }
 
+ChainStep ProtestMachineStep(const std::shared_ptr<ProtestImage>& image) {
+  return ReadStep(code::kReadMachine, EmptyPayload, code::kMachineRead, "读取机型和版本信息成功!", image);
+}
+
 std::deque<ChainStep> ProtestReadSteps(const std::shared_ptr<ProtestImage>& image, bool machine,
                                        const std::vector<SetRef>& sets) {
   std::deque<ChainStep> steps;
-  if (machine) {
-    steps.push_back(ReadStep(code::kReadMachine, EmptyPayload, code::kMachineRead, "读取机型和版本信息成功!", image));
-  }
+  if (machine) steps.push_back(ProtestMachineStep(image));
   steps.push_back(ReadStep(code::kReadBand, EmptyPayload, code::kBandRead, "读取频段成功!", image));
   for (const SetRef& set : sets) {
     // A set written without a point is read where it went, without a switch.

@@ -29,6 +29,9 @@ struct SetRef {
 };
 std::vector<SetRef> AllSets();
 
+// The step that reads the machine answer (which radio is on the line) into `image`.
+ChainStep ProtestMachineStep(const std::shared_ptr<ProtestImage>& image);
+
 // Steps that read into `image`: the machine answer when asked, the band, then
 // each set after a switch to its point (the radio gives the set of the point
 // it is at); a set without a point is read where the radio is.

@@ -187,12 +187,16 @@ Readings DecodeReadings(ByteView frame) {
   return r;
 }
 
+std::string MachineCodeText(std::uint32_t code) {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%07u", static_cast<unsigned>(code));
+  return std::string(digits).substr(0, kMachineCodeDigits);
+}
+
 MachineInfo DecodeMachine(ByteView frame) {
   MachineInfo info;
   info.typeCode = GetU8(frame, offset::kMachineType);
-  char digits[16];
-  std::snprintf(digits, sizeof digits, "%07u", static_cast<unsigned>(GetU24Be(frame, offset::kMachineCode)));
-  info.machineCode = std::string(digits).substr(0, kMachineCodeDigits);
+  info.machineCode = MachineCodeText(GetU24Be(frame, offset::kMachineCode));
   info.version = VersionText(frame);
   return info;
 }

@@ -194,5 +194,7 @@ BandCodes DecodeBand(ByteView frame);
 BasicBlock DecodeBasic(ByteView frame);
 Readings DecodeReadings(ByteView frame);
 MachineInfo DecodeMachine(ByteView frame);
+// The text a machine code shows as: "%07d" cut to seven characters.
+std::string MachineCodeText(std::uint32_t code);
 
 }  // namespace trainradio::protest

@@ -101,6 +101,14 @@ bool ProtestImageExchange::StartRead() {
   return Start(std::move(chain));
 }
 
+bool ProtestImageExchange::StartReadMachine() {
+  if (Busy()) return false;
+  image_ = std::make_shared<ProtestImage>();
+  Chain chain;
+  chain.steps.push_back(ProtestMachineStep(image_));
+  return Start(std::move(chain));
+}
+
 bool ProtestImageExchange::StartWrite(const ProtestImage& image) {
   if (Busy()) return false;
   Chain chain;

@@ -44,6 +44,8 @@ class ProtestImageExchange : public ChainWindow {
   explicit ProtestImageExchange(ProgramState& state);
 
   bool StartRead();
+  // Reads the machine answer alone: which radio is on the line.
+  bool StartReadMachine();
   bool StartWrite(const ProtestImage& image);
   const ProtestImage& image() const { return *image_; }
 

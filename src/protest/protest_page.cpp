@@ -39,7 +39,7 @@ ProTestPage::ProTestPage(ProgramState& state)
   OnCommand(kIdReadBasicButton, [this] { ReadBasicButton(); });
   OnCommand(kIdWriteBasicButton, [this] { WriteBasic(); });
   OnCommand(kIdReadReadingsButton, [this] { ReadReadings(); });
-  OnCommand(kIdInitMachineButton, [this] { InitialiseMachine(); });
+  OnCommand(kIdInitMachineButton, [this] { Initialise(GetText(kIdSequenceEdit) != filledSequence_); });
   OnCommand(kIdSetRangeButton, [this] { SetSequenceRange(); });
   OnNotify(kIdMachineTypeList, ui::Notify::kSelChange, [this](ui::NotifyArgs&) { MachineTypeChanged(); });
   for (const int radio : {kIdDigital1Radio, kIdDigital2Radio, kIdAnalogueRadio}) {

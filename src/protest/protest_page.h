@@ -33,6 +33,15 @@ struct BandKept {
 // Labels of the band edits in the check notices, in wire order.
 extern const std::array<const char*, kBandCount> kBandLabels;
 
+// What "初始化机型" takes from the machine-type group, given by a caller
+// (the command line) instead of typed: nothing is cut as an edit cuts typing.
+struct MachineAssignment {
+  int typeIndex = -1;                   // entry of the machine-type list
+  std::string year;                     // checked as the button checks them
+  std::string batch;
+  std::optional<std::string> sequence;  // typed; nullopt: the journal's next in the range
+};
+
 class ProTestPage : public RadioPage {
  public:
   explicit ProTestPage(ProgramState& state);
@@ -48,6 +57,12 @@ class ProTestPage : public RadioPage {
   // Shows the band and the sets of a production-test backup; a notice names
   // a file that is not one, and the page keeps its values.
   bool OpenBackup(const std::string& path);
+  // Shows `values` in the machine-type group and initialises as the button
+  // does; refusals are the button's message boxes.
+  void InitialiseMachine(const MachineAssignment& values);
+  // The radio on the line holds `machineCode` (its 0x9A, read by a backup or
+  // by another read beside the page): results are recorded under it.
+  void RadioIdentified(std::uint32_t machineCode);
 
  protected:
   void OnInitDialog() override;
@@ -126,7 +141,14 @@ class ProTestPage : public RadioPage {
 
   // --- machine type, numbering and records (protest_page_numbering.cpp) ---
   void LoadNumbering();
-  void InitialiseMachine();
+  // The page fills the sequence edit itself; what it holds counts as typed
+  // only once it differs from that.
+  void FillSequence(std::string text);
+  // `sequenceTyped`: the technician chose the sequence shown; else the
+  // journal chooses the next one.
+  void Initialise(bool sequenceTyped);
+  std::optional<NumberingRequest> InitRequest(bool sequenceTyped);
+  void SendInit(const NumberingTicket& ticket);
   void SetSequenceRange();
   void Conclude(records::Outcome outcome);
   // Records a result under the radio's machine code; what cannot be recorded
@@ -153,6 +175,7 @@ class ProTestPage : public RadioPage {
   BandCodes runBand_{};          // the band a read all switches through, as read
   std::optional<SwitchRequest> lastSwitch_;  // where the page last put the radio
   std::string machineCode_;      // of the radio on the line, from 0x9A or 0x90
+  std::string filledSequence_;   // what the page last put into the sequence edit itself
   std::optional<NumberingTicket> ticket_;
   bool sendingInit_ = false;
 };

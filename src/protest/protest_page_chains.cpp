@@ -128,7 +128,7 @@ ChainStep ProTestPage::ReadMachineStep() {
         TakeControls();
         data_.year.clear();
         data_.batch.clear();
-        data_.sequence.clear();
+        FillSequence("");
         data_.machineCode.clear();
         ShowData();
       });

@@ -23,45 +23,71 @@ void ProTestPage::LoadNumbering() {
   if (!result.ok()) MessageBox(result.message, kNoticeCaption, kFailureFlags);
   SetCurSel(kIdMachineTypeList, numbering.typeIndex);
   data_.batch = numbering.batch;
-  data_.sequence = numbering.nextSequence;
+  FillSequence(numbering.nextSequence);
   data_.rangeStart = numbering.rangeStart;
   data_.rangeEnd = numbering.rangeEnd;
 }
 
-void ProTestPage::InitialiseMachine() {
+void ProTestPage::FillSequence(std::string text) {
+  filledSequence_ = text;
+  data_.sequence = std::move(text);
+}
+
+void ProTestPage::InitialiseMachine(const MachineAssignment& values) {
+  TakeControls();
+  SetCurSel(kIdMachineTypeList, values.typeIndex);
+  data_.year = values.year;
+  data_.batch = values.batch;
+  if (values.sequence) data_.sequence = *values.sequence;
+  ShowData();
+  Initialise(values.sequence.has_value());
+}
+
+std::optional<NumberingRequest> ProTestPage::InitRequest(bool sequenceTyped) {
+  TakeControls();
+  // Older tools took an empty number for 0.
+  ui::FieldProblems problems;
+  for (const auto& [id, label] : kNumberEdits) {
+    if (GetText(id).empty() && (id != kIdSequenceEdit || sequenceTyped)) {
+      problems.Add(id, label, "未填写，应为 0~9999");
+    }
+  }
+  if (!problems.Report(*this)) return std::nullopt;
+  NumberingRequest request{CurSel(kIdMachineTypeList), data_.year, data_.batch, std::nullopt,
+                           data_.rangeStart,           data_.rangeEnd, state_.PortName()};
+  if (sequenceTyped) request.sequence = data_.sequence;
+  return request;
+}
+
+void ProTestPage::Initialise(bool sequenceTyped) {
   // No number is claimed for a request that cannot go out.
   if (!exchange_.PortReady()) return;
   if (state_.recordStore == nullptr) {
     MessageBox("本程序未设置生产记录，不能分配机器码。\n未向电台发送任何数据。", kNoticeCaption, kFailureFlags);
     return;
   }
-  TakeControls();
-  // Older tools took an empty number for 0.
-  ui::FieldProblems problems;
-  for (const auto& [id, label] : kNumberEdits) {
-    if (GetText(id).empty()) problems.Add(id, label, "未填写，应为 0~9999");
-  }
-  if (!problems.Report(*this)) return;
-  const std::string port = "COM" + std::to_string(state_.CurrentPort) + " " + state_.link.DevicePath(state_.CurrentPort);
-  const NumberingRequest request{CurSel(kIdMachineTypeList), data_.year,     data_.batch, data_.sequence,
-                                 data_.rangeStart,           data_.rangeEnd, port};
+  const std::optional<NumberingRequest> request = InitRequest(sequenceTyped);
+  if (!request) return;
   MachineNumbering numbering(*state_.recordStore, state_.serialNumberFilePath);
-  const NumberingResult claimed = numbering.Claim(request);
+  const NumberingResult claimed = numbering.Claim(*request);
   if (!claimed.ok()) {
+    // The next free number is the page's own suggestion, not a typed one.
     if (claimed.error == NumberingError::kTaken && !claimed.nextFree.empty()) {
-      data_.sequence = claimed.nextFree;
+      FillSequence(claimed.nextFree);
       ShowData();
     }
     const bool check = claimed.error != NumberingError::kStore && claimed.error != NumberingError::kFile;
     MessageBox(claimed.message, kNoticeCaption, check ? kNoticeFlags : kFailureFlags);
     return;
   }
-  const NumberingTicket ticket = claimed.ticket;
-  ticket_ = ticket;
-  data_.machineCode = ticket.machineCode;
-  data_.sequence = ticket.nextSequence;
+  ticket_ = claimed.ticket;
+  data_.machineCode = claimed.ticket.machineCode;
+  FillSequence(claimed.ticket.nextSequence);
   ShowData();
+  SendInit(claimed.ticket);
+}
 
+void ProTestPage::SendInit(const NumberingTicket& ticket) {
   Chain chain;
   chain.steps.push_back(Step(code::kInitMachine, InitMachinePayload(ticket.typeCode, ticket.codeValue),
                              code::kMachineInitialised, "初始化机型成功!", [this, ticket](const CheckedFrame&) {
@@ -74,6 +100,10 @@ void ProTestPage::InitialiseMachine() {
   const bool started = Start(std::move(chain));
   sendingInit_ = false;
   if (!started) Conclude(records::Outcome::kRefused);
+}
+
+void ProTestPage::RadioIdentified(std::uint32_t machineCode) {
+  machineCode_ = MachineCodeText(machineCode);
 }
 
 void ProTestPage::SetSequenceRange() {

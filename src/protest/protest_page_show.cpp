@@ -137,7 +137,7 @@ void ProTestPage::ShowMachine(const MachineInfo& info) {
   data_.machineCode = info.machineCode;
   data_.year = info.machineCode.substr(0, 2);
   data_.batch = info.machineCode.substr(2, 1);
-  data_.sequence = info.machineCode.substr(3, 4);
+  FillSequence(info.machineCode.substr(3, 4));
   machineCode_ = info.machineCode;
   ShowData();
   state_.SetStatusText(kStatusVersion, info.version);

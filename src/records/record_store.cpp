@@ -17,53 +17,9 @@ namespace trainradio::records {
 
 namespace {
 
-// Serialises schema changes of benches that start at the same time.
-constexpr const char* kPostgresSchemaLock = "SELECT pg_advisory_xact_lock(7271050)";
-
-std::string IdColumn(SqlDialect dialect) {
-  return dialect == SqlDialect::kSqlite ? "id INTEGER PRIMARY KEY" : "id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY";
-}
-
-// The statements that take a database from version n-1 to n, at index n-1.
-std::vector<std::vector<std::string>> Migrations(SqlDialect dialect) {
-  const std::string id = IdColumn(dialect);
-  return {
-      {
-          "CREATE TABLE machine_codes (" + id + ","
-          " machine_code TEXT NOT NULL CHECK (length(machine_code) = 7),"
-          " code_value INTEGER NOT NULL,"
-          " production_year TEXT NOT NULL,"
-          " batch TEXT NOT NULL,"
-          " sequence INTEGER NOT NULL CHECK (sequence BETWEEN 0 AND 9999),"
-          " type_index INTEGER NOT NULL,"
-          " type_code INTEGER NOT NULL,"
-          " type_text TEXT NOT NULL,"
-          " claimed_at TEXT NOT NULL,"
-          " bench TEXT NOT NULL,"
-          " operator_name TEXT NOT NULL,"
-          " port TEXT NOT NULL,"
-          " outcome TEXT NOT NULL DEFAULT 'pending'"
-          "   CHECK (outcome IN ('pending', 'confirmed', 'no_answer', 'refused')),"
-          " concluded_at TEXT,"
-          " CONSTRAINT machine_code_unique UNIQUE (machine_code))",
-          "CREATE INDEX machine_codes_batch ON machine_codes (production_year, batch, sequence)",
-          "CREATE INDEX machine_codes_claimed ON machine_codes (claimed_at)",
-          "CREATE TABLE test_records (" + id + ","
-          " recorded_at TEXT NOT NULL,"
-          " bench TEXT NOT NULL,"
-          " operator_name TEXT NOT NULL,"
-          " machine_code TEXT NOT NULL CHECK (length(machine_code) = 7),"
-          " action TEXT NOT NULL)",
-          "CREATE INDEX test_records_code ON test_records (machine_code, recorded_at)",
-          "CREATE TABLE test_values ("
-          " record_id BIGINT NOT NULL REFERENCES test_records (id) ON DELETE CASCADE,"
-          " ordinal INTEGER NOT NULL,"
-          " name TEXT NOT NULL,"
-          " value TEXT NOT NULL,"
-          " PRIMARY KEY (record_id, ordinal))",
-      },
-  };
-}
+// Claims of several programs take turns: each reads the journal's highest
+// sequence and enters the next one before the next program may look.
+constexpr const char* kPostgresClaimLock = "SELECT pg_advisory_xact_lock(7271051)";
 
 constexpr const char* kJournalColumns =
     "SELECT id, machine_code, type_index, type_code, type_text, production_year, batch, sequence,"
@@ -137,100 +93,101 @@ StoreStatus RecordStore::Rollback(StoreStatus failure) {
 StoreStatus RecordStore::Open() {
   if (ready_) return {};
   StoreStatus status = session_->Open();
-  if (status.ok()) status = Migrate();
+  if (status.ok()) status = PrepareSchema();
   ready_ = status.ok();
   return status;
 }
 
-StoreStatus RecordStore::Migrate() {
+StoreStatus RecordStore::CheckIntact() {
+  if (!intactChecked_) {
+    StoreStatus status = session_->CheckIntegrity();
+    if (status.error != StoreError::kDamaged && !status.ok()) return status;  // a busy file is looked at next time
+    damaged_ = std::move(status);
+    intactChecked_ = true;
+  }
+  return damaged_;
+}
+
+StoreStatus RecordStore::BeginClaim() {
   StoreStatus status = session_->BeginWrite();
-  if (!status.ok()) return status;
-  if (session_->dialect() == SqlDialect::kPostgres) {
-    if (status = session_->Exec(kPostgresSchemaLock); !status.ok()) return Rollback(status);
+  if (status.ok() && session_->dialect() == SqlDialect::kPostgres) {
+    if (status = session_->Exec(kPostgresClaimLock); !status.ok()) return Rollback(status);
   }
-  status = session_->Exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
-  if (!status.ok()) return Rollback(status);
+  Forget(status);
+  return status;
+}
+
+StoreStatus RecordStore::NextInRange(const CodeClaim& claim, std::optional<int>& next, std::optional<int>& highest) {
+  next.reset();
+  highest.reset();
+  const int start = std::max(claim.rangeStart, 0);
+  const int end = std::min(claim.rangeEnd, kMaxSequence);
+  if (start > end) return {};
   SqlRows rows;
-  if (status = session_->Exec("SELECT max(version) FROM schema_version", {}, &rows); !status.ok()) {
-    return Rollback(status);
-  }
-  const int version = rows.empty() ? 0 : static_cast<int>(Number(rows[0], 0));
-  if (version > kSchemaVersion) {
-    return Rollback({StoreError::kNewerSchema, "记录数据库 " + session_->Describe() + " 的结构版本 " +
-                                                   std::to_string(version) + " 比本程序（" +
-                                                   std::to_string(kSchemaVersion) + "）新，请升级程序"});
-  }
-  const auto migrations = Migrations(session_->dialect());
-  for (int next = version + 1; next <= kSchemaVersion; ++next) {
-    for (const std::string& sql : migrations[static_cast<std::size_t>(next - 1)]) {
-      if (status = session_->Exec(sql); !status.ok()) return Rollback(status);
-    }
-  }
-  if (version != kSchemaVersion) {
-    if (status = session_->Exec("DELETE FROM schema_version"); !status.ok()) return Rollback(status);
-    status = session_->Exec("INSERT INTO schema_version (version) VALUES ($1)",
-                            {static_cast<std::int64_t>(kSchemaVersion)});
-    if (!status.ok()) return Rollback(status);
-  }
-  status = session_->Exec("COMMIT");
-  if (!status.ok()) return Rollback(status);
+  const StoreStatus status = session_->Exec(
+      "SELECT max(sequence) FROM machine_codes WHERE production_year = $1 AND batch = $2"
+      " AND sequence >= $3 AND sequence <= $4",
+      {claim.year, claim.batch, static_cast<std::int64_t>(start), static_cast<std::int64_t>(end)}, &rows);
+  if (!status.ok()) return status;
+  if (!rows.empty() && !rows[0].empty() && rows[0][0]) highest = static_cast<int>(Number(rows[0], 0));
+  const int candidate = highest ? *highest + 1 : start;
+  if (candidate <= end) next = candidate;
   return status;
 }
 
 ClaimResult RecordStore::Claim(const CodeClaim& claim) {
   ClaimResult result;
-  const auto code = ComposeMachineCode(claim.year, claim.batch, claim.sequence);
-  if (!code) {
+  if (!ComposeMachineCode(claim.year, claim.batch, claim.sequence.value_or(0))) {
     result.status = {StoreError::kBadInput, "机器码必须由 2 位年份、1 位批次和 0 到 9999 的序号组成"};
     return result;
   }
-  result.machineCode = *code;
   if (result.status = Open(); !result.status.ok()) return result;
+  if (result.status = CheckIntact(); !result.status.ok()) return result;
+  if (result.status = BeginClaim(); !result.status.ok()) return result;
+  std::optional<int> next;
+  std::optional<int> highest;
+  if (!claim.sequence) {
+    if (result.status = NextInRange(claim, next, highest); !result.status.ok()) {
+      result.status = Rollback(result.status);
+      return result;
+    }
+    if (!next) {
+      result.status = Rollback({StoreError::kRangeFull, RangeFullMessage(claim, highest)});
+      return result;
+    }
+  }
+  result.sequence = claim.sequence ? *claim.sequence : *next;
+  const std::string code = *ComposeMachineCode(claim.year, claim.batch, result.sequence);
+  result.machineCode = code;
   SqlRows rows;
   result.status = session_->Exec(
       "INSERT INTO machine_codes (machine_code, code_value, production_year, batch, sequence, type_index,"
       " type_code, type_text, claimed_at, bench, operator_name, port)"
       " VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12)"
       " ON CONFLICT (machine_code) DO NOTHING RETURNING id",
-      {*code, static_cast<std::int64_t>(*MachineCodeValue(*code)), claim.year, claim.batch,
-       static_cast<std::int64_t>(claim.sequence), static_cast<std::int64_t>(claim.typeIndex),
+      {code, static_cast<std::int64_t>(*MachineCodeValue(code)), claim.year, claim.batch,
+       static_cast<std::int64_t>(result.sequence), static_cast<std::int64_t>(claim.typeIndex),
        static_cast<std::int64_t>(claim.typeCode), claim.typeText, NowUtcText(), bench_, operator_, claim.port},
       &rows);
   if (!result.status.ok()) {
-    Forget(result.status);
+    result.status = Rollback(result.status);
     return result;
   }
   if (!rows.empty()) {
+    if (result.status = session_->Exec("COMMIT"); !result.status.ok()) {
+      result.status = Rollback(result.status);
+      return result;
+    }
     result.id = Number(rows[0], 0);
     return result;
   }
-  // Taken: say by whom and when, and which number would be free.
-  result.status = session_->Exec(std::string(kJournalColumns) + " WHERE machine_code = $1", {*code}, &rows);
-  if (result.status.ok() && !rows.empty()) result.taken = EntryFrom(rows[0]);
-  result.nextFree = NextFree(claim);
-  result.status = {StoreError::kTaken, TakenMessage(result, claim)};
+  // Taken: say by whom and when, and which number the journal gives next.
+  if (session_->Exec(std::string(kJournalColumns) + " WHERE machine_code = $1", {code}, &rows).ok() && !rows.empty()) {
+    result.taken = EntryFrom(rows[0]);
+  }
+  if (NextInRange(claim, next, highest).ok()) result.nextFree = next;
+  result.status = Rollback({StoreError::kTaken, TakenMessage(result, claim)});
   return result;
-}
-
-std::optional<int> RecordStore::NextFree(const CodeClaim& claim) {
-  const int start = std::max(claim.rangeStart, 0);
-  const int end = std::min(claim.rangeEnd, kMaxSequence);
-  if (start > end) return std::nullopt;
-  SqlRows rows;
-  const StoreStatus status = session_->Exec(
-      "SELECT sequence FROM machine_codes WHERE production_year = $1 AND batch = $2"
-      " AND sequence >= $3 AND sequence <= $4 ORDER BY sequence",
-      {claim.year, claim.batch, static_cast<std::int64_t>(start), static_cast<std::int64_t>(end)}, &rows);
-  if (!status.ok()) return std::nullopt;
-  std::vector<bool> used(static_cast<std::size_t>(end - start + 1), false);
-  for (const SqlRow& row : rows) used[static_cast<std::size_t>(Number(row, 0) - start)] = true;
-  for (int s = std::max(claim.sequence + 1, start); s <= end; ++s) {
-    if (!used[static_cast<std::size_t>(s - start)]) return s;
-  }
-  for (int s = start; s <= end; ++s) {
-    if (!used[static_cast<std::size_t>(s - start)]) return s;
-  }
-  return std::nullopt;
 }
 
 StoreStatus RecordStore::Conclude(std::int64_t id, Outcome outcome) {
@@ -376,6 +333,12 @@ std::string TakenMessage(const ClaimResult& result, const CodeClaim& claim) {
     text += "，序号范围 " + SequenceText(claim.rangeStart) + "-" + SequenceText(claim.rangeEnd) + " 内已无可用序号";
   }
   return text;
+}
+
+std::string RangeFullMessage(const CodeClaim& claim, std::optional<int> highest) {
+  std::string text = "序号范围 " + SequenceText(claim.rangeStart) + "-" + SequenceText(claim.rangeEnd) + " 内已无可用序号";
+  if (highest) text += "（" + claim.year + " 年第 " + claim.batch + " 批已分配到 " + SequenceText(*highest) + "）";
+  return text + "，请设置新的序号范围或批次";
 }
 
 std::string HostName() {

@@ -6,7 +6,10 @@
 //
 // The same store runs on an embedded SQLite file (one bench) or on a
 // PostgreSQL server (several benches). The schema is created and migrated by
-// the program; a database made by a newer program is left alone.
+// the program, but only under a login that may change it (the database's
+// owner; the user of an SQLite file): a bench's login only reads the schema
+// version and, when the tables are missing or older, says what the owner
+// must do. A database made by a newer program is left alone.
 
 #include <cstdint>
 #include <memory>
@@ -36,15 +39,22 @@ class RecordStore {
   const std::string& bench() const { return bench_; }
   const std::string& operatorName() const { return operator_; }
 
-  // Opens the database and brings its schema up to date. Every action below
-  // does this first, so a store that could not be opened is tried again.
+  // Opens the database and, where this login may, brings its schema up to
+  // date (kSchemaNotReady where it may not). Every action below does this
+  // first, so a store that could not be opened is tried again.
   StoreStatus Open();
 
-  // Enters the code of year, batch and sequence into the journal as pending,
-  // with this bench, operator and the time. kTaken when the journal holds the
-  // code already: `taken` is that row and `nextFree` the lowest free sequence
-  // of that year and batch above the asked one within the claim's range (else
-  // the lowest free one in the range; none when the range is full).
+  // Enters a code of the claim's year and batch into the journal as pending,
+  // with this bench, operator and the time, in one transaction under the
+  // journal's lock, so that claims of several programs take turns.
+  // The sequence is the typed one, or else the journal's next: one above the
+  // highest it holds for that year and batch within the claim's range (gaps
+  // stay gaps), the range's start when it holds none there; kRangeFull when
+  // that would pass the range's end.
+  // kTaken when the journal holds a typed code already: `taken` is that row
+  // and `nextFree` the journal's next sequence (none when the range is full).
+  // The first claim of a store looks for damage first; a damaged database
+  // refuses this and every later claim with kDamaged.
   ClaimResult Claim(const CodeClaim& claim);
 
   // Records what became of a pending code. A code that is not pending (or
@@ -62,9 +72,14 @@ class RecordStore {
   StoreStatus LastOnPort(const std::vector<std::string>& names, std::optional<JournalEntry>& out);
 
  private:
+  StoreStatus PrepareSchema();
   StoreStatus Migrate();
   StoreStatus Rollback(StoreStatus failure);
-  std::optional<int> NextFree(const CodeClaim& claim);
+  StoreStatus CheckIntact();
+  StoreStatus BeginClaim();
+  // The journal's next sequence for the claim (see Claim); `highest` is the
+  // highest it holds in the range, if any.
+  StoreStatus NextInRange(const CodeClaim& claim, std::optional<int>& next, std::optional<int>& highest);
   void Forget(const StoreStatus& status);
   // The rows of `select` that `filter` lets through, ordered by `timeColumn`;
   // refuses a code prefix that is not digits before asking the database.
@@ -75,6 +90,8 @@ class RecordStore {
   std::string bench_;
   std::string operator_;
   bool ready_ = false;
+  bool intactChecked_ = false;
+  StoreStatus damaged_;  // what the check found, kept for every later claim
 };
 
 // The store the configuration names. Nothing is opened yet: a store that
@@ -83,6 +100,10 @@ std::unique_ptr<RecordStore> MakeRecordStore(const StoreConfig& config);
 
 // The message for a taken code: "机器码 0810007 已于 … 分配（工位 …，操作员 …），下一个可用序号 0012".
 std::string TakenMessage(const ClaimResult& result, const CodeClaim& claim);
+
+// The message for a range without a next sequence; `highest` is the highest
+// sequence the journal holds in it.
+std::string RangeFullMessage(const CodeClaim& claim, std::optional<int> highest);
 
 // This machine's host name, and the login name of the user running the program.
 std::string HostName();

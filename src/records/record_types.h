@@ -19,6 +19,9 @@ enum class StoreError {
   kBusy,            // another program held the store for longer than the wait
   kConnectionLost,  // the server went away during the action; it may or may not have been done
   kNewerSchema,     // the database was made by a newer program
+  kSchemaNotReady,  // its tables are missing or older, and this login may not change them
+  kRangeFull,       // the sequence range holds no sequence above the highest issued
+  kDamaged,         // the database file is damaged: no code is issued from it
   kFailed,          // any other database error
 };
 
@@ -46,13 +49,15 @@ const char* OutcomeText(Outcome outcome);
 struct CodeClaim {
   std::string year;     // production year, 2 digits
   std::string batch;    // 1 digit
-  int sequence = 0;     // 0..9999, used exactly as typed
+  // A sequence the technician typed (0..9999): used exactly as typed, and
+  // refused when the journal holds its code. nullopt: the journal's next one
+  // for the year and batch within the range (see RecordStore::Claim).
+  std::optional<int> sequence;
   int typeIndex = -1;   // entry of the machine-type list
   int typeCode = 0;     // the code sent for it
   std::string typeText;
-  std::string port;     // the serial port the radio hangs on ("COM1 /dev/ttyUSB0")
-  // The page's sequence range: where the next free number is looked for when
-  // the code is taken.
+  std::string port;     // what the radio was reached by: "COM1", or the device path given
+  // This bench's sequence range ("序号范围"), both ends included.
   int rangeStart = 0;
   int rangeEnd = 9999;
 };
@@ -77,9 +82,10 @@ struct JournalEntry {
 struct ClaimResult {
   StoreStatus status;
   std::int64_t id = 0;               // the journal row, on success
-  std::string machineCode;
+  std::string machineCode;           // the code claimed (kTaken: the one asked for)
+  int sequence = 0;                  // its sequence
   std::optional<JournalEntry> taken; // kTaken: the row that holds the code
-  std::optional<int> nextFree;       // kTaken: the next free sequence in the range, if any
+  std::optional<int> nextFree;       // kTaken: the journal's next sequence in the range, if any
 };
 
 // What a production-test action found out about one radio.

@@ -44,6 +44,10 @@ class SqlSession {
                            SqlRows* rows = nullptr) = 0;
   // Starts a transaction that will write: it waits for other writers first.
   virtual StoreStatus BeginWrite() = 0;
+  // Looks for damage in the database's storage: kDamaged, naming the store
+  // and how to recover it, when there is any. A server that guards its own
+  // storage has nothing to look at: ok.
+  virtual StoreStatus CheckIntegrity() { return {}; }
 
  protected:
   SqlSession(SqlDialect dialect, std::string description)

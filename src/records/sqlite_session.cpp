@@ -23,6 +23,26 @@ std::string NumberedParameters(std::string_view sql) {
   return out;
 }
 
+// `path` for a shell command line, as one word.
+std::string ShellWord(const std::string& path) {
+  std::string word = "'";
+  for (const char c : path) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return word + "'";
+}
+
+// A damaged journal may have lost the entries that keep a code from being
+// issued twice: nothing more is issued from it until it has been recovered.
+StoreStatus Damaged(const std::string& path, const std::string& finding) {
+  const std::string file = ShellWord(path);
+  const std::string recovered = ShellWord(path + ".recovered");
+  return {StoreError::kDamaged,
+          "记录数据库 " + path + " 已损坏（" + finding + "），修复前不再分配机器码。\n"
+          "修复：关闭所有使用它的程序，执行 sqlite3 " + file + " .recover | sqlite3 " + recovered +
+              "，核对后把原文件连同它的 -wal、-shm 文件移走，再用 " + recovered + " 替换它。\n"
+          "也可换回用 sqlite3 " + file + " \".backup records-$(date +%F).sqlite3\" 做的备份，"
+          "但备份之后分配的机器码须先从损坏的文件里找回。"};
+}
+
 class Statement {
  public:
   Statement() = default;
@@ -58,10 +78,11 @@ StoreStatus SqliteSession::Failure(int code, const std::string& what) const {
   }
   if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY) status.error = StoreError::kTaken;
   if (primary == SQLITE_CANTOPEN || primary == SQLITE_NOTADB || primary == SQLITE_PERM ||
-      primary == SQLITE_READONLY || primary == SQLITE_CORRUPT) {
+      primary == SQLITE_READONLY) {
     status.error = StoreError::kUnavailable;
   }
   const char* detail = db_ != nullptr ? ::sqlite3_errmsg(db_) : ::sqlite3_errstr(code);
+  if (primary == SQLITE_CORRUPT) return Damaged(path_, detail != nullptr ? detail : "");
   status.message = "记录数据库 " + path_ + " " + what + "：" + (detail != nullptr ? detail : "");
   return status;
 }
@@ -137,5 +158,15 @@ StoreStatus SqliteSession::Exec(std::string_view sql, const std::vector<SqlValue
 }
 
 StoreStatus SqliteSession::BeginWrite() { return Exec("BEGIN IMMEDIATE"); }
+
+StoreStatus SqliteSession::CheckIntegrity() {
+  SqlRows rows;
+  const StoreStatus status = Exec("PRAGMA quick_check", {}, &rows);
+  if (!status.ok()) return status;
+  if (rows.size() == 1 && !rows[0].empty() && rows[0][0] == "ok") return {};
+  std::string finding = "PRAGMA quick_check";
+  if (!rows.empty() && !rows[0].empty() && rows[0][0]) finding += "：" + *rows[0][0];
+  return Damaged(path_, finding);
+}
 
 }  // namespace trainradio::records

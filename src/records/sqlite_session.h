@@ -1,6 +1,8 @@
 #pragma once
 // The embedded records database: one SQLite file in WAL mode, every commit
-// synced, a busy wait of kLockWait for other programs' writes.
+// synced, a busy wait of kLockWait for other programs' writes. A damaged file
+// (SQLITE_CORRUPT, or what quick_check finds) is kDamaged, with the steps
+// that recover it.
 
 #include <memory>
 #include <string>
@@ -20,6 +22,8 @@ class SqliteSession : public SqlSession {
   StoreStatus Exec(std::string_view sql, const std::vector<SqlValue>& params = {},
                    SqlRows* rows = nullptr) override;
   StoreStatus BeginWrite() override;
+  // PRAGMA quick_check: every page and index entry is read once.
+  StoreStatus CheckIntegrity() override;
 
  private:
   StoreStatus Failure(int code, const std::string& what) const;

@@ -492,6 +492,8 @@ TEST(CliUsageTest, FailuresNameTheirCause) {
       {{"terminal", "diff", "Train.ini", "--in", "T2.ini"}, 2, "terminal diff: unexpected word \"Train.ini\""},
       {{"terminal", "restore", "a.ini", "b.ini"}, 2, "terminal restore: unexpected word \"b.ini\""},
       {{"monitor", "--log"}, 2, "--log needs a value"},
+      {{"protest", "read-all", "--out", "p.ini", "--sequence", "7"}, 2, "--sequence belongs to protest init only"},
+      {{"protest", "init", "26", "1", "4", "--sequence"}, 2, "--sequence needs a value"},
   };
   for (const auto& c : cases) {
     std::ostringstream out, err;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "protest/protest_parameter_file.h"
 #include "records/record_store.h"
 #include "sim/pty_endpoint.h"
+#include "support/damaged_journal.h"
 #include "support/system_settings_file.h"
 
 namespace trainradio::cli {
@@ -71,6 +73,35 @@ class ProtestCommandTest : public ::testing::Test {
     return path;
   }
 
+  std::unique_ptr<records::RecordStore> Records() {
+    records::StoreConfig config;
+    config.sqlitePath = Path("records.sqlite3");
+    return records::MakeRecordStore(config);
+  }
+  std::vector<records::JournalEntry> Journal() {
+    std::vector<records::JournalEntry> journal;
+    const records::StoreStatus status = Records()->Journal({}, journal);
+    EXPECT_TRUE(status.ok()) << status.message;
+    return journal;
+  }
+  std::vector<records::TestEntry> Tests() {
+    std::vector<records::TestEntry> tests;
+    const records::StoreStatus status = Records()->Tests({}, tests);
+    EXPECT_TRUE(status.ok()) << status.message;
+    return tests;
+  }
+  std::string NewestBackup() const {
+    std::string newest;
+    fs::file_time_type when{};
+    for (const auto& entry : fs::directory_iterator(dir_ / "backups")) {
+      if (newest.empty() || entry.last_write_time() >= when) {
+        newest = entry.path().string();
+        when = entry.last_write_time();
+      }
+    }
+    return newest;
+  }
+
   fs::path dir_;
   sim::PtyRadio radio;
   std::atomic<int> requests{0};
@@ -117,7 +148,8 @@ TEST_F(ProtestCommandTest, ProgressNamesWhatEachStepReadOrWrote) {
   std::vector<std::string> lines;
   std::istringstream out(read.out);
   for (std::string line; std::getline(out, line);) lines.push_back(line);
-  std::vector<std::string> expected;
+  // The machine answer first: the results go into the records under its code.
+  std::vector<std::string> expected{"读取机型和版本信息成功"};
   for (int power = 0; power < 2; ++power) {
     expected.push_back("读取频段成功");
     for (int point = 0; point < 3; ++point) {
@@ -125,7 +157,6 @@ TEST_F(ProtestCommandTest, ProgressNamesWhatEachStepReadOrWrote) {
       expected.push_back("基本参数读取成功");
     }
   }
-  // The last line says that nothing was recorded: this radio's code is unknown.
   ASSERT_GE(lines.size(), expected.size());
   EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + static_cast<long>(expected.size())), expected);
   EXPECT_NE(read.err.find("全部数据读取成功!"), std::string::npos);
@@ -138,32 +169,143 @@ TEST_F(ProtestCommandTest, ProgressNamesWhatEachStepReadOrWrote) {
   EXPECT_EQ(write.out.find("\n", backup) + 1, write.out.find("更改频段成功\n")) << write.out;
 }
 
-TEST_F(ProtestCommandTest, InitIssuesTheNextCodeIntoTheJournal) {
+TEST_F(ProtestCommandTest, InitIssuesTheJournalsNextCodeWhateverTheFileSays) {
   const Run first = Protest({"init", "26", "1", "4"});
   ASSERT_EQ(first.status, kExitOk) << first.err;
   EXPECT_NE(first.out.find("初始化机型成功"), std::string::npos) << first.out;
-  EXPECT_NE(first.out.find("机器编码: 2610001"), std::string::npos) << first.out;
+  // A new batch starts at the range's start: 0000 in the range 0000-1000 of a new file.
+  EXPECT_NE(first.out.find("机器编码: 2610000"), std::string::npos) << first.out;
   const Run second = Protest({"init", "26", "1", "4"});
   ASSERT_EQ(second.status, kExitOk) << second.err;
-  EXPECT_NE(second.out.find("机器编码: 2610002"), std::string::npos) << second.out;
+  EXPECT_NE(second.out.find("机器编码: 2610001"), std::string::npos) << second.out;
+  // The file falls behind (a run killed between the journal and the file's replace).
+  ASSERT_TRUE(IniProfile(Path("ProTestSerial.ini")).WriteString("ProTestSerial", "SeroalPre", "0000").ok());
+  const Run third = Protest({"init", "26", "1", "4"});
+  ASSERT_EQ(third.status, kExitOk) << third.err;
+  EXPECT_NE(third.out.find("机器编码: 2610002"), std::string::npos) << third.out;
   EXPECT_EQ(radio.StateSnapshot().production.machineCode, 2610002u);
 
-  records::StoreConfig config;
-  config.sqlitePath = Path("records.sqlite3");
-  auto store = records::MakeRecordStore(config);
-  std::vector<records::JournalEntry> journal;
-  ASSERT_TRUE(store->Journal({}, journal).ok());
-  ASSERT_EQ(journal.size(), 2u);
-  for (const auto& entry : journal) EXPECT_EQ(entry.outcome, records::Outcome::kConfirmed);
+  const auto journal = Journal();
+  ASSERT_EQ(journal.size(), 3u);
+  for (const auto& entry : journal) {
+    EXPECT_EQ(entry.outcome, records::Outcome::kConfirmed);
+    EXPECT_EQ(entry.port, radio.SlavePath());
+  }
 }
 
-// A refusal before anything is sent ends the run at once, as a usage error.
-TEST_F(ProtestCommandTest, InitRefusedByItsChecksStopsAtOnce) {
-  const Run run = Protest({"init", "2x", "1", "4"});
-  EXPECT_EQ(run.status, kExitUsage);
-  EXPECT_NE(run.err.find("生产年份"), std::string::npos) << run.err;
-  EXPECT_EQ(run.err.find("no result within"), std::string::npos) << run.err;
+TEST_F(ProtestCommandTest, InitWithATypedSequenceUsesItAndRefusesOneIssuedBefore) {
+  const Run typed = Protest({"init", "26", "1", "4", "--sequence", "7"});
+  ASSERT_EQ(typed.status, kExitOk) << typed.err;
+  EXPECT_NE(typed.out.find("机器编码: 2610007"), std::string::npos) << typed.out;
+  const int sent = requests.load();
+  const Run again = Protest({"init", "26", "1", "4", "--sequence", "0007"});
+  EXPECT_EQ(again.status, kExitUsage);
+  EXPECT_NE(again.err.find("机器码 2610007 已于 "), std::string::npos) << again.err;
+  EXPECT_NE(again.err.find("下一个可用序号 0008"), std::string::npos) << again.err;
+  EXPECT_EQ(requests.load(), sent);
+  const Run next = Protest({"init", "26", "1", "4"});
+  ASSERT_EQ(next.status, kExitOk) << next.err;
+  EXPECT_NE(next.out.find("机器编码: 2610008"), std::string::npos) << next.out;
+}
+
+TEST_F(ProtestCommandTest, InitChecksItsOwnWordsAndSendsNothingForBadOnes) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> words;
+    const char* says;
+  };
+  const std::vector<Case> cases = {
+      {"four-digit year", {"2026", "1", "4"}, "YEAR must be 2 digits: \"2026\""},
+      {"year of many zeros", {"0000000000000000008", "1", "4"}, "YEAR must be 2 digits"},
+      {"year not digits", {"2x", "1", "4"}, "YEAR must be 2 digits"},
+      {"two-digit batch", {"08", "12", "4"}, "BATCH must be 1 digit: \"12\""},
+      {"empty batch", {"08", "", "4"}, "BATCH must be 1 digit"},
+      {"type past the list", {"08", "1", "23"}, "TYPE must be a machine-type index from 0 to 22: \"23\""},
+      {"negative type", {"08", "1", "-1"}, "TYPE must be a machine-type index"},
+      {"type with zeros before it", {"08", "1", "0004"}, "TYPE must be a machine-type index"},
+      {"a word missing", {"08", "1"}, "protest init needs YEAR BATCH TYPE"},
+      {"five-digit sequence", {"08", "1", "4", "--sequence", "10000"}, "--sequence must be 1 to 4 digits: \"10000\""},
+      {"empty sequence", {"08", "1", "4", "--sequence", ""}, "--sequence must be 1 to 4 digits"},
+      {"sequence not digits", {"08", "1", "4", "--sequence", "7a"}, "--sequence must be 1 to 4 digits"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args{"init"};
+    args.insert(args.end(), c.words.begin(), c.words.end());
+    const Run run = Protest(args);
+    EXPECT_EQ(run.status, kExitUsage);
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("usage: trainradio-cli protest init YEAR BATCH TYPE [--sequence N]"), std::string::npos)
+        << run.err;
+  }
   EXPECT_EQ(requests.load(), 0);
+  EXPECT_FALSE(fs::exists(Path("ProTestSerial.ini")));
+}
+
+TEST_F(ProtestCommandTest, ADamagedJournalIssuesNoCodeAndSaysHowToRecoverIt) {
+  {
+    auto store = Records();
+    for (int s = 1; s <= 200; ++s) {
+      records::CodeClaim claim;
+      claim.year = "26";
+      claim.batch = "1";
+      claim.sequence = s;
+      ASSERT_TRUE(store->Claim(claim).status.ok());
+    }
+  }
+  ASSERT_EQ(testing::DamageCodeIndex(Path("records.sqlite3")), "");
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{"init", "26", "1", "4", "--sequence", "5"}, {"init", "26", "1", "4"}}) {
+    const Run run = Protest(words);
+    EXPECT_EQ(run.status, kExitUsage);
+    EXPECT_NE(run.err.find(Path("records.sqlite3") + " 已损坏"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(".recover"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("未向电台发送任何数据"), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(requests.load(), 0);
+}
+
+TEST_F(ProtestCommandTest, TheJournalNamesThePortAsItWasGiven) {
+  ASSERT_TRUE(IniProfile(Path("trainradio.ini")).WriteString("Ports", "COM2", radio.SlavePath()).ok());
+  for (const auto& [port, named] : {std::pair{std::string("2"), std::string("COM2")},
+                                    std::pair{radio.SlavePath(), radio.SlavePath()}}) {
+    SCOPED_TRACE(port);
+    const Run run = testing::RunCliCaptured(
+        {"--port", port, "--password-file", Path("pw"), "protest", "init", "26", "1", "4"});
+    ASSERT_EQ(run.status, kExitOk) << run.err;
+    EXPECT_EQ(Journal().back().port, named);
+  }
+}
+
+// Every command that learns which radio is on the line records what it read
+// or wrote under that radio's code.
+TEST_F(ProtestCommandTest, ResultsOfEachCommandAreRecordedUnderTheRadiosCode) {
+  ASSERT_EQ(Protest({"init", "26", "3", "4", "--sequence", "42"}).status, kExitOk);
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    records::TestAction action;
+  };
+  const std::vector<Case> cases = {
+      {"read-all", {"read-all", "--out", Path("p.ini")}, records::TestAction::kReadAll},
+      {"diff", {"diff", "--in", Path("p.ini")}, records::TestAction::kReadAll},
+      {"write-all", {"write-all", "--in", Path("p.ini")}, records::TestAction::kWriteAll},
+      {"restore", {"--yes", "restore", "<backup>"}, records::TestAction::kWriteAll},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = c.args;
+    if (args.back() == "<backup>") args.back() = NewestBackup();
+    const Run run = Protest(args);
+    ASSERT_EQ(run.status, kExitOk) << run.err;
+    EXPECT_EQ((run.out + run.err).find("未记入生产记录"), std::string::npos) << run.out << run.err;
+    const auto tests = Tests();
+    ASSERT_FALSE(tests.empty());
+    EXPECT_EQ(tests.back().machineCode, "2630042");
+    EXPECT_EQ(tests.back().action, c.action);
+    EXPECT_EQ(tests.back().values.size(), 50u);
+  }
+  EXPECT_EQ(Tests().size(), cases.size());
 }
 
 TEST_F(ProtestCommandTest, SystemFileDecidesPasswordNumberingFileAndBench) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,9 +41,11 @@ class MachineNumberingTest : public ::testing::Test {
     store_ = records::MakeRecordStore(config);
     numbering_ = std::make_unique<MachineNumbering>(*store_, serialPath_.string());
   }
-  static NumberingRequest Request(const std::string& year, const std::string& batch, const std::string& sequence,
-                                  const std::string& start = "0000", const std::string& end = "1000") {
-    return {4, year, batch, sequence, start, end, "COM1 /dev/ttyUSB0"};
+  // `sequence` typed, or nullopt for the journal's next.
+  static NumberingRequest Request(const std::string& year, const std::string& batch,
+                                  std::optional<std::string> sequence, const std::string& start = "0000",
+                                  const std::string& end = "1000") {
+    return {4, year, batch, std::move(sequence), start, end, "COM1"};
   }
   std::string FileKey(const char* key) const {
     return IniProfile(serialPath_.string()).ReadString(kSerialSection, key, "<none>");
@@ -76,7 +79,31 @@ TEST_F(MachineNumberingTest, ATypedSequenceIsUsedAsTypedAndTheFileWrittenAsOlder
   const auto journal = Journal();
   ASSERT_EQ(journal.size(), 2u);
   EXPECT_EQ(journal[1].typeText, "RM20T数字手持机UHF403~470MHz（列调型）");
-  EXPECT_EQ(journal[1].port, "COM1 /dev/ttyUSB0");
+  EXPECT_EQ(journal[1].port, "COM1");
+}
+
+// The serial-number file lags behind the journal (a kill between the two) or
+// runs ahead of it (another tool wrote it): neither decides the number.
+TEST_F(MachineNumberingTest, WithoutATypedSequenceTheJournalDecidesAndTheFileFollows) {
+  for (const char* s : {"1", "2", "3", "4", "5"}) ASSERT_TRUE(numbering_->Claim(Request("08", "1", s)).ok());
+  for (const auto& [onDisk, issued] : {std::pair{"0002", "0006"}, std::pair{"0040", "0007"}}) {
+    SCOPED_TRACE(onDisk);
+    ASSERT_TRUE(SerialNumberFile(serialPath_.string()).RecordUse(4, onDisk, "1").ok());
+    const NumberingResult r = numbering_->Claim(Request("08", "1", std::nullopt));
+    ASSERT_TRUE(r.ok()) << r.message;
+    EXPECT_EQ(r.ticket.sequence, issued);
+    EXPECT_EQ(FileKey(kKeyLastSequence), issued);
+  }
+}
+
+TEST_F(MachineNumberingTest, AUsedUpRangeIsRefusedByNameAndNothingIsWritten) {
+  ASSERT_TRUE(numbering_->Claim(Request("08", "1", "10", "5", "10")).ok());
+  const std::string before = FileKey(kKeyLastSequence);
+  const NumberingResult r = numbering_->Claim(Request("08", "1", std::nullopt, "5", "10"));
+  EXPECT_EQ(r.error, NumberingError::kRangeFull);
+  EXPECT_THAT(r.message, HasSubstr("序号范围 0005-0010 内已无可用序号"));
+  EXPECT_EQ(Journal().size(), 1u);
+  EXPECT_EQ(FileKey(kKeyLastSequence), before);
 }
 
 TEST_F(MachineNumberingTest, YearEightBatchOneSequenceOneIsTheCodeOfTheExample) {

@@ -39,6 +39,7 @@ class ProTestNumberingTest : public ProTestPageTest {
 
 TEST_F(ProTestNumberingTest, InitialiseSendsTheExampleFrameAdvancesAndIsConfirmed) {
   ProTestPage& p = Start();
+  p.Type(kIdRangeStartEdit, "0001");
   Fill(p, "08", "1", "0001");
   ASSERT_TRUE(p.Click(kIdInitMachineButton));
   ASSERT_EQ(link.writes.size(), 1u);
@@ -51,7 +52,7 @@ TEST_F(ProTestNumberingTest, InitialiseSendsTheExampleFrameAdvancesAndIsConfirme
   auto journal = Journal();
   ASSERT_EQ(journal.size(), 1u);
   EXPECT_EQ(journal[0].machineCode, "0810001");
-  EXPECT_EQ(journal[0].port, "COM1 /dev/fake1");
+  EXPECT_EQ(journal[0].port, "COM1");
   EXPECT_EQ(journal[0].outcome, records::Outcome::kPending);
   Deliver(0x90, {});
   EXPECT_EQ(status[kStatusOperation], "初始化机型成功");
@@ -120,7 +121,7 @@ TEST_F(ProTestNumberingTest, RangeEndsAreInclusive) {
   }
 }
 
-TEST_F(ProTestNumberingTest, AfterTheLastNumberTheNextIsRefused) {
+TEST_F(ProTestNumberingTest, AfterTheRangesLastNumberTheNextIsRefusedNamingTheRange) {
   ProTestPage& p = Start();
   ResponderRadio radio;
   p.Type(kIdRangeEndEdit, "9999");
@@ -131,7 +132,8 @@ TEST_F(ProTestNumberingTest, AfterTheLastNumberTheNextIsRefused) {
   AnswerAll(radio);
   ASSERT_TRUE(p.Click(kIdInitMachineButton));
   EXPECT_EQ(link.writes.size(), 1u);
-  EXPECT_EQ(host.MessageBoxTexts(), std::vector<std::string>{"产品序号不在设置范围内!"});
+  EXPECT_EQ(host.MessageBoxTexts(),
+            std::vector<std::string>{"序号范围 0000-9999 内已无可用序号（26 年第 1 批已分配到 9999），请设置新的序号范围或批次"});
   EXPECT_EQ(FileValue(kKeyLastSequence), "9999");
 }
 
@@ -157,26 +159,58 @@ TEST_F(ProTestNumberingTest, SetRangeStoresTheShownSequence) {
   EXPECT_EQ(next.CurSel(kIdMachineTypeList), 18);
 }
 
-TEST_F(ProTestNumberingTest, ACodeIssuedOnceIsRefusedWithTheNextFreeSequence) {
+TEST_F(ProTestNumberingTest, OnlyATypedCodeIssuedBeforeIsRefusedAndTheEditThenShowsTheNextFree) {
   ProTestPage& first = Start();
   ResponderRadio radio;
   ProTestPage second(state);
   second.Create(nullptr);
-  Fill(first, "26", "1", "0001");
-  Fill(second, "26", "1", "0001");
+  for (ProTestPage* p : {&first, &second}) p->Type(kIdRangeStartEdit, "0001");
+  first.Type(kIdYearEdit, "26");
+  first.Type(kIdBatchEdit, "1");
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(first.Click(kIdInitMachineButton));
+    AnswerAll(radio);
+  }
+  ASSERT_EQ(first.GetText(kIdMachineCodeEdit), "2610002");
+  // The second page still shows the number it filled in at start; the one
+  // typed over it is the technician's.
+  Fill(second, "26", "1", "0002");
+  ASSERT_TRUE(second.Click(kIdInitMachineButton));
+  EXPECT_EQ(link.writes.size(), 2u);
+  ASSERT_EQ(host.messageBoxes().size(), 1u);
+  EXPECT_NE(host.messageBoxes()[0].text.find("机器码 2610002 已于 "), std::string::npos) << host.messageBoxes()[0].text;
+  EXPECT_NE(host.messageBoxes()[0].text.find("下一个可用序号 0003"), std::string::npos);
+  EXPECT_EQ(second.GetText(kIdSequenceEdit), "0003");
+  EXPECT_EQ(second.GetText(kIdMachineCodeEdit), "");
+  // What the page showed after the refusal is its own, not typed.
   ASSERT_TRUE(first.Click(kIdInitMachineButton));
   AnswerAll(radio);
   ASSERT_TRUE(second.Click(kIdInitMachineButton));
-  EXPECT_EQ(link.writes.size(), 1u);
-  ASSERT_EQ(host.messageBoxes().size(), 1u);
-  EXPECT_NE(host.messageBoxes()[0].text.find("机器码 2610001 已于 "), std::string::npos) << host.messageBoxes()[0].text;
-  EXPECT_NE(host.messageBoxes()[0].text.find("下一个可用序号 0002"), std::string::npos);
-  EXPECT_EQ(second.GetText(kIdSequenceEdit), "0002");
-  EXPECT_EQ(second.GetText(kIdMachineCodeEdit), "");
-  ASSERT_TRUE(second.Click(kIdInitMachineButton));
-  EXPECT_EQ(second.GetText(kIdMachineCodeEdit), "2610002");
-  EXPECT_EQ(link.writes.size(), 2u);
-  EXPECT_EQ(Journal().size(), 2u);
+  EXPECT_EQ(host.messageBoxes().size(), 1u);
+  EXPECT_EQ(second.GetText(kIdMachineCodeEdit), "2610004");
+  EXPECT_EQ(Journal().size(), 4u);
+}
+
+// The serial-number file behind the journal: a program killed between its
+// claim and the file's replace, or a second bench on the journal.
+TEST_F(ProTestNumberingTest, AFileBehindTheJournalDoesNotStopTheNextInitialise) {
+  for (int s = 1; s <= 5; ++s) {
+    records::CodeClaim claim;
+    claim.year = "26";
+    claim.batch = "1";
+    claim.sequence = s;
+    ASSERT_TRUE(store->Claim(claim).status.ok());
+  }
+  ASSERT_TRUE(SerialNumberFile(state.serialNumberFilePath).RecordUse(4, "0002", "1").ok());
+  ProTestPage& p = Start();
+  ASSERT_EQ(p.GetText(kIdSequenceEdit), "0003");
+  p.Type(kIdYearEdit, "26");
+  ASSERT_TRUE(p.Click(kIdInitMachineButton));
+  EXPECT_TRUE(host.messageBoxes().empty()) << host.MessageBoxTexts()[0];
+  ASSERT_EQ(link.writes.size(), 1u);
+  EXPECT_EQ(p.GetText(kIdMachineCodeEdit), "2610006");
+  EXPECT_EQ(p.GetText(kIdSequenceEdit), "0007");
+  EXPECT_EQ(FileValue(kKeyLastSequence), "0006");
 }
 
 // A link that looks at the serial-number file and the journal at the moment a
@@ -326,17 +360,19 @@ TEST_F(ProTestNumberingTest, ResultsAreRecordedUnderTheCodeTheRadioReported) {
   EXPECT_EQ(tests[3].values.size(), 50u);
 }
 
-// Two programs initialising radios at once against one journal and one
-// serial-number file, as two benches on one machine do. Each keeps pressing
-// "初始化机型" until it has kModest codes; a refused code moves it on.
-TEST_F(ProTestNumberingTest, TwoProgramsOnOneJournalNeverIssueOneCodeTwice) {
-  constexpr int kModest = 15;  // enough to interleave, short enough for the suite
+// Three programs initialising radios at once against one journal and one
+// serial-number file, as benches on one machine do, each pressing
+// "初始化机型" kEach times without typing a number: every press issues a
+// code, and no code twice.
+TEST_F(ProTestNumberingTest, ThreeProgramsOnOneJournalIssueEveryCodeOnceAndRefuseNone) {
+  constexpr int kPrograms = 3;
+  constexpr int kEach = 30;
   ASSERT_TRUE(store->Open().ok());
   const std::string database = PathOf("records.sqlite3");
   const std::string serial = state.serialNumberFilePath;
-  int pipes[2][2];
-  pid_t children[2];
-  for (int c = 0; c < 2; ++c) {
+  int pipes[kPrograms][2];
+  pid_t children[kPrograms];
+  for (int c = 0; c < kPrograms; ++c) {
     ASSERT_EQ(::pipe(pipes[c]), 0);
     children[c] = ::fork();
     ASSERT_GE(children[c], 0);
@@ -357,32 +393,36 @@ TEST_F(ProTestNumberingTest, TwoProgramsOnOneJournalNeverIssueOneCodeTwice) {
     ProTestPage p(childState);
     p.Create(nullptr);
     childLink.SetNotifyWindow(p.handle());
-    Fill(p, "26", "1", "0001");
-    for (int issued = 0, tries = 0; issued < kModest && tries < 20 * kModest; ++tries) {
+    p.Type(kIdYearEdit, "26");
+    p.Type(kIdBatchEdit, "1");
+    for (int i = 0; i < kEach; ++i) {
       const std::size_t written = childLink.writes.size();
       p.Click(kIdInitMachineButton);
-      if (childLink.writes.size() == written) continue;  // taken: the edit shows the next free one
-      childLink.Deliver(trainradio::testing::FakeLink::Response(0x90, {0, 1}));
-      childHost.Pump();
-      const int code = std::stoi(p.GetText(kIdMachineCodeEdit));
+      int code = -1;  // refused
+      if (childLink.writes.size() > written) {
+        childLink.Deliver(trainradio::testing::FakeLink::Response(0x90, {0, 1}));
+        childHost.Pump();
+        code = std::stoi(p.GetText(kIdMachineCodeEdit));
+      }
       if (::write(pipes[c][1], &code, sizeof code) != sizeof code) ::_exit(2);
-      ++issued;
     }
-    ::_exit(0);
+    ::_exit(childHost.messageBoxes().empty() ? 0 : 3);
   }
   std::vector<int> codes;
-  for (int c = 0; c < 2; ++c) {
+  for (int c = 0; c < kPrograms; ++c) {
     int code = 0;
     while (::read(pipes[c][0], &code, sizeof code) == sizeof code) codes.push_back(code);
     ::close(pipes[c][0]);
     int status = 0;
     ::waitpid(children[c], &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "program " << c << " status " << status;
   }
-  EXPECT_EQ(codes.size(), 2u * kModest);
-  EXPECT_EQ(std::set<int>(codes.begin(), codes.end()).size(), codes.size());
+  const std::set<int> distinct(codes.begin(), codes.end());
+  EXPECT_EQ(codes.size(), std::size_t{kPrograms * kEach});
+  EXPECT_EQ(distinct.count(-1), 0u) << "refused presses";
+  EXPECT_EQ(distinct.size(), codes.size());
   const auto journal = Journal();
-  EXPECT_EQ(journal.size(), 2u * kModest);
+  EXPECT_EQ(journal.size(), std::size_t{kPrograms * kEach});
   for (const auto& entry : journal) EXPECT_EQ(entry.outcome, records::Outcome::kConfirmed) << entry.machineCode;
 }
 

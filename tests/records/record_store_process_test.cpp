@@ -20,9 +20,9 @@ namespace {
 
 using ProcessStoreTest = StoreTest;
 
-// Each child claims until it holds `claims` codes, starting at sequence 1 and
-// moving to the next free number whenever the other one was faster. It writes
-// every code it got, or -1 for any failure other than a taken code.
+// Each child claims `claims` codes without naming a sequence, so that the
+// journal chooses each one under its lock. It writes every code it got, or
+// -1 for any claim that failed: with the lock none does.
 pid_t ClaimingChild(const StoreConfig& config, int claims, int pipeOut, const std::string& bench) {
   const pid_t pid = ::fork();
   if (pid != 0) return pid;
@@ -30,47 +30,37 @@ pid_t ClaimingChild(const StoreConfig& config, int claims, int pipeOut, const st
   mine.bench = bench;
   mine.operatorName = "op";
   auto store = MakeRecordStore(mine);
-  int next = 1;
-  int got = 0;
-  while (got < claims) {
+  for (int i = 0; i < claims; ++i) {
     CodeClaim c;
     c.year = "25";
     c.batch = "1";
-    c.sequence = next;
     c.typeIndex = 0;
     c.typeCode = 0x11;
     c.typeText = "t";
     c.port = "COM1";
-    c.rangeStart = 0;
+    c.rangeStart = 1;
     c.rangeEnd = 9999;
     const ClaimResult r = store->Claim(c);
-    int value = -1;
-    if (r.status.ok()) {
-      value = std::stoi(r.machineCode);
-      ++got;
-      next = c.sequence + 1;
-    } else if (r.status.error == StoreError::kTaken && r.nextFree) {
-      next = *r.nextFree;
-      continue;
-    }
+    const int value = r.status.ok() ? std::stoi(r.machineCode) : -1;
     if (::write(pipeOut, &value, sizeof value) != sizeof value || value < 0) ::_exit(2);
   }
   ::_exit(0);
 }
 
-TEST_P(ProcessStoreTest, TwoProcessesClaimingAtOnceGetDistinctCodesAndOneRowEach) {
-  constexpr int kClaimsPerProcess = 500;
+TEST_P(ProcessStoreTest, ThreeProcessesClaimingTheNextCodeAtOnceAllGetOneAndNoneTwice) {
+  constexpr int kProcesses = 3;
+  constexpr int kClaimsPerProcess = 300;
   ASSERT_TRUE(Store()->Open().ok());
-  int pipes[2][2];
-  pid_t children[2];
-  for (int p = 0; p < 2; ++p) {
+  int pipes[kProcesses][2];
+  pid_t children[kProcesses];
+  for (int p = 0; p < kProcesses; ++p) {
     ASSERT_EQ(::pipe(pipes[p]), 0);
     children[p] = ClaimingChild(config_, kClaimsPerProcess, pipes[p][1], "bench-" + std::to_string(p));
     ASSERT_GT(children[p], 0);
     ::close(pipes[p][1]);
   }
   std::vector<int> codes;
-  for (int p = 0; p < 2; ++p) {
+  for (int p = 0; p < kProcesses; ++p) {
     int value = 0;
     while (::read(pipes[p][0], &value, sizeof value) == sizeof value) codes.push_back(value);
     ::close(pipes[p][0]);
@@ -79,14 +69,15 @@ TEST_P(ProcessStoreTest, TwoProcessesClaimingAtOnceGetDistinctCodesAndOneRowEach
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child " << p << " status " << status;
   }
   const std::set<int> distinct(codes.begin(), codes.end());
-  EXPECT_EQ(codes.size(), 2u * kClaimsPerProcess);
-  EXPECT_EQ(distinct.size(), codes.size());
+  EXPECT_EQ(codes.size(), std::size_t{kProcesses * kClaimsPerProcess});
   EXPECT_EQ(distinct.count(-1), 0u);
-  const auto journal = Journal(*Store());
-  EXPECT_EQ(journal.size(), 2u * kClaimsPerProcess);
-  std::set<std::string> journalCodes;
-  for (const auto& e : journal) journalCodes.insert(e.machineCode);
-  EXPECT_EQ(journalCodes.size(), journal.size());
+  EXPECT_EQ(distinct.size(), codes.size());
+  // One after the other, no gap: each claim saw every claim before it.
+  if (!distinct.empty()) {
+    EXPECT_EQ(*distinct.begin(), 2510001);
+    EXPECT_EQ(*distinct.rbegin(), 2510000 + kProcesses * kClaimsPerProcess);
+  }
+  EXPECT_EQ(Journal(*Store()).size(), std::size_t{kProcesses * kClaimsPerProcess});
 }
 
 TEST_P(ProcessStoreTest, AProgramKilledBetweenClaimAndSendLeavesAnUnconfirmedCodeNeverReused) {

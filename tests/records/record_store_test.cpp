@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,13 +78,12 @@ struct TakenCase {
   const char* expected;   // the end of the message
 };
 
-TEST_P(RecordStoreTest, ATakenCodeIsRefusedNamingWhenWhereAndTheNextFreeSequence) {
+TEST_P(RecordStoreTest, ATakenCodeIsRefusedNamingWhenWhereAndTheJournalsNextSequence) {
   const std::vector<TakenCase> cases = {
-      {"next above the asked one", {7, 8, 9, 10, 11}, 7, 0, 1000, "下一个可用序号 0012"},
-      {"a hole above counts", {7, 9}, 7, 0, 1000, "下一个可用序号 0008"},
-      {"wraps to the lowest free in range", {3, 5, 6}, 5, 3, 6, "下一个可用序号 0004"},
-      {"a full range has none", {5, 6}, 6, 5, 6, "序号范围 0005-0006 内已无可用序号"},
-      {"range end is the last", {9998, 9999}, 9999, 9990, 9999, "下一个可用序号 9990"},
+      {"one above the highest", {7, 8, 9, 10, 11}, 7, 0, 1000, "下一个可用序号 0012"},
+      {"a hole below the highest is not filled", {7, 9}, 7, 0, 1000, "下一个可用序号 0010"},
+      {"only the range's own highest counts", {3, 20}, 3, 0, 10, "下一个可用序号 0004"},
+      {"a range whose last sequence is used has none", {3, 5, 6}, 5, 3, 6, "序号范围 0003-0006 内已无可用序号"},
   };
   for (const TakenCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -103,6 +103,58 @@ TEST_P(RecordStoreTest, ATakenCodeIsRefusedNamingWhenWhereAndTheNextFreeSequence
     EXPECT_THAT(r.status.message, ::testing::EndsWith(c.expected));
     EXPECT_EQ(Journal(*second).size(), c.used.size());
   }
+}
+
+struct NextCase {
+  const char* name;
+  std::vector<std::pair<std::string, int>> used;  // batch and sequence already issued in year 08
+  int rangeStart;
+  int rangeEnd;
+  std::optional<std::string> code;  // nullopt: the range is used up
+};
+
+TEST_P(RecordStoreTest, WithoutATypedSequenceTheJournalGivesOneAboveItsHighestInTheRange) {
+  const std::vector<NextCase> cases = {
+      {"an empty range starts at its start", {}, 5, 10, "0810005"},
+      {"one above the highest, a hole stays a hole", {{"1", 5}, {"1", 6}, {"1", 8}}, 5, 10, "0810009"},
+      {"numbers outside the range do not count", {{"1", 3}, {"1", 20}}, 0, 10, "0810004"},
+      {"another batch does not count", {{"2", 7}}, 5, 10, "0810005"},
+      {"the range's end used", {{"1", 9}, {"1", 10}}, 5, 10, std::nullopt},
+      {"a range that ends before it starts", {}, 10, 5, std::nullopt},
+  };
+  for (const NextCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.name != cases[0].name) {
+      ASSERT_TRUE(Admin("DELETE FROM machine_codes"));
+    }
+    auto store = Store();
+    for (const auto& [batch, sequence] : c.used) {
+      ASSERT_TRUE(store->Claim(Claim("08", batch, sequence, 0, 9999)).status.ok());
+    }
+    CodeClaim next = Claim("08", "1", 0, c.rangeStart, c.rangeEnd);
+    next.sequence.reset();
+    const ClaimResult r = store->Claim(next);
+    if (c.code) {
+      ASSERT_TRUE(r.status.ok()) << r.status.message;
+      EXPECT_EQ(r.machineCode, *c.code);
+      EXPECT_EQ(r.sequence, std::stoi(c.code->substr(3)));
+      EXPECT_EQ(Journal(*store).size(), c.used.size() + 1);
+    } else {
+      EXPECT_EQ(r.status.error, StoreError::kRangeFull);
+      EXPECT_THAT(r.status.message, HasSubstr("序号范围 " + SequenceText(c.rangeStart) + "-" +
+                                              SequenceText(c.rangeEnd) + " 内已无可用序号"));
+      EXPECT_EQ(Journal(*store).size(), c.used.size());
+    }
+  }
+}
+
+TEST_P(RecordStoreTest, AUsedUpRangeNamesTheHighestSequenceIssuedInIt) {
+  auto store = Store();
+  ASSERT_TRUE(store->Claim(Claim("08", "1", 10)).status.ok());
+  CodeClaim next = Claim("08", "1", 0, 5, 10);
+  next.sequence.reset();
+  EXPECT_EQ(store->Claim(next).status.message,
+            "序号范围 0005-0010 内已无可用序号（08 年第 1 批已分配到 0010），请设置新的序号范围或批次");
 }
 
 TEST_P(RecordStoreTest, CodesTheJournalCannotHoldAreRefusedBeforeTheDatabase) {

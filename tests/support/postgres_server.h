@@ -126,6 +126,19 @@ class PostgresServer {
     return ok;
   }
 
+  // Runs one of the server's client programs (`args[0]`: createuser,
+  // createdb, ...) against it as its superuser, over its Unix socket.
+  bool RunClient(std::vector<std::string> args) {
+    const std::optional<std::string> bin = BinDirectory();
+    if (!bin || args.empty()) return Fail("no PostgreSQL client programs installed");
+    const std::string tool = args[0];
+    args[0] = *bin + "/" + tool;
+    args.insert(args.end(), {"-h", dir_, "-U", "trainradio"});
+    const std::string log = dir_ + "/client.log";
+    if (Wait(Spawn(args, log, false)) != 0) return Fail(tool + " failed: " + Tail(log));
+    return true;
+  }
+
   std::string ConnectionString(const std::string& database = "trainradio") const {
     return "host=" + dir_ + " dbname=" + database + " user=trainradio";
   }
