@@ -19,6 +19,7 @@ class NoLink final : public Link {
   bool IsOpen() const override { return false; }
   void Close() override {}
   std::size_t Write(const std::uint8_t*, std::size_t) override { return 0; }
+  ReceivePosition LastWriteMark() const override { return 0; }
   void SetNotifyWindow(NotifyTarget) override {}
   OpenFailure LastFailure() const override { return OpenFailure::kOther; }
   std::string LastFailureText() const override { return {}; }
