@@ -53,7 +53,8 @@ std::vector<std::string> KeyLineProblems(const IniSectionLines& lines, std::size
 
 // Why `frames` are not a backup of `kind`: a frame that carries no part of
 // it (also a write request), two frames of one part, then the kind's own
-// problems. `names` gets the part name of every frame, in order.
+// problems. `names` gets the part name of every frame, in order ("?" for a
+// frame of no part).
 std::vector<std::string> FrameProblems(const BackupKind& kind, const std::vector<Bytes>& frames,
                                        std::vector<std::string>& names);
 
