@@ -24,12 +24,8 @@ constexpr std::size_t kFrameTextSize = 2 * 1024 + 1;
 constexpr std::size_t kMaxFrames = 1024;
 // What older versions wrote a backup into before renaming it.
 constexpr std::string_view kPartialSuffix = ".partial";
-
-std::string FrameKey(std::size_t i) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "Frame%03zu", i + 1);
-  return buffer;
-}
+// A part's name is at most a few dozen bytes.
+constexpr std::size_t kPartsTextSize = kMaxFrames * 64 + 1;
 
 // The time stamp of a name as FileName makes it ("KIND-YYYYMMDD-HHMMSS-…ini"),
 // or "" for any other name.
@@ -91,13 +87,17 @@ ProfileResult EnsureDirectory(const std::string& directory) {
 
 ProfileResult Save(const std::string& path, const FileSection& file, const Backup& backup) {
   if (!file.result.ok()) return file.result;
+  std::vector<std::string> texts;
+  for (const Bytes& frame : backup.frames) texts.push_back(HexText(frame));
   std::vector<IniProfile::KeyValue> own{{"Kind", backup.header.kind},
                                         {"Time", backup.header.time},
                                         {"MachineCode", backup.header.machineCode},
                                         {"Port", backup.header.port},
                                         {"Version", backup.header.version},
-                                        {"FrameCount", std::to_string(backup.frames.size())}};
-  for (std::size_t i = 0; i < backup.frames.size(); ++i) own.emplace_back(FrameKey(i), HexText(backup.frames[i]));
+                                        {"Parts", PartList(backup.parts)},
+                                        {"FrameCount", std::to_string(backup.frames.size())},
+                                        {"Check", CheckValue(texts)}};
+  for (std::size_t i = 0; i < texts.size(); ++i) own.emplace_back(FrameKey(i + 1), texts[i]);
   std::optional<std::string> content = WithStrings("", file.name, file.keys);
   if (content) content = WithStrings(*content, kSection, own);
   if (!content) return Failure("无法保存备份 " + path + ": 节名或键名无效");
@@ -109,7 +109,10 @@ Backup Of(const std::string& kind, const std::string& port, const std::string& v
   backup.header.kind = kind;
   backup.header.port = port;
   backup.header.version = version;
-  for (const auto& [part, frame] : image.parts()) backup.frames.push_back(frame);
+  for (const auto& [part, frame] : image.parts()) {
+    backup.frames.push_back(frame);
+    backup.parts.push_back(image.codec().partName(part));
+  }
   return backup;
 }
 
@@ -137,7 +140,51 @@ Saved SaveNew(const Place& place, Backup backup, std::optional<std::uint32_t> ma
   return saved;
 }
 
-std::optional<Backup> Load(const std::string& path, std::string_view kind, std::string& error) {
+namespace {
+
+// The frames of Frame001 to Frame`count` as their texts stand; a frame that
+// is not a whole checked frame is named in `problems`.
+std::vector<Bytes> ReadFrames(const IniSnapshot& file, std::size_t count, std::vector<std::string>& texts,
+                              std::vector<std::string>& problems) {
+  std::vector<std::string> keys;
+  for (std::size_t i = 1; i <= count; ++i) keys.push_back(FrameKey(i));
+  texts = file.ReadStrings(kSection, keys, "", kFrameTextSize);
+  std::vector<Bytes> frames;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::optional<Bytes> frame = FromHexText(texts[i]);
+    if (!frame || frame->size() < frame::kHeaderLength + 1 || !VerifyFrame(*frame, frame->size())) {
+      problems.push_back(keys[i] + (texts[i].empty() ? " 缺失" : " 已损坏"));
+      continue;
+    }
+    frames.push_back(std::move(*frame));
+  }
+  return frames;
+}
+
+// The recorded check value and part list against the frames: both there and
+// matching, or (a backup from before them) neither there.
+void CompareRecorded(const IniSnapshot& file, const IniSectionLines& lines, const std::vector<std::string>& texts,
+                     const std::vector<std::string>& names, std::vector<std::string>& problems) {
+  const bool hasCheck = lines.keys.count("check") > 0, hasParts = lines.keys.count("parts") > 0;
+  if (hasCheck != hasParts) problems.push_back(std::string("缺少 ") + (hasCheck ? "Parts" : "Check") + " 键");
+  if (hasCheck && file.ReadString(kSection, "Check", "") != CheckValue(texts)) {
+    problems.push_back("Check 校验值与备份的帧不符：帧已被改动、删除或增添");
+  }
+  const std::string recorded = file.ReadString(kSection, "Parts", "", kPartsTextSize);
+  if (hasParts && recorded != PartList(names)) {
+    problems.push_back("Parts 所列的部分（" + recorded + "）与备份的帧（" + PartList(names) + "）不符");
+  }
+}
+
+std::string Sentence(const std::string& path, const std::vector<std::string>& problems) {
+  std::string text = path + ":";
+  for (const std::string& p : problems) text += "\n" + p;
+  return text;
+}
+
+}  // namespace
+
+std::optional<Backup> Load(const std::string& path, const BackupKind& kind, std::string& error) {
   const IniSnapshot file = IniProfile(path).Snapshot();
   if (!file.result().ok()) {
     error = file.result().message.empty() ? path + ": 无法读取" : file.result().message;
@@ -146,8 +193,8 @@ std::optional<Backup> Load(const std::string& path, std::string_view kind, std::
   Backup backup;
   Header& h = backup.header;
   h.kind = file.ReadString(kSection, "Kind", "");
-  if (h.kind != kind) {
-    error = path + ": 不是" + (kind == "protest" ? std::string("生产测试") : std::string("终端参数")) + "备份";
+  if (h.kind != kind.name) {
+    error = path + ": 不是" + kind.label + "备份";
     return std::nullopt;
   }
   h.time = file.ReadString(kSection, "Time", "");
@@ -159,15 +206,21 @@ std::optional<Backup> Load(const std::string& path, std::string_view kind, std::
     error = path + ": 备份中没有电台数据";
     return std::nullopt;
   }
-  for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
-    const std::string text = file.ReadString(kSection, FrameKey(i), "", kFrameTextSize);
-    std::optional<Bytes> frame = FromHexText(text);
-    if (!frame || frame->size() < frame::kHeaderLength + 1 || !VerifyFrame(*frame, frame->size())) {
-      error = path + ": " + FrameKey(i) + " 已损坏";
-      return std::nullopt;
-    }
-    backup.frames.push_back(std::move(*frame));
+  const IniSectionLines lines = IniKeyLines(path, kSection);
+  std::vector<std::string> problems = KeyLineProblems(lines, static_cast<std::size_t>(count));
+  std::vector<std::string> texts;
+  backup.frames = ReadFrames(file, static_cast<std::size_t>(count), texts, problems);
+  if (backup.frames.size() == static_cast<std::size_t>(count)) {
+    // What the recorded values say first, then what is wrong with the parts.
+    const std::vector<std::string> parts = FrameProblems(kind, backup.frames, backup.parts);
+    CompareRecorded(file, lines, texts, backup.parts, problems);
+    problems.insert(problems.end(), parts.begin(), parts.end());
   }
+  if (!problems.empty()) {
+    error = Sentence(path, problems);
+    return std::nullopt;
+  }
+  backup.checked = lines.keys.count("check") > 0;
   return backup;
 }
 

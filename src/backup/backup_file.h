@@ -14,6 +14,7 @@
 
 #include "core/frame.h"
 #include "core/ini_profile.h"
+#include "backup/backup_check.h"
 #include "backup/radio_image.h"
 
 namespace trainradio::backup {
@@ -32,6 +33,12 @@ struct Header {
 struct Backup {
   Header header;
   std::vector<Bytes> frames;  // whole answers, check byte included
+  // The part each frame holds, as its kind names it, in frame order.
+  std::vector<std::string> parts;
+  // Set by Load when the file's check value matched its frames; false for a
+  // backup written before backups had one, whose frames were only found
+  // consistent with its kind.
+  bool checked = false;
 };
 
 // "terminal-20261215-193600-0810001.ini": kind, local time, then the machine
@@ -57,14 +64,22 @@ struct FileSection {
 // in one whole-file write: a failure, and a kill, leave no file.
 ProfileResult Save(const std::string& path, const FileSection& file, const Backup& backup);
 
-// The backup's own section; nullopt, with a sentence naming the file and the
-// reason, when the file cannot be read, is not a backup of `kind`, or holds
-// a damaged frame.
-std::optional<Backup> Load(const std::string& path, std::string_view kind, std::string& error);
+// The backup's own section, its frames checked before anything uses them;
+// nullopt, with the file named and every reason on a line of its own, when
+// the file cannot be read, is not a backup of `kind`, holds a damaged frame,
+// a key line twice or a frame key outside FrameCount, frames whose check
+// value or part list is not the one recorded, or parts a backup of `kind`
+// does not hold as they are (see backup_check.h). A backup without a check
+// value and part list loads when its frames are consistent with `kind`, with
+// `checked` false.
+std::optional<Backup> Load(const std::string& path, const BackupKind& kind, std::string& error);
 
 // A backup of `kind` holding every answer of `image`, read on `port`; the
 // time and machine code are SaveNew's to fill in.
 Backup Of(const std::string& kind, const std::string& port, const std::string& version, const RadioImage& image);
+
+// Said where a backup without a check value is used.
+inline constexpr const char* kUncheckedText = "此备份没有校验值（旧版本程序所存），无法校验是否完整；其内容与备份种类一致";
 
 // Where and how a new backup is kept.
 struct Place {

@@ -45,6 +45,9 @@ struct ImageCodec {
   // Which group, channel or set a frame of the answer code is about.
   int (*indexOf)(std::uint8_t answer, ByteView frame);
   std::vector<ImageField> (*fields)(const ImagePart& part, ByteView frame);
+  // The part as a person names it ("信道组1频率"); an index the part cannot
+  // have is shown as it stands.
+  std::string (*partName)(const ImagePart& part);
 };
 
 class RadioImage {

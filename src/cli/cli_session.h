@@ -34,6 +34,7 @@ class TappedLink : public Link {
     if (tap_) tap_(ByteView(bytes, count));
     return link_.Write(bytes, count);
   }
+  ReceivePosition LastWriteMark() const override { return link_.LastWriteMark(); }
   void SetNotifyWindow(NotifyTarget window) override { link_.SetNotifyWindow(window); }
   OpenFailure LastFailure() const override { return link_.LastFailure(); }
   std::string LastFailureText() const override { return link_.LastFailureText(); }

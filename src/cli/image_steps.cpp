@@ -18,18 +18,33 @@ int RunImageChain(CliSession& session, ui::Window& page, ChainWindow& images, co
   return kExitRadio;
 }
 
-std::optional<std::vector<Bytes>> BackupFrames(CliSession& session, std::string_view command, const char* kind) {
+std::optional<std::vector<Bytes>> BackupFrames(CliSession& session, std::string_view command,
+                                               const backup::BackupKind& kind) {
   if (session.options().rest.empty()) {
     session.err() << command << " needs a BACKUP file\n";
     return std::nullopt;
   }
+  return BackupFramesAt(session, session.options().rest[0], kind);
+}
+
+std::optional<std::vector<Bytes>> BackupFramesAt(CliSession& session, const std::string& path,
+                                                 const backup::BackupKind& kind) {
   std::string error;
-  std::optional<backup::Backup> saved = backup::Load(session.options().rest[0], kind, error);
+  std::optional<backup::Backup> saved = backup::Load(path, kind, error);
   if (!saved) {
-    session.err() << error << '\n';
+    session.err() << error << "\nnothing was sent to the radio\n";
     return std::nullopt;
   }
+  if (!saved->checked) session.err() << path << ": " << backup::kUncheckedText << '\n';
   return std::move(saved->frames);
+}
+
+void ReportRestored(CliSession& session, const RadioImage& image) {
+  std::vector<std::string> names;
+  for (const auto& entry : image.parts()) {
+    if (image.WriteCode(entry.first)) names.push_back(image.codec().partName(entry.first));
+  }
+  if (!session.options().quiet) session.out() << "已恢复: " << backup::PartList(names) << '\n';
 }
 
 bool ConfirmWrite(ui::Window& page) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "backup/backup_file.h"
 #include "backup/radio_image.h"
 #include "cli/backup_steps.h"
 #include "cli/cli_session.h"
@@ -39,19 +40,29 @@ int VerifyWrite(CliSession& session, ui::Window& page, Images& images, const std
   return ReportDifferences(session, CompareImages(expected, images.image()), "写入", "读回", "校验通过");
 }
 
-// The frames of the backup of `kind` the command line names; nullopt after a
-// line saying why there are none.
-std::optional<std::vector<Bytes>> BackupFrames(CliSession& session, std::string_view command, const char* kind);
+// The frames of the backup of `kind` at `path`, checked before anything is
+// sent; nullopt after the lines saying why it cannot be used. A backup without
+// a check value is said so on stderr.
+std::optional<std::vector<Bytes>> BackupFramesAt(CliSession& session, const std::string& path,
+                                                 const backup::BackupKind& kind);
+
+// The same for the BACKUP the command line names.
+std::optional<std::vector<Bytes>> BackupFrames(CliSession& session, std::string_view command,
+                                               const backup::BackupKind& kind);
 
 // The image of that backup.
 template <typename Image>
-std::optional<Image> BackupImage(CliSession& session, std::string_view command, const char* kind) {
+std::optional<Image> BackupImage(CliSession& session, std::string_view command, const backup::BackupKind& kind) {
   const std::optional<std::vector<Bytes>> frames = BackupFrames(session, command, kind);
   if (!frames) return std::nullopt;
   Image image;
   for (const Bytes& frame : *frames) image.Take(frame);
   return image;
 }
+
+// After a restore has written `image`: one line naming the parts it put back
+// (unless --quiet).
+void ReportRestored(CliSession& session, const RadioImage& image);
 
 // The question a page asks before it writes; true when it was confirmed.
 bool ConfirmWrite(ui::Window& page);

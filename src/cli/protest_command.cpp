@@ -129,7 +129,7 @@ int Diff(CliSession& session, ProTestPage& page) {
 }
 
 int Restore(CliSession& session, ProTestPage& page) {
-  const auto image = BackupImage<protest::ProtestImage>(session, "protest restore", "protest");
+  const auto image = BackupImage<protest::ProtestImage>(session, "protest restore", protest::ProtestBackupKind());
   if (!image) return kExitUsage;
   if (!session.OpenPort()) return kExitUsage;
   if (!ConfirmWrite(page)) return kExitRadio;
@@ -142,6 +142,7 @@ int Restore(CliSession& session, ProTestPage& page) {
   status = RunImageChain(session, page, images, [&] { return images.StartWrite(*image); });
   if (status != kExitOk) return status;
   RecordImage(session, records::TestAction::kWriteAll, before, *image);
+  ReportRestored(session, *image);
   return Verify(session, page, images, *image);
 }
 

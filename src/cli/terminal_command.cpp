@@ -6,9 +6,11 @@
 #include "cli/commands.h"
 #include "cli/image_steps.h"
 #include "cli/verbs.h"
+#include "core/ini_key_lines.h"
 #include "terminal/terminal_backup.h"
 #include "terminal/basic_info_layout.h"
 #include "terminal/basic_info_page.h"
+#include "terminal/file_key_parts.h"
 #include "terminal/terminal_file.h"
 #include "terminal/terminal_image_exchange.h"
 #include "terminal/terminal_settings_dialog.h"
@@ -173,7 +175,7 @@ int Write(CliSession& session, TerminalSettingsDialog& dialog) {
 }
 
 int Restore(CliSession& session, TerminalSettingsDialog& dialog) {
-  const auto image = BackupImage<TerminalImage>(session, "terminal restore", "terminal");
+  const auto image = BackupImage<TerminalImage>(session, "terminal restore", TerminalBackupKind());
   if (!image) return kExitUsage;
   if (!session.OpenPort()) return kExitUsage;
   if (!ConfirmWrite(dialog)) return kExitRadio;
@@ -189,6 +191,7 @@ int Restore(CliSession& session, TerminalSettingsDialog& dialog) {
   if (status != kExitOk) return status;
   status = RunImageChain(session, dialog, images, [&] { return images.StartWrite(*image); });
   if (status != kExitOk) return status;
+  ReportRestored(session, *image);
   return Verify(session, dialog, images, *image);
 }
 
@@ -223,17 +226,41 @@ bool SameText(const std::string& a, const std::string& b) {
   return numbers && std::stoul(a) == std::stoul(b);
 }
 
+// When --in is a terminal backup: its image, the pages set to read the
+// dispatch channel it holds. nullopt for a parameter file; false after the
+// lines saying why a backup cannot be used.
+bool BackupOfInFile(CliSession& session, TerminalSettingsDialog& dialog, std::optional<TerminalImage>& held) {
+  const std::string* inFile = session.InFile("terminal diff");
+  if (inFile == nullptr || !IniKeyLines(*inFile, backup::kSection).found) return true;
+  const std::optional<std::vector<Bytes>> frames = BackupFramesAt(session, *inFile, TerminalBackupKind());
+  if (!frames) return false;
+  held.emplace();
+  for (const Bytes& frame : *frames) held->Take(frame);
+  const std::vector<int> channels = held->DispatchChannels();
+  if (!channels.empty()) dialog.userPage().SetText(kIdChannelEdit, std::to_string(channels.front()));
+  return true;
+}
+
 int Diff(CliSession& session, TerminalSettingsDialog& dialog) {
+  // A backup holds only the parts its write changed: the rest of its file
+  // shows a page's start values, not the radio.
+  std::optional<TerminalImage> held;
+  if (!BackupOfInFile(session, dialog, held)) return kExitUsage;
   std::string in;
   const int status = ReadPagesForFile(session, dialog, "terminal diff", in);
   if (status != kExitOk) return status;
   const IniSnapshot file = IniProfile(in).Snapshot();
   const int group = dialog.basicPage().GetInt(kIdChannelGroup);
+  const int channel = DispatchChannel(dialog);
   std::vector<ValueDifference> differences;
   for (const auto& [key, radioText] : PageKeyValues(dialog)) {
     // The code a write sends is formed from "DH" and "PH", whatever the file's
     // "UserCode" says, and what an answer holds in its place is the radio's own.
     if (key == "UserCode") continue;
+    if (held) {
+      const std::optional<ImagePart> part = FileKeyPart(key, group, channel);
+      if (!part || held->Find(*part) == nullptr) continue;
+    }
     const std::string fileText = file.ReadString(kTerminalSection, key, "");
     if (!SameText(fileText, radioText)) differences.push_back({KeyLabel(key, group), fileText, radioText});
   }

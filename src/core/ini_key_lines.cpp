@@ -47,7 +47,9 @@ IniSectionLines IniKeyLines(const std::string& path, std::string_view section) {
       continue;
     }
     const std::size_t eq = line.find('=');
-    if (inSection && eq != std::string_view::npos) result.keys.emplace(IniKeyName(Trim(line.substr(0, eq))), number);
+    if (!inSection || eq == std::string_view::npos) continue;
+    std::string name = IniKeyName(Trim(line.substr(0, eq)));
+    if (!result.keys.emplace(name, number).second) result.repeated.emplace_back(std::move(name), number);
   }
   return result;
 }

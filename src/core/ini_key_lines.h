@@ -5,6 +5,8 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace trainradio {
 
@@ -13,6 +15,9 @@ struct IniSectionLines {
   // 1-based line of each key of the section, by its name in ASCII lower case;
   // a key written twice counts where it stands first.
   std::map<std::string, int> keys;
+  // Every further line of a key written more than once: its name as above
+  // and the 1-based line, in file order. The profile reads none of them.
+  std::vector<std::pair<std::string, int>> repeated;
 };
 
 // The lines of the keys of the first section named `section` (ASCII case

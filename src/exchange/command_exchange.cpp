@@ -67,7 +67,9 @@ std::optional<std::uint8_t> CommandExchange::Awaited() const {
   return current_->response;
 }
 
-bool CommandExchange::Awaits(std::uint8_t code) const { return Awaited() == code; }
+bool CommandExchange::Awaits(const CheckedFrame& frame) const {
+  return Awaited() == frame.code() && frame.position >= currentMark_;
+}
 
 bool CommandExchange::TakeLate(std::uint8_t code) {
   if (late_ != code) return false;
@@ -93,13 +95,15 @@ void CommandExchange::SendStep() {
   current_ = std::move(step);
   page_.SetTimer(kResponseTimerId, kResponseTimeoutMs);
   state_.SetStatusText(kStatusOperation, "");
-  if (!Write(code, payload)) {
+  const bool written = Write(code, payload);
+  currentMark_ = state_.link.LastWriteMark();
+  if (!written) {
     Failed(kOperationFailedStatus, state_.link.IsOpen() ? kWriteFailedText : kPortClosedDuringText);
   }
 }
 
 bool CommandExchange::Take(const CheckedFrame& frame) {
-  if (!Awaits(frame.code())) {
+  if (!Awaits(frame)) {
     LogIgnored(TakeLate(frame.code()));
     return false;
   }
@@ -175,6 +179,7 @@ std::optional<CheckedFrame> CommandExchange::Receive(const ui::Message& message)
 std::optional<CheckedFrame> CommandExchange::Receive(const ReceivedFrame& received) {
   CheckedFrame checked;
   checked.ComRece = received.data;
+  checked.position = received.position;
   const auto& buf = checked.ComRece;
   if (!frame::IsStartByte(buf[0])) return std::nullopt;
   const std::size_t n = WholeFrameLength(ByteView(buf.data(), frame::kHeaderLength));

@@ -5,8 +5,12 @@
 // reported once per chain.
 //
 // A page acts only on answers to its own questions: a frame is taken only when
-// its code is the one the running step waits for. Anything else is logged and
-// marked (late after a time-out, unexpected otherwise) and changes nothing.
+// its code is the one the running step waits for and it was received after
+// that step's request went out (its position at or above the write's mark,
+// see Link::LastWriteMark). Anything else is logged and marked (late after a
+// time-out, unexpected otherwise) and changes nothing: a frame that was
+// already on its way, or queued unread, when the request was written cannot
+// be its answer, whatever its code.
 
 #include <array>
 #include <cstddef>
@@ -41,6 +45,8 @@ inline constexpr const char* kUnexpectedMark = "\r\n(未请求的应答，已忽
 struct CheckedFrame {
   std::array<std::uint8_t, frame::kReceiveSlotSize> ComRece{};
   std::size_t length = 0;
+  // Where the link received it (ReceivedFrame::position).
+  ReceivePosition position = 0;
   std::uint8_t code() const { return ComRece[frame::kOffsetCode]; }
 };
 
@@ -119,8 +125,9 @@ class CommandExchange {
   std::optional<CheckedFrame> Receive(const ui::Message& message);
   std::optional<CheckedFrame> Receive(const ReceivedFrame& frame);
 
-  // True when the running step waits for this code.
-  bool Awaits(std::uint8_t code) const;
+  // True when `frame` answers the running step: the code it waits for,
+  // received after its request went out.
+  bool Awaits(const CheckedFrame& frame) const;
   // True once for the answer of the step that last timed out; a later answer
   // taken also ends the wait for it, since the radio answers in order.
   bool TakeLate(std::uint8_t code);
@@ -148,6 +155,7 @@ class CommandExchange {
   bool busy_ = false;
   Chain chain_;
   std::optional<ChainStep> current_;  // sent, answer awaited
+  ReceivePosition currentMark_ = 0;   // the link's mark of current_'s request
   std::optional<std::uint8_t> late_;
   std::string lastSuccess_;
 };

@@ -60,6 +60,12 @@ ui::FileDialogRequest ParameterFileRequest(bool save, const std::string& propose
   return request;
 }
 
+std::string BackupOpenedNotice(const std::string& path, const backup::Backup& backup) {
+  std::string text = "已打开备份 " + path + "，其中有：" + backup::PartList(backup.parts);
+  if (!backup.checked) text += std::string("\n") + backup::kUncheckedText;
+  return text;
+}
+
 std::optional<std::string> ChooseBackupFile(ProgramState& state, ui::Window& owner) {
   ui::FileDialogRequest request;
   request.filter = "备份文件(*.ini)|*.ini||";

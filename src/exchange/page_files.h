@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "backup/backup_file.h"
 #include "exchange/program_state.h"
 #include "ui/host.h"
 #include "ui/message.h"
@@ -21,6 +22,10 @@ inline constexpr const char* kReplaceEditsCaption = "提示";
 // window's menu item "打开备份"); a page that keeps none ignores it.
 inline constexpr std::uint32_t kWmOpenBackup = ui::kWmUser + 700;
 inline constexpr const char* kBackupOpenedText = "备份已打开";
+
+// The notice after a backup was opened into a page: the file and the parts
+// it held, and for a backup without a check value that it could not be checked.
+std::string BackupOpenedNotice(const std::string& path, const backup::Backup& backup);
 
 // Runs the file dialog for a backup, in the backup folder; the path chosen,
 // or nullopt on cancel.

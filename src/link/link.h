@@ -15,10 +15,17 @@ namespace trainradio {
 // Identifies the window that receives frames; 0 means none.
 using NotifyTarget = std::uint64_t;
 
+// Where a byte stands in what a link has received: the number of bytes
+// received before it since the link was made. It never goes back, also not
+// across closing and reopening the port.
+using ReceivePosition = std::uint64_t;
+
 // One received frame carried by value: the frame from byte 0, zeros behind it.
 struct ReceivedFrame {
   std::array<std::uint8_t, frame::kReceiveSlotSize> data{};
   std::uint32_t port = 0;
+  // The position of its start byte.
+  ReceivePosition position = 0;
 };
 
 // Called on the reader thread for every frame; must only queue (thread-safe post).
@@ -47,6 +54,11 @@ class Link {
   virtual void Close() = 0;
   // Hands the bytes to the port and pauses 50 ms; returns 0 at once when closed.
   virtual std::size_t Write(const std::uint8_t* bytes, std::size_t count) = 0;
+  // The mark of the last Write: the position of the first byte received after
+  // its bytes went to the device. A frame whose position is below it was
+  // received, or already waited in the device's input queue, before that
+  // write, so it cannot be the answer to it. Called on the thread that writes.
+  virtual ReceivePosition LastWriteMark() const = 0;
   virtual void SetNotifyWindow(NotifyTarget window) = 0;
   // Reason and human sentence (UTF-8, names the device) for the last failed Open.
   virtual OpenFailure LastFailure() const = 0;

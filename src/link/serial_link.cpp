@@ -90,11 +90,19 @@ void SerialLink::Close() {
 
 std::size_t SerialLink::Write(const std::uint8_t* bytes, std::size_t count) {
   if (!IsOpen()) return 0;
+  writeMark_.store(NextPosition());
   PortResult result;
   if (bytes != nullptr && count > 0) result = port_->Write(bytes, count);
   if (!result.Ok()) LogLine(result.text);
   clock_->Sleep(kWritePause);
   return result.count;
+}
+
+ReceivePosition SerialLink::NextPosition() {
+  std::lock_guard lock(receiveMutex_);
+  // A queue that cannot be asked counts as empty: only what was read is known.
+  const PortResult queued = port_->Queued();
+  return received_ + (queued.Ok() ? queued.count : 0);
 }
 
 void SerialLink::SetNotifyWindow(NotifyTarget window) { notifyWindow_.store(window); }
@@ -185,7 +193,13 @@ void SerialLink::ReaderStep() {
 bool SerialLink::ReadQueued() {
   // Everything before was cut, so the input starts empty.
   inputBegin_ = inputEnd_ = 0;
-  const PortResult read = port_->Read(input_.data(), input_.size());
+  PortResult read;
+  {
+    std::lock_guard lock(receiveMutex_);
+    read = port_->Read(input_.data(), input_.size());
+    inputPosition_ = received_;
+    if (read.Ok()) received_ += read.count;
+  }
   if (!Continue(read)) return false;
   inputEnd_ = read.count;
   return true;
@@ -196,6 +210,7 @@ bool SerialLink::CutOne() {
     while (inputBegin_ < inputEnd_ && !frame::IsStartByte(input_[inputBegin_])) ++inputBegin_;
     if (inputBegin_ == inputEnd_) return false;
     frame_ = ReceivedFrame{};
+    frame_.position = inputPosition_ + inputBegin_;
     frame_.data[frame::kOffsetStart] = input_[inputBegin_++];
     frameLength_ = 1;
     Expect(Stage::kHeader, frame::kHeaderLength - 1);

@@ -19,6 +19,14 @@
 // frame; a frame cut short that way is dropped. The thread is always joined,
 // never abandoned, so no frame is delivered after Close returns.
 //
+// Positions: every byte taken from the device advances the received count,
+// and each frame carries the position of its start byte. A write's mark is
+// that count plus what the device still holds unread (FIONREAD), both taken
+// under the lock the reader holds while it reads, just before the bytes go to
+// the device: so a frame that had arrived by then, read or still queued in
+// the kernel, lies below the mark. Bytes still on the wire or inside a USB
+// adapter at that moment cannot be seen, and count as after the write.
+//
 // Losing the port: when the other side hangs up or the device vanishes (a USB
 // adapter pulled out), the reader ends, IsOpen turns false, Write returns 0 and
 // the lost callback gets a sentence naming the device. Close (or Open) then
@@ -76,6 +84,7 @@ class SerialLink final : public Link {
   bool IsOpen() const override;
   void Close() override;
   std::size_t Write(const std::uint8_t* bytes, std::size_t count) override;
+  ReceivePosition LastWriteMark() const override { return writeMark_.load(); }
   void SetNotifyWindow(NotifyTarget window) override;
   OpenFailure LastFailure() const override { return lastFailure_; }
   std::string LastFailureText() const override { return lastFailureText_; }
@@ -117,6 +126,9 @@ class SerialLink final : public Link {
   void Deliver(const ReceivedFrame& frame);
   void ReportLost(const std::string& reason);
   void SetFailure(OpenFailure failure, std::string text);
+  // The position the next byte received will have: what was taken from the
+  // device plus what the device still holds.
+  ReceivePosition NextPosition();
 
   PortMapping mapping_;
   std::shared_ptr<LinkClock> clock_;
@@ -132,6 +144,11 @@ class SerialLink final : public Link {
   FrameSink frameSink_;
   LostCallback lostCallback_;
 
+  // Held by the reader while it takes bytes from the device and counts them.
+  std::mutex receiveMutex_;
+  ReceivePosition received_ = 0;  // guarded by receiveMutex_
+  std::atomic<ReceivePosition> writeMark_{0};
+
   OpenFailure lastFailure_ = OpenFailure::kNone;
   std::string lastFailureText_;
 
@@ -142,6 +159,7 @@ class SerialLink final : public Link {
   std::array<std::uint8_t, 4096> input_{};
   std::size_t inputBegin_ = 0;
   std::size_t inputEnd_ = 0;
+  ReceivePosition inputPosition_ = 0;  // of input_[0]
   // The frame being cut: its bytes so far, and the bytes its stage still waits for.
   Stage stage_ = Stage::kHunting;
   ReceivedFrame frame_;

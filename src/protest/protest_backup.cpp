@@ -1,6 +1,7 @@
 #include "protest/protest_backup.h"
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -20,7 +21,34 @@ ChainStep ReadStep(std::uint8_t request, std::function<Bytes()> payload, std::ui
                    .successText = text};
 }
 
+std::vector<std::string> ProtestPartProblems(const std::vector<backup::FramePart>& parts) {
+  std::vector<std::string> problems;
+  std::set<ImagePart> held;
+  for (const backup::FramePart& p : parts) {
+    held.insert(p.part);
+    const int power = p.part.index >> 8, point = p.part.index & 0xFF;
+    const bool powerValid = power == kPowerHigh || power == kPowerLow;
+    const bool pointValid = BandPointCode(BandPointFromCode(static_cast<std::uint8_t>(point))) != 0;
+    if (p.part.code == code::kBasicRead && (!powerValid || !pointValid)) {
+      problems.push_back(backup::FrameKey(p.number) + " 是" + ProtestPartName(p.part) +
+                         "：没有这样的参数组（功率代码应为 11 或 22，频点代码应为 11、22 或 33）");
+    }
+  }
+  // What a restore writes; the machine answer only names the radio.
+  std::vector<ImagePart> required{{code::kBandRead, 0}};
+  for (const SetRef& set : AllSets()) required.push_back({code::kBasicRead, set.power << 8 | BandPointCode(set.point)});
+  for (const ImagePart& part : required) {
+    if (held.count(part) == 0) problems.push_back("缺少 " + ProtestPartName(part));
+  }
+  return problems;
+}
+
 }  // namespace
+
+const backup::BackupKind& ProtestBackupKind() {
+  static const backup::BackupKind kind{kProtestBackupKind, "生产测试", &ProtestImageCodec(), ProtestPartProblems};
+  return kind;
+}
 
 std::vector<SetRef> AllSets() {
   std::vector<SetRef> sets;

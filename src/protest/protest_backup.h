@@ -18,6 +18,11 @@
 namespace trainradio::protest {
 
 inline constexpr const char* kProtestBackupKind = "protest";
+
+// What a production-test backup holds: the band and each of the six sets A1
+// to C2 once (every set with a power level and band point of its own), and
+// the machine answer that names the radio.
+const backup::BackupKind& ProtestBackupKind();
 inline constexpr const char* kProtestVerifyCaption = "写后校验";
 inline constexpr const char* kNoPointToReturnToText =
     "电台当前所在的频点未知：备份要切换频点，之后切不回原处。请先切换频点，或取消“设置 → 写前备份”。";

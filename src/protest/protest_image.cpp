@@ -1,5 +1,6 @@
 #include "protest/protest_image.h"
 
+#include <cstdio>
 #include <utility>
 
 #include "core/byte_fields.h"
@@ -49,8 +50,33 @@ std::vector<ImageField> ProtestPartFields(const ImagePart& part, ByteView frame)
   return out;
 }
 
+std::string ProtestPartName(const ImagePart& part) {
+  const auto hex = [](int value) {
+    char buffer[8];
+    std::snprintf(buffer, sizeof buffer, "%02X", static_cast<unsigned>(value & 0xFF));
+    return std::string(buffer);
+  };
+  switch (part.code) {
+    case code::kMachineRead:
+      return "机型和版本";
+    case code::kBandRead:
+      return "频段";
+    case code::kBasicRead: {
+      const int power = part.index >> 8, point = part.index & 0xFF;
+      const bool powerValid = power == kPowerHigh || power == kPowerLow;
+      const int set = powerValid ? SetIndex(BandPointFromCode(static_cast<std::uint8_t>(point)),
+                                            static_cast<std::uint8_t>(power))
+                                 : -1;
+      if (set >= 0) return std::string("参数组") + kSetNames[static_cast<std::size_t>(set)];
+      return "参数组(功率代码" + hex(power) + " 频点代码" + hex(point) + ")";
+    }
+    default:
+      return "应答" + hex(part.code);
+  }
+}
+
 const ImageCodec& ProtestImageCodec() {
-  static const ImageCodec codec{AnswerCodeOf, WriteCodeOf, IndexOf, ProtestPartFields};
+  static const ImageCodec codec{AnswerCodeOf, WriteCodeOf, IndexOf, ProtestPartFields, ProtestPartName};
   return codec;
 }
 

@@ -35,6 +35,9 @@ class ProtestImage : public RadioImage {
 
 // The values of one part, labelled as the parameter file names them.
 std::vector<ImageField> ProtestPartFields(const ImagePart& part, ByteView frame);
+// The part as a person names it: "机型和版本", "频段", "参数组A2"; a set with a
+// power or point code no set has names both codes.
+std::string ProtestPartName(const ImagePart& part);
 
 // Reads the machine answer, the band and the six sets (each after a switch
 // to its band point, as the page's full read does), and writes an image back,

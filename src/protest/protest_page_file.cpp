@@ -78,7 +78,7 @@ void ProTestPage::ChooseBackup() {
 
 bool ProTestPage::OpenBackup(const std::string& path) {
   std::string error;
-  const std::optional<backup::Backup> saved = backup::Load(path, kProtestBackupKind, error);
+  const std::optional<backup::Backup> saved = backup::Load(path, ProtestBackupKind(), error);
   if (!saved) {
     MessageBox(error, kNoticeCaption, kFailureFlags);
     return false;
@@ -96,6 +96,7 @@ bool ProTestPage::OpenBackup(const std::string& path) {
   ShowData();
   ShowStoredSet();
   state_.SetStatusText(kStatusOperation, kBackupOpenedText);
+  MessageBox(BackupOpenedNotice(path, *saved), kNoticeCaption, kNoticeFlags);
   return true;
 }
 

@@ -87,6 +87,8 @@ Delivery FaultInjector::Apply(Bytes response) {
     return d;
   }
   ++answered_;
+  const bool stale = response.size() > frame::kOffsetCode && response[frame::kOffsetCode] == plan_.staleAfter &&
+                     Take(plan_.staleNext);
   if (Take(plan_.longNext)) {
     response = ToLongFrame(response, plan_.longForm);
     Note(d.applied, "long frame");
@@ -106,6 +108,13 @@ Delivery FaultInjector::Apply(Bytes response) {
     Note(d.applied, "split");
   } else {
     d.chunks.push_back({{}, std::move(response)});
+  }
+  if (stale) {
+    // In the same write as the response's end: already there when the
+    // response is handled and the next request goes out.
+    Bytes& last = d.chunks.back().bytes;
+    last.insert(last.end(), plan_.staleAnswer.begin(), plan_.staleAnswer.end());
+    Note(d.applied, "stale answer");
   }
   if (Take(plan_.delayNext)) {
     d.chunks.front().pauseBefore += plan_.delay;

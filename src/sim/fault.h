@@ -24,6 +24,11 @@ inline Bytes DefaultNoise() {
   return Bytes(std::begin(kNoise), std::end(kNoise));
 }
 
+// The stale answer the stale fault glues behind a response by default: a
+// manual-power answer (0x7B) with power byte 0x00, an answer to a request not
+// yet made.
+inline Bytes DefaultStaleAnswer() { return ShortFrame::Build(0x7B, Bytes{0x00, 0x00, 0x00}); }
+
 // Each count applies to the next that many responses that reach it; a dropped
 // response consumes only the drop count.
 struct FaultPlan {
@@ -39,6 +44,9 @@ struct FaultPlan {
   LongForm longForm = LongForm::kEa;
   int hangUpAfter = -1;                         // hang up instead of answering once this
                                                 // many responses went out; -1 never
+  int staleNext = 0;                            // `staleAnswer` glued behind the response,
+  std::uint8_t staleAfter = 0x1F;               // counting responses of this code only
+  Bytes staleAnswer = DefaultStaleAnswer();
   int alterNextWrites = 0;                      // writes kept altered: a frequency write's first
                                                 // programmed transmit frequency one step lower,
                                                 // a parameter set's first value one higher

@@ -1,6 +1,7 @@
 #include "sim/sim_options.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <iterator>
@@ -48,6 +49,11 @@ const char* SimUsage() {
          "  --long N           send N responses as long frames (see --long-form)\n"
          "  --long-form FORM   ea (default), ec or nocheck\n"
          "  --hang-up-after N  close the line instead of sending response N+1\n"
+         "  --stale N          glue a stale answer behind the next N responses of the\n"
+         "                     --stale-after code, in the same write\n"
+         "  --stale-after CODE the response code (hex, default 1F)\n"
+         "  --stale-frame HEX  the stale answer (default 96 06 80 7B 00 00 00 6B, a manual\n"
+         "                     power of 0x00)\n"
          "  --alter-writes N   keep the next N frequency or parameter-set writes altered: the\n"
          "                     first programmed transmit frequency one step (6.25 kHz) lower,\n"
          "                     the set's first value one higher\n"
@@ -66,6 +72,7 @@ constexpr CountOption kCounts[] = {
     {"--drop", &FaultPlan::dropNext},   {"--corrupt", &FaultPlan::corruptNext},
     {"--delay", &FaultPlan::delayNext}, {"--noise", &FaultPlan::noiseNext},
     {"--split", &FaultPlan::splitNext}, {"--long", &FaultPlan::longNext},
+    {"--stale", &FaultPlan::staleNext},
     {"--alter-writes", &FaultPlan::alterNextWrites}, {"--hang-up-after", &FaultPlan::hangUpAfter},
 };
 
@@ -74,6 +81,27 @@ std::optional<LongForm> LongFormOf(const std::string& value) {
   if (value == "ec") return LongForm::kEc;
   if (value == "nocheck") return LongForm::kNoCheck;
   return std::nullopt;
+}
+
+// Bytes as hexadecimal digit pairs, blanks allowed between them; nullopt
+// for anything else or nothing.
+std::optional<Bytes> HexBytesOf(const std::string& text) {
+  Bytes bytes;
+  int high = -1;
+  for (const char c : text) {
+    if (c == ' ' && high < 0) continue;
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (std::isxdigit(u) == 0) return std::nullopt;
+    const int digit = std::isdigit(u) != 0 ? u - '0' : std::tolower(u) - 'a' + 10;
+    if (high < 0) {
+      high = digit;
+    } else {
+      bytes.push_back(static_cast<std::uint8_t>(high * 16 + digit));
+      high = -1;
+    }
+  }
+  if (high >= 0 || bytes.empty()) return std::nullopt;
+  return bytes;
 }
 
 }  // namespace
@@ -115,6 +143,17 @@ ParsedCommandLine ParseSimCommandLine(const std::vector<std::string>& args) {
       long ms = 0;
       ok = number(0, kMaxPauseMs, ms);
       if (ok) (arg == "--delay-ms" ? f.delay : f.splitPause) = std::chrono::milliseconds(ms);
+    } else if (arg == "--stale-after" || arg == "--stale-frame") {
+      const std::optional<Bytes> bytes = HexBytesOf(value);
+      ok = bytes && (arg == "--stale-frame" || bytes->size() == 1);
+      if (ok) {
+        if (arg == "--stale-frame") {
+          f.staleAnswer = *bytes;
+        } else {
+          f.staleAfter = bytes->front();
+        }
+        ++i;
+      }
     } else if (arg == "--long-form") {
       const std::optional<LongForm> form = LongFormOf(value);
       ok = form.has_value();

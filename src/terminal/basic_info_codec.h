@@ -48,6 +48,7 @@ inline constexpr std::uint8_t kFlagAuthentication = 0x80;
 
 // Channel requests and responses: 00 g, then one record per row.
 inline constexpr std::size_t kOffsetGroup = 5;
+inline constexpr int kGroupFirst = 1, kGroupLast = 8;  // the channel groups a radio has
 inline constexpr std::size_t kOffsetFirstRow = 6;
 inline constexpr std::size_t kChannelRows = 16;
 inline constexpr std::size_t kFrequencyRecordSize = 6;  // transmit (3), receive (3)

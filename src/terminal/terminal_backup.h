@@ -17,6 +17,12 @@ namespace trainradio {
 
 inline constexpr const char* kTerminalBackupKind = "terminal";
 
+// What a terminal backup holds: some of the parts a write changes (channel
+// groups 1 to 8, each with its frequencies and its functions together), and
+// mostly the version answer that names the radio (the backup ahead of a
+// restore reads none).
+const backup::BackupKind& TerminalBackupKind();
+
 // Saves `image` as a terminal backup in the state's backup folder. The
 // parameter file holds what pages of their own, off screen, show for the
 // image's answers.

@@ -10,7 +10,7 @@ void RouteTerminalFrame(CommandExchange& receiver, ProgramState& state, const ui
     if (!frame) return;
     const bool basicFirst = state.ActiveTerminalPage == TerminalPage::kBasic;
     for (CommandExchange* page : {basicFirst ? &basic : &user, basicFirst ? &user : &basic}) {
-      if (page->Awaits(frame->code())) {
+      if (page->Awaits(*frame)) {
         taking = page;
         page->Take(*frame);
         return;

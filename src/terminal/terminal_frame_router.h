@@ -12,8 +12,8 @@ inline constexpr const char* kReceiveFailedText = "\r\n接收数据处理失败!
 inline constexpr const char* kReceiveFailedStatus = "接收数据处理失败!";
 
 // Checks and logs the frame of a frame-received message through `receiver`,
-// then gives it to the page whose exchange awaits its code, the active page
-// (state.ActiveTerminalPage) first. A frame neither page awaits is marked once:
+// then gives it to the page whose exchange awaits it (its code, received after
+// the request), the active page (state.ActiveTerminalPage) first. A frame neither page awaits is marked once:
 // late when either page timed out waiting for that code, else unexpected. A
 // failure inside (an exception of the check, the log or a page) is logged with
 // protocol 0 as kReceiveFailedText and the frame is dropped; the chain that

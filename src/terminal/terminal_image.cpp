@@ -176,8 +176,32 @@ std::vector<ImageField> PartFields(const ImagePart& part, ByteView frame) {
   return out;
 }
 
+std::string TerminalPartName(const ImagePart& part) {
+  const std::string index = std::to_string(part.index);
+  switch (part.code) {
+    case bi::kVersionResponse:
+      return "版本";
+    case bi::kCommonResponse:
+      return "公共参数";
+    case bi::kFrequenciesResponse:
+      return "信道组" + index + "频率";
+    case bi::kFunctionsResponse:
+      return "信道组" + index + "功能";
+    case bi::kManualPowerResponse:
+      return "人工功率";
+    case ui_::kIdentityResponse:
+      return "身份信息";
+    case ui_::kDispatchResponse:
+      return "列调信道" + index;
+    case ui_::kKeysResponse:
+      return "按键设置";
+    default:
+      return "应答" + HexByte(part.code);
+  }
+}
+
 const ImageCodec& TerminalImageCodec() {
-  static const ImageCodec codec{AnswerCodeOf, WriteCodeOf, IndexOf, PartFields};
+  static const ImageCodec codec{AnswerCodeOf, WriteCodeOf, IndexOf, PartFields, TerminalPartName};
   return codec;
 }
 

@@ -29,5 +29,7 @@ class TerminalImage : public RadioImage {
 
 // The values of one part, labelled ("信道3 发射频率").
 std::vector<ImageField> PartFields(const ImagePart& part, ByteView frame);
+// The part as a person names it: "公共参数", "信道组2频率", "列调信道5", ….
+std::string TerminalPartName(const ImagePart& part);
 
 }  // namespace trainradio

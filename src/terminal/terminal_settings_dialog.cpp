@@ -59,13 +59,14 @@ void TerminalSettingsDialog::ChooseBackup() {
 
 bool TerminalSettingsDialog::OpenBackup(const std::string& path) {
   std::string error;
-  const std::optional<backup::Backup> saved = backup::Load(path, kTerminalBackupKind, error);
+  const std::optional<backup::Backup> saved = backup::Load(path, TerminalBackupKind(), error);
   if (!saved) {
     MessageBox(error, kNoticeCaption, ui::mb::kOk | ui::mb::kIconWarning);
     return false;
   }
   ShowAnswers(saved->frames);
   state_.SetStatusText(kStatusOperation, kBackupOpenedText);
+  MessageBox(BackupOpenedNotice(path, *saved), kNoticeCaption, ui::mb::kOk | ui::mb::kIconInformation);
   return true;
 }
 

@@ -11,10 +11,12 @@
 #include <iterator>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 
 #include "core/file_replace.h"
 #include "core/temp_files.h"
+#include "support/backup_text.h"
 
 namespace trainradio::backup {
 namespace {
@@ -40,52 +42,144 @@ class BackupFileTest : public ::testing::Test {
   fs::path dir_;
 };
 
+// A kind of backup for these tests: common parameters (0x23, which every
+// backup holds), manual power (0x7B) and groups (0x17, group in byte 5, 1 to 8).
+std::optional<std::uint8_t> AnswerOf(std::uint8_t code) {
+  if (code == 0x23 || code == 0x7B || code == 0x17) return code;
+  if (code == 0x20) return 0x23;  // a write request of the common parameters
+  return std::nullopt;
+}
+std::optional<std::uint8_t> WriteOf(std::uint8_t answer) { return static_cast<std::uint8_t>(answer - 3); }
+int IndexOf(std::uint8_t answer, ByteView frame) { return answer == 0x17 ? frame[5] : 0; }
+std::vector<ImageField> NoFields(const ImagePart&, ByteView) { return {}; }
+std::string NameOf(const ImagePart& part) {
+  if (part.code == 0x17) return "信道组" + std::to_string(part.index) + "频率";
+  return part.code == 0x23 ? "公共参数" : "人工功率";
+}
+std::vector<std::string> Problems(const std::vector<FramePart>& parts) {
+  std::vector<std::string> problems;
+  bool common = false;
+  for (const FramePart& p : parts) {
+    common = common || p.part.code == 0x23;
+    if (p.part.code == 0x17 && (p.part.index < 1 || p.part.index > 8)) problems.push_back(FrameKey(p.number) + " 组号无效");
+  }
+  if (!common) problems.push_back("缺少 公共参数");
+  return problems;
+}
+const ImageCodec kCodec{AnswerOf, WriteOf, IndexOf, NoFields, NameOf};
+const BackupKind kTerminal{"terminal", "终端参数", &kCodec, Problems};
+const BackupKind kProtest{"protest", "生产测试", &kCodec, Problems};
+
 Backup Sample() {
   Backup b;
   b.header = {"terminal", "2026-12-15 19:36:00", "0810001", "/dev/ttyUSB0", "V1.2"};
-  b.frames = {ShortFrame::Build(0x23, Bytes{0x00, 0x01, 0x3C}), ShortFrame::Build(0x7B, Bytes{0x00, 0x00, 0x80})};
+  b.frames = {ShortFrame::Build(0x23, Bytes{0x00, 0x01, 0x3C}), ShortFrame::Build(0x7B, Bytes{0x00, 0x00, 0x80}),
+              ShortFrame::Build(0x17, Bytes{0x00, 0x02, 0x01})};
+  b.parts = {"公共参数", "人工功率", "信道组2频率"};
   return b;
 }
 
-TEST_F(BackupFileTest, SavedBackupKeepsTheParameterFileAndLoadsBack) {
+TEST_F(BackupFileTest, SavedBackupKeepsTheParameterFileAndLoadsBackChecked) {
   const std::string path = Path("terminal-a.ini");
   ASSERT_TRUE(Save(path, {{}, "TelSet", {{"ChannelGroup", "1"}, {"UserName", "张三"}}}, Sample()).ok());
   // What an older tool reads is there as it always was.
   EXPECT_EQ(IniProfile(path).ReadString("TelSet", "UserName", ""), "张三");
+  // The parts in a list a person reads, the check value over the frame texts.
+  EXPECT_EQ(IniProfile(path).ReadString(kSection, "Parts", ""), "公共参数、人工功率、信道组2频率");
+  const testing::BackupText text = testing::BackupText::Read(path);
+  EXPECT_EQ(text.Value("Check"), CheckValue({text.Value("Frame001"), text.Value("Frame002"), text.Value("Frame003")}));
   std::string error;
-  const std::optional<Backup> loaded = Load(path, "terminal", error);
+  const std::optional<Backup> loaded = Load(path, kTerminal, error);
   ASSERT_TRUE(loaded) << error;
   EXPECT_EQ(loaded->frames, Sample().frames);
+  EXPECT_EQ(loaded->parts, Sample().parts);
+  EXPECT_TRUE(loaded->checked);
   EXPECT_EQ(loaded->header.machineCode, "0810001");
   EXPECT_FALSE(fs::exists(path + ".partial"));
 }
 
-TEST_F(BackupFileTest, LoadRefusesWhatIsNotAWholeBackupOfItsKind) {
+TEST(BackupCheckTest, TheCheckValueIsTheSha256OfTheFrameTextsEachEndedByALineFeed) {
+  // printf 'abc\n' | sha256sum
+  EXPECT_EQ(CheckValue({"abc"}), "edeaaff3f1774ad2888673770c6d64097e391bc362d7d6fb34982ddf0efd18cb");
+  // Where one frame ends counts: "ab" then "c" is another backup.
+  EXPECT_NE(CheckValue({"ab", "c"}), CheckValue({"abc"}));
+}
+
+struct DamageCase {
+  const char* name;
+  std::function<void(testing::BackupText&)> damage;
+  const char* reason;  // "" for a backup that still loads
+};
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
+
+class BackupDamageTest : public BackupFileTest, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(BackupDamageTest, LoadRefusesFramesItCannotTrustAndNamesTheFileAndWhy) {
   ASSERT_TRUE(Save(Path("good.ini"), {{}, "TelSet", {{"ChannelGroup", "1"}}}, Sample()).ok());
-  const struct {
-    const char* name;
-    const char* kind;
-    std::string key, value;  // changed in the good file; "" changes nothing
-    const char* reason;
-  } cases[] = {
-      {"other kind", "protest", "", "", "不是生产测试备份"},
-      {"damaged frame", "terminal", "Frame002", "96050000", "Frame002 已损坏"},
-      {"odd hex", "terminal", "Frame001", "960", "Frame001 已损坏"},
-      {"no frames", "terminal", "FrameCount", "0", "没有电台数据"},
-      {"missing frame", "terminal", "FrameCount", "3", "Frame003 已损坏"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    fs::copy_file(Path("good.ini"), Path("case.ini"), fs::copy_options::overwrite_existing);
-    if (!c.key.empty()) {
-      ASSERT_TRUE(IniProfile(Path("case.ini")).WriteString(kSection, c.key, c.value).ok());
-    }
-    std::string error;
-    EXPECT_FALSE(Load(Path("case.ini"), c.kind, error));
-    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
-  }
+  testing::BackupText text = testing::BackupText::Read(Path("good.ini"));
+  GetParam().damage(text);
+  text.Write(Path("case.ini"));
   std::string error;
-  EXPECT_FALSE(Load(Path("missing.ini"), "terminal", error));
+  const std::optional<Backup> loaded = Load(Path("case.ini"), kTerminal, error);
+  if (*GetParam().reason == '\0') {
+    ASSERT_TRUE(loaded) << error;
+    EXPECT_FALSE(loaded->checked);
+    EXPECT_EQ(loaded->parts, Sample().parts);
+    return;
+  }
+  EXPECT_FALSE(loaded);
+  EXPECT_EQ(error.rfind(Path("case.ini") + ":", 0), 0u) << error;
+  EXPECT_NE(error.find(GetParam().reason), std::string::npos) << error;
+}
+
+using Text = testing::BackupText;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BackupDamageTest,
+    ::testing::Values(
+        DamageCase{"DamagedFrame", [](Text& b) { b.Set("Frame002", "96050000"); }, "Frame002 已损坏"},
+        DamageCase{"OddHex", [](Text& b) { b.Set("Frame001", "960"); }, "Frame001 已损坏"},
+        DamageCase{"NoFrames", [](Text& b) { b.Set("FrameCount", "0"); }, "没有电台数据"},
+        DamageCase{"CountBeyondTheFrames", [](Text& b) { b.Set("FrameCount", "4"); }, "Frame004 缺失"},
+        DamageCase{"FrameBeyondTheCount", [](Text& b) { b.Set("FrameCount", "2"); },
+                   "Frame003 不在 FrameCount=2 所说的 Frame001 至 Frame002 之中"},
+        DamageCase{"FrameRemovedCountAdjusted", [](Text& b) { b.DropFrame(2); }, "Check 校验值与备份的帧不符"},
+        DamageCase{"FrameChangedCheckMadeGood", [](Text& b) { b.SetFrameByte(2, 6, 0x00); },
+                   "Check 校验值与备份的帧不符"},
+        DamageCase{"DuplicatedLine", [](Text& b) { b.Repeat("Frame002", b.Value("Frame001")); },
+                   "又写了一次 Frame002"},
+        DamageCase{"DuplicatedCheckLine", [](Text& b) { b.Repeat("Check", b.Value("Check")); }, "又写了一次 check"},
+        DamageCase{"BadCheck", [](Text& b) { b.Set("Check", std::string(64, '0')); }, "Check 校验值与备份的帧不符"},
+        DamageCase{"MissingParts", [](Text& b) { b.Remove("Parts"); }, "缺少 Parts 键"},
+        DamageCase{"MissingCheck", [](Text& b) { b.Remove("Check"); }, "缺少 Check 键"},
+        DamageCase{"PartsOfAnotherBackup",
+                   [](Text& b) {
+                     b.DropFrame(2);
+                     b.RecomputeCheck();
+                   },
+                   "Parts 所列的部分"},
+        DamageCase{"FrameCopiedOverAnother",
+                   [](Text& b) {
+                     b.SetFrame(2, b.Frame(1));
+                     b.RecomputeCheck();
+                   },
+                   "Frame002 与 Frame001 是同一部分（公共参数）"},
+        DamageCase{"WriteRequestAsAFrame", [](Text& b) { b.SetFrameByte(1, 3, 0x20); }, "Frame001 不是终端参数备份的应答"},
+        DamageCase{"KindsOwnRuleBroken", [](Text& b) { b.SetFrameByte(3, 5, 0x09); }, "Frame003 组号无效"},
+        DamageCase{"OldFormatConsistent", [](Text& b) { b.MakeOld(); }, ""},
+        DamageCase{"OldFormatPartMissing",
+                   [](Text& b) {
+                     b.MakeOld();
+                     b.DropFrame(1);
+                   },
+                   "缺少 公共参数"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(BackupFileTest, LoadRefusesAnotherKindOrAFileItCannotRead) {
+  ASSERT_TRUE(Save(Path("good.ini"), {{}, "TelSet", {{"ChannelGroup", "1"}}}, Sample()).ok());
+  std::string error;
+  EXPECT_FALSE(Load(Path("good.ini"), kProtest, error));
+  EXPECT_NE(error.find("不是生产测试备份"), std::string::npos) << error;
+  EXPECT_FALSE(Load(Path("missing.ini"), kTerminal, error));
   EXPECT_NE(error.find("missing.ini"), std::string::npos) << error;
 }
 

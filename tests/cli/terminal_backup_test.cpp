@@ -14,7 +14,13 @@
 #include "cli/cli_fixture.h"
 #include "cli/commands.h"
 #include "core/ini_profile.h"
+#include "exchange/program_state.h"
 #include "sim/pty_endpoint.h"
+#include "support/backup_text.h"
+#include "support/fake_link.h"
+#include "terminal/terminal_backup.h"
+#include "terminal/terminal_image.h"
+#include "ui/headless_host.h"
 
 namespace trainradio::cli {
 namespace {
@@ -136,6 +142,50 @@ TEST_F(TerminalBackupTest, DiffIsEqualAfterAWriteAndNamesWhatChangedSince) {
   EXPECT_EQ(changed.status, 1);
   EXPECT_NE(changed.err.find("信道2 接收频率: 文件 "), std::string::npos) << changed.err;
   EXPECT_NE(changed.err.find("电台 4522625"), std::string::npos) << changed.err;
+}
+
+// A backup of the basic page's write holds that page's parts only; the rest
+// of its parameter file shows an empty page, not the radio.
+TEST_F(TerminalBackupTest, DiffAgainstABackupComparesOnlyThePartsItHolds) {
+  sim::PtyRadio target(OtherRadio());
+  ASSERT_TRUE(target.Start());
+  TerminalImage image;
+  target.WithModel([&image](sim::RadioModel& m) {
+    const std::pair<std::uint8_t, Bytes> reads[] = {
+        {0x99, {0x00, 0x01}}, {0x22, {}}, {0x16, {0x00, 0x01}}, {0x1E, {0x00, 0x01}}, {0x7A, {0x00, 0x00}}};
+    for (const auto& [code, payload] : reads) {
+      for (const Bytes& answer : m.Handle(ShortFrame::Build(code, payload))) image.Take(answer);
+    }
+    return 0;
+  });
+  ui::HeadlessHost host;
+  testing::FakeLink link(host);
+  ProgramState state(host, link);
+  state.backupDirectory = Path("kept");
+  const backup::Saved saved = SaveTerminalBackup(state, image);
+  ASSERT_TRUE(saved.result.ok()) << saved.result.message;
+
+  const Run same = Cli(target, {"terminal", "diff", "--in", saved.path});
+  EXPECT_EQ(same.status, 0) << same.err;
+  EXPECT_NE(same.out.find("电台与文件一致"), std::string::npos) << same.out;
+
+  target.WithModel([](sim::RadioModel& m) {
+    m.MutableState().basic.channels[1].receive = 0x011AAA;
+    m.MutableState().user.ownerName.fill(0);
+    m.MutableState().user.ownerName[0] = 'X';
+    return 0;
+  });
+  const Run changed = Cli(target, {"terminal", "diff", "--in", saved.path});
+  EXPECT_EQ(changed.status, 1);
+  EXPECT_NE(changed.err.find("信道2 接收频率: 文件 "), std::string::npos) << changed.err;
+  EXPECT_EQ(changed.err.find("机主"), std::string::npos) << changed.err;
+
+  testing::BackupText damaged = testing::BackupText::Read(saved.path);
+  damaged.Repeat("Frame001", damaged.Value("Frame002"));
+  damaged.Write(Path("damaged.ini"));
+  const Run refused = Cli(target, {"terminal", "diff", "--in", Path("damaged.ini")});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.err.find("又写了一次 Frame001"), std::string::npos) << refused.err;
 }
 
 TEST_F(TerminalBackupTest, NothingIsWrittenWithoutTheBackup) {

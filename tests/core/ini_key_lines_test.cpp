@@ -53,6 +53,8 @@ TEST_F(IniKeyLinesTest, KeysOfTheFirstSectionOfTheNameWhereTheProfileFindsThem) 
   ASSERT_TRUE(lines.found);
   const std::map<std::string, int> expected{{"ptt hold", 6}, {"username", 9}, {"digital01", 11}};
   EXPECT_EQ(lines.keys, expected);
+  const std::vector<std::pair<std::string, int>> repeated{{"ptt hold", 8}};
+  EXPECT_EQ(lines.repeated, repeated);
   // The profile agrees on which line holds the value.
   EXPECT_EQ(IniProfile(path).ReadString("TelSet", "PTT Hold", ""), "60");
   EXPECT_EQ(IniProfile(path).ReadString("TelSet", "Late", "none"), "none");

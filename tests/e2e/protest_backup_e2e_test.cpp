@@ -110,13 +110,16 @@ TEST_F(ProtestBackupE2e, ASetWriteKeepsTheWholeCalibrationFirstAndLeavesTheRadio
   EXPECT_NE(backups[0].filename().string().find("protest-"), std::string::npos);
   EXPECT_NE(backups[0].filename().string().find("-0812345.ini"), std::string::npos) << backups[0];
   std::string error;
-  const std::optional<backup::Backup> saved = backup::Load(backups[0].string(), protest::kProtestBackupKind, error);
+  const std::optional<backup::Backup> saved = backup::Load(backups[0].string(), protest::ProtestBackupKind(), error);
   ASSERT_TRUE(saved) << error;
   EXPECT_EQ(saved->frames.size(), 8u);
 
   // Opened into the page and written whole, the backup puts the calibration back.
   ASSERT_TRUE(page.OpenBackup(backups[0].string()));
   EXPECT_EQ(rig.status[kStatusOperation], kBackupOpenedText);
+  const std::string opened = rig.host.messageBoxes().back().text;
+  EXPECT_NE(opened.find("参数组A1、参数组B1、参数组C1、参数组A2、参数组B2、参数组C2、机型和版本、频段"), std::string::npos)
+      << opened;
   rig.state.backupBeforeWrite = false;
   ASSERT_TRUE(page.Click(protest::kIdWriteAllButton));
   ASSERT_TRUE(rig.WaitForMessageBox("全部数据改写成功!"));

@@ -109,13 +109,17 @@ TEST_F(TerminalBackupEndToEnd, TheRadioIsReadAndKeptBeforeTheFirstWrite) {
   // The parameter file part holds what the radio held, not the edits.
   EXPECT_EQ(IniProfile(backups[0].string()).ReadString(kTerminalSection, "SendFrequency03", ""), radioFrequency);
   std::string error;
-  const std::optional<backup::Backup> saved = backup::Load(backups[0].string(), kTerminalBackupKind, error);
+  const std::optional<backup::Backup> saved = backup::Load(backups[0].string(), TerminalBackupKind(), error);
   ASSERT_TRUE(saved) << error;
   EXPECT_EQ(saved->frames.size(), 5u);
   EXPECT_EQ(saved->header.machineCode, "0812345");
 
   // Opened into the pages and written, the backup puts the radio back as it was.
   ASSERT_TRUE(dialog_.OpenBackup(backups[0].string()));
+  // It says what it held: the basic page's parts of the group and the version.
+  EXPECT_NE(rig_.host.messageBoxes().back().text.find("其中有：信道组1频率、信道组1功能、公共参数、人工功率、版本"),
+            std::string::npos)
+      << rig_.host.messageBoxes().back().text;
   EXPECT_EQ(page().GetText(kChannelRowIds[2].send), radioFrequency);
   EXPECT_TRUE(page().IsChecked(kIdSingleFrequency));
   EXPECT_NE(page().GetPos(kIdManualPower), 10);

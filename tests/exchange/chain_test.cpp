@@ -200,6 +200,44 @@ TEST_F(ChainTest, FramesNobodyAskedForAreMarkedAndSendNothing) {
   }
 }
 
+// A frame that had arrived before a request went out is no answer to it, even
+// with the awaited code: a radio that sends a stale answer behind a real one
+// must not have it taken for the next request's answer.
+TEST_F(ChainTest, AFrameReceivedBeforeItsRequestWentOutIsNoAnswer) {
+  struct Case {
+    const char* name;
+    bool answerFirst;  // the stale 0x23 rides behind the answer to an earlier step
+  };
+  for (const Case& c : {Case{"queued before the chain began", false}, Case{"glued behind the answer before", true}}) {
+    SCOPED_TRACE(c.name);
+    link.writes.clear();
+    log.clear();
+    answers.clear();
+    Chain chain = ThreeSteps();
+    if (c.answerFirst) chain.steps.push_front(Step(0x20, "公共参数设置成功!"));
+    if (c.answerFirst) {
+      ASSERT_TRUE(page.exchange.Run(std::move(chain)));
+      link.Deliver(FakeLink::Response(0x21, {0x00, 0x01}));
+      link.Deliver(FakeLink::Response(0x23, {0x00, 0x01}));
+    } else {
+      link.Deliver(FakeLink::Response(0x23, {0x00, 0x01}));
+      ASSERT_TRUE(page.exchange.Run(std::move(chain)));
+    }
+    host.Pump();
+    const std::vector<std::uint8_t> before = c.answerFirst ? std::vector<std::uint8_t>{0x21} : std::vector<std::uint8_t>{};
+    EXPECT_EQ(answers, before);
+    EXPECT_EQ(Written().back(), 0x22);  // nothing sent for the stale frame
+    EXPECT_EQ(log.back(), (std::pair<std::uint8_t, std::string>{0, kUnexpectedMark}));
+    // The answer that comes after the request is taken.
+    Answer(0x23);
+    ASSERT_FALSE(answers.empty());
+    EXPECT_EQ(answers.back(), 0x23);
+    EXPECT_EQ(Written().back(), 0x52);
+    host.Advance(2000);  // end it for the next case
+    host.ClearMessageBoxes();
+  }
+}
+
 TEST_F(ChainTest, ClosingThePortEndsTheChainAtOnceWithOneReport) {
   ASSERT_TRUE(page.exchange.Run(ThreeSteps()));
   state.ClosePort();

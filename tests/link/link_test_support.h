@@ -18,6 +18,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -50,6 +51,15 @@ class PtyPair {
   const std::string& Path() const { return path_; }
   // The test's own descriptor of the device side, for reading its settings.
   int Slave() const { return slave_; }
+  // Waits until the device side holds `count` bytes that nobody has read.
+  bool WaitUntilQueued(int count, std::chrono::milliseconds timeout = 2s) {
+    const auto deadline = Clock::now() + timeout;
+    int queued = 0;
+    while (::ioctl(slave_, FIONREAD, &queued) == 0 && queued < count && Clock::now() < deadline) {
+      std::this_thread::sleep_for(1ms);
+    }
+    return queued >= count;
+  }
 
   // Writes all bytes on the radio's side.
   bool Send(const Bytes& bytes) {
@@ -170,6 +180,7 @@ class ScriptedSysCalls : public SysCalls {
   bool pollOutTimesOut = false;       // a full transmit queue that never drains
   std::atomic<int> pollEintrs{0};     // reader waits that fail with EINTR first
   std::atomic<int> readEintrs{0};
+  std::atomic<bool> holdDeviceReads{false};  // reads of the device find nothing queued
   std::vector<std::size_t> writeSizes;  // sizes asked of write on the device
 
   int Open(const char* path, int flags) override {
@@ -270,6 +281,10 @@ class ScriptedSysCalls : public SysCalls {
   }
 
   ssize_t Read(int fd, void* buffer, std::size_t count) override {
+    if (IsDevice(fd) && holdDeviceReads.load()) {
+      errno = EAGAIN;
+      return -1;
+    }
     if (IsDevice(fd) && readEintrs.load() > 0) {
       --readEintrs;
       errno = EINTR;

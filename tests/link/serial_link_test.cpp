@@ -248,6 +248,34 @@ TEST_F(SerialLinkTest, WriteSendsBytesExactlyThenPauses50ms) {
   EXPECT_EQ(clock_->Sleeps(), (std::vector<std::chrono::milliseconds>{50ms}));
 }
 
+// What the peer sent before a write lies below the write's mark, whether the
+// reader had taken it or it still waited unread in the device; what it sends
+// after the write lies at or above it. Positions count every byte, noise too.
+TEST_F(SerialLinkTest, FramesReceivedBeforeAWriteLieBelowItsMark) {
+  OpenLink();
+  const Bytes noise = {0x00, 0x11};
+  ASSERT_TRUE(pty_.Send(Concat({noise, kFrameA})));
+  ASSERT_TRUE(recorder_.WaitForFrames(1));
+  sys_.holdDeviceReads = true;
+  ASSERT_TRUE(pty_.Send(kFrameB));
+  ASSERT_TRUE(pty_.WaitUntilQueued(static_cast<int>(kFrameB.size())));
+  const Bytes request = {0x96, 0x05, 0x80, 0x7A, 0x00, 0x00, 0x69};
+  ASSERT_EQ(link_->Write(request.data(), request.size()), request.size());
+  const ReceivePosition mark = link_->LastWriteMark();
+  sys_.holdDeviceReads = false;
+  ASSERT_TRUE(recorder_.WaitForFrames(2));
+  ASSERT_TRUE(pty_.Send(kSentinel));
+  ASSERT_TRUE(recorder_.WaitForFrames(3));
+
+  const auto frames = recorder_.Frames();
+  ASSERT_EQ(frames.size(), 3u);
+  EXPECT_EQ(frames[1].frame.data, SlotOf(kFrameB).data);
+  EXPECT_EQ(frames[0].frame.position, noise.size());
+  EXPECT_EQ(frames[1].frame.position, noise.size() + kFrameA.size());
+  EXPECT_EQ(mark, noise.size() + kFrameA.size() + kFrameB.size());
+  EXPECT_EQ(frames[2].frame.position, mark);
+}
+
 TEST_F(SerialLinkTest, WriteOnClosedPortSendsNothingAndDoesNotPause) {
   link_ = MakeLink(pty_.Path());
   const Bytes bytes = kFrameA;

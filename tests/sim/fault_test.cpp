@@ -149,6 +149,24 @@ TEST(Fault, DroppedResponsesDoNotUseUpOtherFaults) {
   EXPECT_TRUE(faults.Apply(kResponse).hangUp);
 }
 
+TEST(Fault, StaleAnswerRidesBehindResponsesOfItsCodeInTheSameWrite) {
+  const Bytes functions = ShortFrame::Build(0x1F, Bytes{0x00, 0x01});
+  FaultPlan plan;
+  plan.staleNext = 1;
+  plan.splitNext = 1;
+  FaultInjector faults(plan);
+  // Another code neither gets it nor uses it up.
+  EXPECT_EQ(Joined(faults.Apply(kResponse)), kResponse);
+  const Delivery d = faults.Apply(functions);
+  ASSERT_FALSE(d.chunks.empty());
+  EXPECT_EQ(ToHex(Joined(d)), ToHex(test::Cat(functions, DefaultStaleAnswer())));
+  // Glued to the response's last bytes, not a write of its own.
+  const Bytes& last = d.chunks.back().bytes;
+  EXPECT_EQ(ToHex(Bytes(last.end() - 8, last.end())), "96 06 80 7B 00 00 00 6B");
+  EXPECT_NE(d.applied.find("stale answer"), std::string::npos);
+  EXPECT_EQ(Joined(faults.Apply(functions)), functions);
+}
+
 TEST(Fault, FaultsCombineOnOneResponse) {
   FaultPlan plan;
   plan.noiseNext = 1;

@@ -48,6 +48,11 @@ INSTANTIATE_TEST_SUITE_P(
                           f.longForm == LongForm::kNoCheck && f.hangUpAfter == 7 &&
                           f.alterNextWrites == 8;
                  }},
+        GoodCase{"StaleAnswer", {"--stale", "2", "--stale-after", "9e", "--stale-frame", "96 03 80 21 34"},
+                 [](const SimOptions& o) {
+                   const FaultPlan& f = o.pty.faults;
+                   return f.staleNext == 2 && f.staleAfter == 0x9E && f.staleAnswer == Bytes{0x96, 0x03, 0x80, 0x21, 0x34};
+                 }},
         GoodCase{"LongFormEc", {"--long-form", "ec"},
                  [](const SimOptions& o) { return o.pty.faults.longForm == LongForm::kEc; }},
         GoodCase{"Seed", {"--seed", "42"}, [](const SimOptions& o) { return o.seed == 42u; }}),
@@ -77,7 +82,10 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"LinkMissing", {"--link"}, "--link"},
                       BadCase{"LongFormUnknown", {"--long-form", "xx"}, "--long-form"},
                       BadCase{"DelayTooLong", {"--delay-ms", "9999999"}, "--delay-ms"},
-                      BadCase{"SeedZero", {"--seed", "0"}, "--seed"}),
+                      BadCase{"SeedZero", {"--seed", "0"}, "--seed"},
+                      BadCase{"StaleAfterTwoBytes", {"--stale-after", "1F20"}, "--stale-after"},
+                      BadCase{"StaleFrameOddDigits", {"--stale-frame", "96 0"}, "--stale-frame"},
+                      BadCase{"StaleFrameNotHex", {"--stale-frame", "96 zz"}, "--stale-frame"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(SimCommandLine, HelpWins) {

@@ -1,6 +1,8 @@
 #pragma once
 // A link for page tests: records what the page writes and hands frames to the
-// page through the host's message queue, as the reader thread would.
+// page through the host's message queue, as the reader thread would. Positions
+// count the bytes delivered, so a frame delivered before a write lies below
+// that write's mark, as it would on a real line.
 
 #include <algorithm>
 #include <cstdint>
@@ -32,9 +34,11 @@ class FakeLink : public Link {
   void Close() override { open_ = false; }
   std::size_t Write(const std::uint8_t* bytes, std::size_t count) override {
     if (!open_) return 0;
+    writeMark_ = delivered_;
     writes.emplace_back(bytes, bytes + count);
     return count;
   }
+  ReceivePosition LastWriteMark() const override { return writeMark_; }
   void SetNotifyWindow(NotifyTarget window) override { notify_ = window; }
   OpenFailure LastFailure() const override { return failOpen ? OpenFailure::kNoDevice : OpenFailure::kNone; }
   std::string LastFailureText() const override { return failOpen ? "串口设备 /dev/fake 不存在" : ""; }
@@ -49,6 +53,8 @@ class FakeLink : public Link {
     ReceivedFrame frame;
     std::copy_n(bytes.begin(), std::min(bytes.size(), frame.data.size()), frame.data.begin());
     frame.port = port_;
+    frame.position = delivered_;
+    delivered_ += bytes.size();
     host_.Post(target != 0 ? target : notify_, FrameMessage(frame));
   }
 
@@ -68,6 +74,8 @@ class FakeLink : public Link {
   bool open_ = true;
   std::uint32_t port_ = 1;
   NotifyTarget notify_ = 0;
+  ReceivePosition delivered_ = 0;
+  ReceivePosition writeMark_ = 0;
 };
 
 }  // namespace trainradio::testing

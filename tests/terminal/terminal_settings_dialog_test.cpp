@@ -9,12 +9,16 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/frequency.h"
 #include "core/gbk.h"
+#include "support/backup_text.h"
+#include "terminal/terminal_backup.h"
+#include "terminal/terminal_image.h"
 #include "exchange/page_files.h"
 #include "terminal/basic_info_file.h"
 #include "terminal/terminal_test_support.h"
@@ -270,6 +274,50 @@ TEST_F(ContainerTest, OpenBackupAsksInTheBackupFolderAndRefusesWhatIsNoTerminalB
     ASSERT_EQ(host.messageBoxes().size(), 1u);
     EXPECT_NE(host.messageBoxes()[0].text.find(c.problem), std::string::npos) << host.messageBoxes()[0].text;
     EXPECT_EQ(basic().GetText(kChannelRowIds[0].send), shown);
+  }
+}
+
+TEST_F(ContainerTest, OpenBackupNamesThePartsItShowsAndRefusesFramesItCannotTrust) {
+  state.backupDirectory = (dir / "backups").string();
+  basic_info::ChannelFrequencies f;
+  f.group = 2;
+  f.transmit.fill(basic_info::kUnprogrammed);
+  f.receive.fill(basic_info::kUnprogrammed);
+  f.transmit[0] = FrequencyCode("4505250");
+  basic_info::ChannelFunctions functions;
+  functions.group = 2;
+  TerminalImage image;
+  image.Take(ShortFrame::Build(basic_info::kFrequenciesResponse, *basic_info::WriteFrequenciesPayload(f)));
+  image.Take(ShortFrame::Build(basic_info::kFunctionsResponse, basic_info::WriteFunctionsPayload(functions)));
+  const backup::Saved saved = SaveTerminalBackup(state, image);
+  ASSERT_TRUE(saved.result.ok()) << saved.result.message;
+
+  const struct {
+    const char* name;
+    std::function<void(testing::BackupText&)> damage;
+    const char* says;
+    bool opens;
+  } cases[] = {
+      {"checked", [](testing::BackupText&) {}, "其中有：信道组2频率、信道组2功能", true},
+      {"written before check values", [](testing::BackupText& b) { b.MakeOld(); }, backup::kUncheckedText, true},
+      {"a line repeated", [](testing::BackupText& b) { b.Repeat("Frame001", b.Value("Frame002")); },
+       "又写了一次 Frame001", false},
+      {"a frame dropped", [](testing::BackupText& b) { b.DropFrame(1); }, "Check 校验值与备份的帧不符", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    basic().SetText(kChannelRowIds[0].send, "4400000");
+    testing::BackupText text = testing::BackupText::Read(saved.path);
+    c.damage(text);
+    const std::string path = (dir / "case.ini").string();
+    text.Write(path);
+    host.ClearMessageBoxes();
+    EXPECT_EQ(dialog.OpenBackup(path), c.opens);
+    ASSERT_EQ(host.messageBoxes().size(), 1u);
+    const std::string& shown = host.messageBoxes()[0].text;
+    EXPECT_NE(shown.find(path), std::string::npos) << shown;
+    EXPECT_NE(shown.find(c.says), std::string::npos) << shown;
+    EXPECT_EQ(basic().GetText(kChannelRowIds[0].send), c.opens ? "4505250" : "4400000");
   }
 }
 
