@@ -127,8 +127,9 @@ void CommandExchange::LogIgnored(bool late) { state_.AppendLog(0, late ? kLateMa
 
 void CommandExchange::Finish() {
   busy_ = false;
-  state_.SetStatusText(kStatusOperation,
-                       chain_.doneStatusOf ? chain_.doneStatusOf() : chain_.doneStatus.value_or(StatusTextOf(lastSuccess_)));
+  const std::string status =
+      chain_.doneStatusOf ? chain_.doneStatusOf() : chain_.doneStatus.value_or(StatusTextOf(lastSuccess_));
+  state_.SetStatusText(kStatusOperation, status);
   std::function<void()> onDone = std::move(chain_.onDone);
   chain_ = {};
   if (onDone) onDone();

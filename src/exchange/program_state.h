@@ -105,6 +105,8 @@ struct ProgramState {
   struct PortListener {
     std::function<void()> closing;
     std::function<void()> closed;
+    // After a successful open: another radio may hang on the line now.
+    std::function<void()> opened = {};
   };
   int AddPortListener(PortListener listener);
   void RemovePortListener(int id);
@@ -114,8 +116,9 @@ struct ProgramState {
   // The port went away by itself (adapter pulled): `closed` listeners only.
   void PortLost();
   // After a successful open: status part 2 no longer holds what an earlier
-  // line said (a failure, a result of another radio); the start text stays.
-  void ClearStaleStatus();
+  // line said (a failure, a result of another radio; the start text stays),
+  // then the `opened` listeners.
+  void PortOpened();
 
  private:
   std::map<int, PortListener> portListeners_;

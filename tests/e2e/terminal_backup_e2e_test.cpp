@@ -187,7 +187,8 @@ TEST_F(TerminalBackupEndToEnd, UserPageWritesBackUpWhatTheyChange) {
     std::vector<fs::path> added;
     std::ranges::set_difference(Backups(), before, std::back_inserter(added));
     ASSERT_EQ(added.size(), 1u);
-    EXPECT_EQ(rig_.status[kStatusOperation], std::string(c.endStatus) + "，已备份: " + added[0].filename().string());
+    EXPECT_EQ(rig_.status[kStatusOperation],
+              std::string(c.endStatus) + "，已备份: " + added[0].filename().string());
     std::lock_guard lock(requestsMutex_);
     ASSERT_GT(requests_.size(), c.reads.size());
     EXPECT_EQ(std::vector<std::uint8_t>(requests_.begin(), requests_.begin() + c.reads.size()), c.reads);

@@ -96,7 +96,8 @@ TEST(QtHostMessageBoxTest, EnterAnswersTheDefaultButton) {
     unsigned flags;
     int answer;
   };
-  for (const Case& c : {Case{ui::mb::kOkCancel, ui::kIdOk}, Case{ui::mb::kOkCancel | ui::mb::kDefaultButton2, ui::kIdCancel},
+  for (const Case& c : {Case{ui::mb::kOkCancel, ui::kIdOk},
+                        Case{ui::mb::kOkCancel | ui::mb::kDefaultButton2, ui::kIdCancel},
                         Case{ui::mb::kYesNo | ui::mb::kDefaultButton2, ui::kIdNo},
                         Case{ui::mb::kOk | ui::mb::kDefaultButton2, ui::kIdOk}}) {
     SCOPED_TRACE(c.flags);
