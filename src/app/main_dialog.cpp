@@ -135,7 +135,7 @@ void MainDialog::OpenPort() {
   state_.link.Open(state_.CurrentPort, state_.CurrentBaudRate);
   state_.link.SetNotifyWindow(state_.CurrentPageWindow);
   if (state_.link.IsOpen()) {
-    state_.ClearStaleStatus();
+    state_.PortOpened();
   } else {
     const std::string reason = state_.link.LastFailureText();
     if (!reason.empty()) state_.SetStatusText(kStatusOperation, reason);

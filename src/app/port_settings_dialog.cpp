@@ -88,7 +88,7 @@ void PortSettingsDialog::OpenPort() {
   state_.link.Open(state_.CurrentPort, state_.CurrentBaudRate);
   if (state_.link.IsOpen()) {
     SetText(kIdPortFailureText, "");
-    state_.ClearStaleStatus();
+    state_.PortOpened();
     EndDialog(ui::kIdOk);
   } else {
     // The question stays as technicians know it; the reason is shown beside it.

@@ -8,14 +8,17 @@
 
 namespace trainradio {
 
-namespace {
-
-std::string ShortText(std::string text) {
-  if (!text.empty() && text.back() == '!') text.pop_back();
-  return text;
+std::string StatusTextOf(std::string successText) {
+  if (!successText.empty() && successText.back() == '!') successText.pop_back();
+  return successText;
 }
 
-}  // namespace
+std::function<std::string()> EndStatusOf(const Chain& chain) {
+  if (chain.doneStatusOf) return chain.doneStatusOf;
+  std::string status = chain.doneStatus.value_or(chain.steps.empty() ? std::string()
+                                                                     : StatusTextOf(chain.steps.back().successText));
+  return [status = std::move(status)] { return status; };
+}
 
 bool TapRequests(Chain& chain, const std::function<bool(std::uint8_t code)>& taps,
                  const std::function<void(ByteView frame)>& sent) {
@@ -128,7 +131,9 @@ void CommandExchange::LogIgnored(bool late) { state_.AppendLog(0, late ? kLateMa
 
 void CommandExchange::Finish() {
   busy_ = false;
-  state_.SetStatusText(kStatusOperation, chain_.doneStatus.value_or(ShortText(lastSuccess_)));
+  const std::string status =
+      chain_.doneStatusOf ? chain_.doneStatusOf() : chain_.doneStatus.value_or(StatusTextOf(lastSuccess_));
+  state_.SetStatusText(kStatusOperation, status);
   std::function<void()> onDone = std::move(chain_.onDone);
   chain_ = {};
   if (onDone) onDone();

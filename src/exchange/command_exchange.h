@@ -76,12 +76,21 @@ struct Chain {
   // Status part 2 after the last answer; nullopt: the last success text
   // without its "!".
   std::optional<std::string> doneStatus;
+  // When set, it gives that status instead, once the last answer is taken: a
+  // guard that read back or backed up the write decides it then.
+  std::function<std::string()> doneStatusOf;
   // After the last answer and its status text (completion box, buttons).
   std::function<void()> onDone;
   // After a time-out, a lost port or a failed write, before the report
   // (the page's clean-up, buttons).
   std::function<void()> onFailed;
 };
+
+// A success text as status part 2 shows it: without its "!".
+std::string StatusTextOf(std::string successText);
+// What `chain`, as it stands, will put into status part 2 at its end when its
+// last step is the last one answered; steps added later change nothing.
+std::function<std::string()> EndStatusOf(const Chain& chain);
 
 // Hands each request of `chain` whose code `taps` accepts to `sent`, as the
 // whole frame, when it goes out. False, with the chain unchanged, when no step

@@ -37,8 +37,9 @@ void ProgramState::ClosePort() {
   CallEach(portListeners_, &PortListener::closed);
 }
 
-void ProgramState::ClearStaleStatus() {
+void ProgramState::PortOpened() {
   if (GetStatusText(kStatusOperation) != kStartStatusText) SetStatusText(kStatusOperation, "");
+  CallEach(portListeners_, &PortListener::opened);
 }
 
 void ProgramState::PortLost() { CallEach(portListeners_, &PortListener::closed); }

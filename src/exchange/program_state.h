@@ -28,6 +28,9 @@ inline constexpr const char* kStartStatusText = "状态信息";
 
 struct ProgramState {
   ProgramState(ui::Host& hostRef, Link& linkRef) : host(hostRef), link(linkRef) {}
+  // The services below refer to this object.
+  ProgramState(const ProgramState&) = delete;
+  ProgramState& operator=(const ProgramState&) = delete;
 
   ui::Host& host;
   Link& link;
@@ -82,6 +85,12 @@ struct ProgramState {
   // alone in a test.
   std::function<void(std::uint8_t protocol, const std::string& text)> AppendLog =
       [](std::uint8_t, const std::string&) {};
+  // A line of the program's own that names a file (a backup's path): the
+  // monitor keeps it as it is written, where frames and success lines are
+  // shown upper-cased. Protocol 0; never answered automatically.
+  std::function<void(const std::string& text)> AppendLogAsIs = [this](const std::string& text) {
+    AppendLog(0, text);
+  };
   std::function<void(int part, const std::string& text)> SetStatusText = [](int, const std::string&) {};
   std::function<std::string(int part)> GetStatusText = [](int) { return std::string(); };
   // A page keyed the radio's transmitter (true) or switched it off again; the
@@ -102,6 +111,8 @@ struct ProgramState {
   struct PortListener {
     std::function<void()> closing;
     std::function<void()> closed;
+    // After a successful open: another radio may hang on the line now.
+    std::function<void()> opened = {};
   };
   int AddPortListener(PortListener listener);
   void RemovePortListener(int id);
@@ -111,8 +122,9 @@ struct ProgramState {
   // The port went away by itself (adapter pulled): `closed` listeners only.
   void PortLost();
   // After a successful open: status part 2 no longer holds what an earlier
-  // line said (a failure, a result of another radio); the start text stays.
-  void ClearStaleStatus();
+  // line said (a failure, a result of another radio; the start text stays),
+  // then the `opened` listeners.
+  void PortOpened();
 
  private:
   std::map<int, PortListener> portListeners_;

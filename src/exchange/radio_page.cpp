@@ -10,6 +10,9 @@ RadioPage::RadioPage(ProgramState& state, ui::DialogTemplate tpl, std::vector<in
       exchange_(*this, state),
       fileFields_(*this, std::move(fileFieldIds)) {
   OnTimer(kResponseTimerId, [this] { exchange_.OnTimeout(); });
+  portListener_ = state_.AddPortListener({.closing = {}, .closed = {}, .opened = [this] { OnPortOpened(); }});
 }
+
+RadioPage::~RadioPage() { state_.RemovePortListener(portListener_); }
 
 }  // namespace trainradio

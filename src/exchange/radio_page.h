@@ -27,8 +27,15 @@ class RadioPage : public ui::Window {
   // They now match the file just loaded or saved.
   void MarkFileFieldsKept() { fileFields_.MarkClean(); }
 
+  ~RadioPage() override;
+  RadioPage(const RadioPage&) = delete;
+  RadioPage& operator=(const RadioPage&) = delete;
+
  protected:
   RadioPage(ProgramState& state, ui::DialogTemplate tpl, std::vector<int> fileFieldIds);
+
+  // After the port was opened: what the page read may be another radio's now.
+  virtual void OnPortOpened() {}
 
   void OnOK() override {}
   void OnCancel() override {}
@@ -36,6 +43,9 @@ class RadioPage : public ui::Window {
   ProgramState& state_;
   CommandExchange exchange_;
   ui::FieldBaseline fileFields_;
+
+ private:
+  int portListener_ = 0;
 };
 
 }  // namespace trainradio

@@ -40,8 +40,8 @@ struct Button {
   int answer;
 };
 
-// The buttons of a message box in their order: the first is the default one,
-// the last one answers Escape.
+// The buttons of a message box in their order: the first is the default one
+// unless the flags name the second, the last one answers Escape.
 std::vector<Button> ButtonsOf(unsigned flags) {
   switch (flags & ui::mb::kButtonMask) {
     case ui::mb::kOkCancel:
@@ -118,7 +118,8 @@ int QtDialogs::MessageBox(QWidget* parent, const std::string& text, const std::s
   const std::vector<Button> buttons = ButtonsOf(flags);
   std::vector<QPushButton*> shown;
   for (const Button& button : buttons) shown.push_back(box.addButton(QString::fromUtf8(button.text), button.role));
-  box.setDefaultButton(shown.front());
+  const bool second = (flags & ui::mb::kDefaultButton2) != 0 && shown.size() > 1;
+  box.setDefaultButton(second ? shown[1] : shown.front());
   box.setEscapeButton(shown.back());
   box.exec();
   for (std::size_t i = 0; i < shown.size(); ++i) {

@@ -54,6 +54,8 @@ void StatusBar::Layout(const ui::Control& control, const ui::BaseUnits& units, C
     label->setGeometry(spans[i].left, 2, std::max(0, right - spans[i].left), height - 2);
     const std::string text = i < control.statusTexts.size() ? control.statusTexts[i] : std::string();
     label->setText(QtText(text));
+    // A text longer than its part (a backup's file name) can still be read whole.
+    label->setToolTip(QtText(text));
   }
 }
 

@@ -68,6 +68,7 @@ void UpperCaseAscii(std::string& text) {
 MonitorDialog::MonitorDialog(ProgramState& state)
     : ui::Window(state.host, MonitorDialogTemplate()), state_(state) {
   state_.AppendLog = [this](std::uint8_t protocol, const std::string& text) { AppendLog(protocol, text); };
+  state_.AppendLogAsIs = [this](const std::string& text) { AppendLogAsIs(text); };
   OnMessage(ui::kWmRefreshPorts, [this](const ui::Message&) -> std::int64_t {
     RefreshCaption();
     return 0;
@@ -102,6 +103,8 @@ MonitorDialog::MonitorDialog(ProgramState& state)
 
 MonitorDialog::~MonitorDialog() {
   state_.AppendLog = [](std::uint8_t, const std::string&) {};
+  // As without a monitor: whoever logs after it hears of such lines too.
+  state_.AppendLogAsIs = [&state = state_](const std::string& text) { state.AppendLog(0, text); };
   if (recorder_.IsRecording()) {
     recorder_.AddText(RecordedMarker(host().Now(), "停止记录"));
     recorder_.Stop();
@@ -148,11 +151,15 @@ void MonitorDialog::RefreshCaption() {
   SetCaption(text);
 }
 
-void MonitorDialog::AppendLog(std::uint8_t protocol, const std::string& text) {
+void MonitorDialog::AppendLog(std::uint8_t protocol, const std::string& text) { AppendEntry(protocol, text, true); }
+
+void MonitorDialog::AppendLogAsIs(const std::string& text) { AppendEntry(0, text, false); }
+
+void MonitorDialog::AppendEntry(std::uint8_t protocol, const std::string& text, bool upperCase) {
   if (!Exists()) return;
   // The file keeps what the display lets go: entries while the display is
   // stopped as well as those it empties away.
-  if (recorder_.IsRecording()) Record(text);
+  if (recorder_.IsRecording()) Record(text, upperCase);
   if (state_.DisplayStopped) return;
   std::string& log = state_.MonitorLogText;
   // Only this window writes the log; should it have been changed elsewhere,
@@ -167,7 +174,9 @@ void MonitorDialog::AppendLog(std::uint8_t protocol, const std::string& text) {
   }
   const bool emptied = shownGbkLength_ > kMonitorLogLimit;
   if (emptied) log.clear();
-  UpperCaseAscii(entry);
+  // Upper case is the display's form of frames and result lines; a path
+  // upper-cased names a file that is not there.
+  if (upperCase) UpperCaseAscii(entry);
   log += entry;
   shownBytes_ = log.size();
   shownGbkLength_ = (emptied ? 0 : shownGbkLength_) + entryLength;
@@ -327,8 +336,8 @@ void MonitorDialog::ToggleRecording() {
   RefreshCaption();
 }
 
-void MonitorDialog::Record(const std::string& text) {
-  const TrafficRecorder::Result added = recorder_.Add(host().Now(), text);
+void MonitorDialog::Record(const std::string& text, bool upperCase) {
+  const TrafficRecorder::Result added = recorder_.Add(host().Now(), text, upperCase);
   if (!added.ok()) {
     RecordingFailed(added.error);
     return;

@@ -40,6 +40,8 @@ class MonitorDialog : public ui::Window {
   // Adds one entry to the log (a frame text of FrameLogFormatter or a result
   // line) and answers a received frame whose code triggers the automatic reply.
   void AppendLog(std::uint8_t protocol, const std::string& text);
+  // Adds a line that names a file, in the letters it was written with.
+  void AppendLogAsIs(const std::string& text);
 
   // Sends every text of the reply list in order, the first at once and each
   // further one when at least 100 ms have passed since the start of the one
@@ -83,7 +85,8 @@ class MonitorDialog : public ui::Window {
   void RefreshRunButton();
 
   void ToggleRecording();
-  void Record(const std::string& text);
+  void AppendEntry(std::uint8_t protocol, const std::string& text, bool upperCase);
+  void Record(const std::string& text, bool upperCase);
   void RecordingFailed(const std::string& error);
   void FlushRecording();
   void SaveShown();

@@ -40,7 +40,7 @@ std::string_view FrameHeading(std::string_view line) {
 
 }  // namespace
 
-std::string RecordedLines(const ui::LocalTime& time, std::string_view entryText) {
+std::string RecordedLines(const ui::LocalTime& time, std::string_view entryText, bool upperCase) {
   std::vector<std::string_view> lines;
   while (!entryText.empty()) {
     const std::size_t end = entryText.find('\n');
@@ -66,7 +66,7 @@ std::string RecordedLines(const ui::LocalTime& time, std::string_view entryText)
     }
     if (text.empty()) continue;
     for (auto& c : text) {
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      if (upperCase && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     }
     out += stamp;
     out += text;
@@ -110,8 +110,9 @@ TrafficRecorder::Result TrafficRecorder::Start(const std::string& path) {
   return {};
 }
 
-TrafficRecorder::Result TrafficRecorder::Add(const ui::LocalTime& time, std::string_view entryText) {
-  return AddText(RecordedLines(time, entryText));
+TrafficRecorder::Result TrafficRecorder::Add(const ui::LocalTime& time, std::string_view entryText,
+                                             bool upperCase) {
+  return AddText(RecordedLines(time, entryText, upperCase));
 }
 
 TrafficRecorder::Result TrafficRecorder::AddText(std::string_view text) {

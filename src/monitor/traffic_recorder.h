@@ -14,10 +14,10 @@ namespace trainradio {
 
 // The recording file's lines for one log entry: each line of the entry on a
 // line of its own, "YYYY-MM-DD HH:MM:SS.mmm " before it, letters upper-cased as
-// the display shows them. A frame's heading ("发送信息(...)") and its bytes make
-// one line: "… 发送信息 96 04 80". Empty lines are left out; an entry without
-// text gives no line.
-std::string RecordedLines(const ui::LocalTime& time, std::string_view entryText);
+// the display shows them unless `upperCase` is false (a line naming a file). A
+// frame's heading ("发送信息(...)") and its bytes make one line: "… 发送信息 96 04
+// 80". Empty lines are left out; an entry without text gives no line.
+std::string RecordedLines(const ui::LocalTime& time, std::string_view entryText, bool upperCase = true);
 // A line of the recording's own ("开始记录"), timestamped, taken as it is.
 std::string RecordedMarker(const ui::LocalTime& time, std::string_view text);
 
@@ -42,7 +42,7 @@ class TrafficRecorder {
 
   // Adds the lines of one entry. Writes only once a batch has gathered; a
   // failed write stops the recording and is returned.
-  Result Add(const ui::LocalTime& time, std::string_view entryText);
+  Result Add(const ui::LocalTime& time, std::string_view entryText, bool upperCase = true);
   // Adds ready-made text (a marker line) in the same way.
   Result AddText(std::string_view text);
   bool HasPending() const { return !pending_.empty(); }

@@ -166,6 +166,11 @@ void BasicInfoPage::OnReadButton() {
   if (!problems.Report(*this)) return;
   const int group = GetInt(kIdChannelGroup);
   ResetForRead(group);
+  // The read resets or replaces them; each is given again when its answer comes.
+  for (const TerminalPart part : {TerminalPart::kCommon, TerminalPart::kFrequencies, TerminalPart::kFunctions,
+                                  TerminalPart::kManualPower}) {
+    given_.Forget(part);
+  }
   LockButtons(true);
   if (!exchange_.Run(ReadChain(group))) LockButtons(false);
 }
@@ -173,6 +178,7 @@ void BasicInfoPage::OnReadButton() {
 void BasicInfoPage::OnWriteButton() {
   state_.ActiveTerminalPage = TerminalPage::kBasic;
   if (!exchange_.PortReady() || !CheckWriteValues()) return;
+  if (!MaySendUngiven(*this, UngivenParts(GetInt(kIdChannelGroup)))) return;
   if (MessageBox(kConfirmWriteText, kQuestionCaption, ui::mb::kOkCancel | ui::mb::kIconQuestion) != ui::kIdOk) {
     return;
   }
@@ -205,18 +211,29 @@ Chain BasicInfoPage::ReadChain(int group) {
   Chain chain;
   chain.steps = {
       VersionStep(state_),
-      CommonReadStep([this](const CheckedFrame& f) { ShowCommon(bi::DecodeCommon(FrameBytes(f))); }),
+      CommonReadStep([this](const CheckedFrame& f) {
+        ShowCommon(bi::DecodeCommon(FrameBytes(f)));
+        given_.Give(TerminalPart::kCommon, PartSource::kRadio);
+      }),
       {.request = bi::kReadFrequencies,
        .payload = [groupPayload, group] { return groupPayload(group); },
        .response = bi::kFrequenciesResponse,
-       .onAnswer = [this](const CheckedFrame& f) { ShowFrequencies(f); },
+       .onAnswer =
+           [this](const CheckedFrame& f) {
+             ShowFrequencies(f);
+             given_.Give(TerminalPart::kFrequencies, PartSource::kRadio, radioGroup_);
+           },
        .successText = "信道频率读取成功!",
        .pauseBeforeMs = kPauseBeforeFrequenciesMs},
       // The function read asks for the group the radio named.
       {.request = bi::kReadFunctions,
        .payload = [this, groupPayload] { return groupPayload(radioGroup_); },
        .response = bi::kFunctionsResponse,
-       .onAnswer = [this](const CheckedFrame& f) { ShowFunctions(f); },
+       .onAnswer =
+           [this](const CheckedFrame& f) {
+             ShowFunctions(f);
+             given_.Give(TerminalPart::kFunctions, PartSource::kRadio, radioGroup_);
+           },
        .successText = "信道功能读取成功!",
        .check = [this]() -> std::optional<std::string> {
          if (GroupInRange(radioGroup_)) return std::nullopt;
@@ -225,7 +242,11 @@ Chain BasicInfoPage::ReadChain(int group) {
       {.request = bi::kReadManualPower,
        .payload = bi::ReadManualPowerPayload,
        .response = bi::kManualPowerResponse,
-       .onAnswer = [this](const CheckedFrame& f) { SetPos(kIdManualPower, bi::DecodeManualPower(FrameBytes(f))); },
+       .onAnswer =
+           [this](const CheckedFrame& f) {
+             SetPos(kIdManualPower, bi::DecodeManualPower(FrameBytes(f)));
+             given_.Give(TerminalPart::kManualPower, PartSource::kRadio);
+           },
        .successText = "人工功率读取成功!"},
   };
   chain.doneStatus = kReadDoneStatus;
@@ -265,9 +286,14 @@ std::optional<Chain> BasicInfoPage::WriteChain() {
   chain.doneStatus = kWriteDoneStatus;
   chain.onFailed = [this] { LockButtons(false); };
   // What went out, not what may have been typed while it went.
-  chain.onDone = [this, sent = fileFields_.Take()] {
+  chain.onDone = [this, sent = fileFields_.Take(), group = vars_.channelGroup] {
     LockButtons(false);
     fileFields_.MarkClean(sent);
+    // The radio holds now what the page sent.
+    given_.Give(TerminalPart::kCommon, PartSource::kRadio);
+    given_.Give(TerminalPart::kFrequencies, PartSource::kRadio, group);
+    given_.Give(TerminalPart::kFunctions, PartSource::kRadio, group);
+    given_.Give(TerminalPart::kManualPower, PartSource::kRadio);
   };
   return chain;
 }
@@ -330,15 +356,19 @@ bool BasicInfoPage::ShowAnswer(const CheckedFrame& frame) {
       // ShowCommon only ever sets the box, as a read clears it first.
       SetCheck(kIdSingleFrequency, false);
       ShowCommon(bi::DecodeCommon(FrameBytes(frame)));
+      given_.Give(TerminalPart::kCommon, PartSource::kBackup);
       return true;
     case bi::kFrequenciesResponse:
       ShowFrequencies(frame);
+      given_.Give(TerminalPart::kFrequencies, PartSource::kBackup, radioGroup_);
       return true;
     case bi::kFunctionsResponse:
       ShowFunctions(frame);
+      given_.Give(TerminalPart::kFunctions, PartSource::kBackup, radioGroup_);
       return true;
     case bi::kManualPowerResponse:
       SetPos(kIdManualPower, bi::DecodeManualPower(FrameBytes(frame)));
+      given_.Give(TerminalPart::kManualPower, PartSource::kBackup);
       return true;
     default:
       return false;

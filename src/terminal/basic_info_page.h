@@ -12,6 +12,7 @@
 #include "terminal/basic_info_codec.h"
 #include "terminal/basic_info_layout.h"
 #include "terminal/basic_info_page_template.h"
+#include "terminal/given_parts.h"
 #include "ui/dialog_template.h"
 #include "ui/field_baseline.h"
 #include "ui/window.h"
@@ -41,8 +42,12 @@ class BasicInfoPage : public RadioPage {
   explicit BasicInfoPage(ProgramState& state);
 
   // Shows one answer of the radio as a read shows it, the single-frequency
-  // box included; false, with nothing changed, for an answer of another page.
+  // box included, and counts its part as given from a backup; false, with
+  // nothing changed, for an answer of another page.
   bool ShowAnswer(const CheckedFrame& frame);
+  // The parameter file's values were loaded: the common parameters and the
+  // shown group's channels count as given from the file.
+  void FileLoaded();
 
   // Controls into variables. Stops at the first field refused (with the
   // framework's message) and returns false; the rest keep their values.
@@ -55,6 +60,8 @@ class BasicInfoPage : public RadioPage {
 
  protected:
   void OnInitDialog() override;
+  void OnUserInput(int id) override;
+  void OnPortOpened() override { given_.PortOpened(); }
 
  private:
   void OnReadButton();
@@ -67,6 +74,12 @@ class BasicInfoPage : public RadioPage {
   // Every value the write chain sends, each named with its problem; false
   // (after one notice) when any cannot be sent as it stands.
   bool CheckWriteValues();
+
+  // The parts a write of `group` would send that nobody gave, with what
+  // would go out for them.
+  std::vector<UngivenPart> UngivenParts(int group) const;
+  std::string CommonValue() const;
+  std::string ManualPowerValue() const;
 
   Chain ReadChain(int group);
   // From the controls, after CheckWriteValues and Collect; nullopt when a
@@ -82,6 +95,7 @@ class BasicInfoPage : public RadioPage {
   void ShowFunctions(const CheckedFrame& frame);
 
   BasicInfoVariables vars_;
+  GivenParts given_;
   // Bit 7 of the radio's flags, carried from the write chain's read into its write.
   bool rememberedBit7_ = false;
   // The group the radio named in its last frequency answer; the function read asks for it.

@@ -90,7 +90,12 @@ void TerminalSettingsDialog::SaveFile(const std::string& path) {
 
 void TerminalSettingsDialog::OpenFile(const std::string& path) {
   // On a failure the pages keep their values: a file that is not there loads nothing.
-  Report(path, LoadTerminalFile(IniProfile(path), basicPage_, userPage_), kFileOpenFailedText, kFileOpenedText);
+  const ProfileResult result = LoadTerminalFile(IniProfile(path), basicPage_, userPage_);
+  if (result.ok()) {
+    basicPage_.FileLoaded();
+    userPage_.FileLoaded();
+  }
+  Report(path, result, kFileOpenFailedText, kFileOpenedText);
 }
 
 void TerminalSettingsDialog::Report(const std::string& path, const ProfileResult& result, const char* failedText,

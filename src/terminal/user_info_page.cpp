@@ -107,6 +107,7 @@ void UserInfoPage::OnInitDialog() {
 
 void UserInfoPage::OnReadData() {
   if (!Ready()) return;
+  given_.Forget(TerminalPart::kIdentity);
   SetText(kIdIdentityCodeEdit, "");
   SetText(kIdOwnerNameEdit, "");
   SetText(kIdOwnerInfoEdit, "");
@@ -120,7 +121,11 @@ void UserInfoPage::OnReadData() {
       }),
       {.request = user_info::kReadIdentity,
        .response = user_info::kIdentityResponse,
-       .onAnswer = [this](const CheckedFrame& f) { ShowIdentity(f); },
+       .onAnswer =
+           [this](const CheckedFrame& f) {
+             ShowIdentity(f);
+             given_.Give(TerminalPart::kIdentity, PartSource::kRadio);
+           },
        .successText = "身份信息读取成功!"},
   };
   Start(std::move(chain), [this] { fileFields_.MarkClean(kIdentityFields); });
@@ -128,6 +133,7 @@ void UserInfoPage::OnReadData() {
 
 void UserInfoPage::OnWriteData() {
   if (!Ready([this](ui::FieldProblems& problems) { CheckIdentity(problems); })) return;
+  if (!MaySend(TerminalPart::kIdentity)) return;
   user_info::Identity identity;
   identity.code = EditNumber(kIdIdentityCodeEdit);
   identity.ownerName = Utf8ToGbk(GetText(kIdOwnerNameEdit));
@@ -146,19 +152,30 @@ void UserInfoPage::OnWriteData() {
   ImageReadPlan changes = VersionOnlyPlan();
   changes.common = true;
   changes.identity = true;
-  Start(std::move(chain), [this, sent = fileFields_.Take(kIdentityFields)] { fileFields_.MarkClean(sent); },
-        changes);
+  Start(
+      std::move(chain),
+      [this, sent = fileFields_.Take(kIdentityFields)] {
+        fileFields_.MarkClean(sent);
+        given_.Give(TerminalPart::kIdentity, PartSource::kRadio);
+      },
+      changes);
 }
 
 void UserInfoPage::OnReadDispatch() {
   if (!Ready([this](ui::FieldProblems& problems) { CheckChannel(problems); })) return;
-  const std::optional<Bytes> payload = user_info::ReadDispatchPayload(static_cast<int>(EditNumber(kIdChannelEdit)));
+  const int channel = static_cast<int>(EditNumber(kIdChannelEdit));
+  const std::optional<Bytes> payload = user_info::ReadDispatchPayload(channel);
   if (!payload) return;
+  given_.Forget(TerminalPart::kDispatch);
   SetText(kIdDispatchNumberEdit, "1");
   SetText(kIdStaffNumberEdit, "1");
   SelectRadioType(RadioType::kHandheld);
   EnableKeySettings(true);
-  StartOne(user_info::kReadDispatch, *payload, "列调参数读取成功!", [this](const CheckedFrame& f) { ShowDispatch(f); },
+  const AnswerHandler shown = [this, channel](const CheckedFrame& f) {
+    ShowDispatch(f);
+    given_.Give(TerminalPart::kDispatch, PartSource::kRadio, channel);
+  };
+  StartOne(user_info::kReadDispatch, *payload, "列调参数读取成功!", shown,
            [this] { fileFields_.MarkClean(kDispatchFields); });
 }
 
@@ -175,22 +192,28 @@ void UserInfoPage::OnWriteDispatch() {
   p.type = CheckedRadioType();
   p.channel = static_cast<int>(EditNumber(kIdChannelEdit));
   const std::optional<Bytes> payload = user_info::WriteDispatchPayload(p);
-  if (!payload) return;
+  if (!payload || !MaySend(TerminalPart::kDispatch, p.channel)) return;
   ImageReadPlan changes = VersionOnlyPlan();
   changes.channels = {p.channel};
-  StartOne(user_info::kWriteDispatch, *payload, "列调参数设置成功!", {},
-           [this, sent = fileFields_.Take(kDispatchFields)] { fileFields_.MarkClean(sent); }, changes);
+  const auto written = [this, sent = fileFields_.Take(kDispatchFields), channel = p.channel] {
+    fileFields_.MarkClean(sent);
+    given_.Give(TerminalPart::kDispatch, PartSource::kRadio, channel);
+  };
+  StartOne(user_info::kWriteDispatch, *payload, "列调参数设置成功!", {}, written, changes);
 }
 
 void UserInfoPage::OnReadKeys() {
   if (!Ready()) return;
+  given_.Forget(TerminalPart::kKeys);
   for (const int id : kTimeEdits) SetText(id, "");
   for (std::size_t k = 0; k < user_info::kKeyCount; ++k) {
     SetCheck(KeyBoxId(k), false);
     SetCheck(TestBoxId(k), false);
   }
-  StartOne(user_info::kReadKeys, user_info::ReadKeysPayload(), "按键设置读取成功!",
-           [this](const CheckedFrame& f) { ShowKeys(f); });
+  StartOne(user_info::kReadKeys, user_info::ReadKeysPayload(), "按键设置读取成功!", [this](const CheckedFrame& f) {
+    ShowKeys(f);
+    given_.Give(TerminalPart::kKeys, PartSource::kRadio);
+  });
 }
 
 void UserInfoPage::OnWriteKeys() {
@@ -199,7 +222,7 @@ void UserInfoPage::OnWriteKeys() {
     problems.CheckRange(*this, kIdCombinationEdit, "组合键时限", kCombinationMin, kCombinationMax);
     problems.CheckRange(*this, kIdTestIntervalEdit, "测机间隔", kTestIntervalMin, kTestIntervalMax);
   });
-  if (!ready) return;
+  if (!ready || !MaySend(TerminalPart::kKeys)) return;
   user_info::KeySettings keys;
   keys.longPressMs = static_cast<std::uint16_t>(EditNumber(kIdLongPressEdit));
   keys.combinationMs = static_cast<std::uint16_t>(EditNumber(kIdCombinationEdit));
@@ -210,7 +233,8 @@ void UserInfoPage::OnWriteKeys() {
   }
   ImageReadPlan changes = VersionOnlyPlan();
   changes.keys = true;
-  StartOne(user_info::kWriteKeys, user_info::WriteKeysPayload(keys), "按键设置成功!", {}, {}, changes);
+  StartOne(user_info::kWriteKeys, user_info::WriteKeysPayload(keys), "按键设置成功!", {},
+           [this] { given_.Give(TerminalPart::kKeys, PartSource::kRadio); }, changes);
 }
 
 void UserInfoPage::OnRadioType() { EnableKeySettings(IsChecked(kIdHandheldRadio)); }
@@ -272,13 +296,18 @@ bool UserInfoPage::ShowAnswer(const CheckedFrame& frame) {
       return true;
     case user_info::kIdentityResponse:
       ShowIdentity(frame);
+      given_.Give(TerminalPart::kIdentity, PartSource::kBackup);
       return true;
-    case user_info::kDispatchResponse:
-      SetText(kIdChannelEdit, std::to_string(user_info::DecodeDispatch(FrameBytes(frame)).channel));
+    case user_info::kDispatchResponse: {
+      const int channel = user_info::DecodeDispatch(FrameBytes(frame)).channel;
+      SetText(kIdChannelEdit, std::to_string(channel));
       ShowDispatch(frame);
+      given_.Give(TerminalPart::kDispatch, PartSource::kBackup, channel);
       return true;
+    }
     case user_info::kKeysResponse:
       ShowKeys(frame);
+      given_.Give(TerminalPart::kKeys, PartSource::kBackup);
       return true;
     default:
       return false;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "exchange/radio_page.h"
+#include "terminal/given_parts.h"
 #include "terminal/terminal_image_exchange.h"
 #include "terminal/terminal_steps.h"
 #include "terminal/user_info_codec.h"
@@ -25,8 +26,12 @@ class UserInfoPage : public RadioPage {
   explicit UserInfoPage(ProgramState& state);
 
   // Shows one answer of the radio as a read shows it (a dispatch answer with
-  // its channel); false, with nothing changed, for an answer of another page.
+  // its channel) and counts its part as given from a backup; false, with
+  // nothing changed, for an answer of another page.
   bool ShowAnswer(const CheckedFrame& frame);
+  // The parameter file's values were loaded: the identity and the dispatch
+  // parameters (for whichever channel) count as given from the file.
+  void FileLoaded();
 
   // The page's values as the parameter file keeps them, and back. Loading a
   // radio type leaves the key settings as they were: only a click or a 0x73
@@ -40,6 +45,8 @@ class UserInfoPage : public RadioPage {
 
  protected:
   void OnInitDialog() override;
+  void OnUserInput(int id) override;
+  void OnPortOpened() override { given_.PortOpened(); }
 
  private:
   // Buttons.
@@ -66,6 +73,13 @@ class UserInfoPage : public RadioPage {
   void ShowDispatch(const CheckedFrame& frame);
   void ShowKeys(const CheckedFrame& frame);
 
+  // True when `part` (of `channel`, for the dispatch parameters) was given,
+  // or the technician chose to send it as it stands.
+  bool MaySend(TerminalPart part, std::optional<int> channel = std::nullopt);
+  std::string IdentityValue() const;
+  std::string DispatchValue() const;
+  std::string KeysValue() const;
+
   // Checks of the values a button sends; every refused field is named.
   void CheckChannel(ui::FieldProblems& problems) const;
   void CheckIdentity(ui::FieldProblems& problems) const;
@@ -83,6 +97,7 @@ class UserInfoPage : public RadioPage {
   std::array<std::uint8_t, user_info::kStoredCommonSize> storedCommon_{};
   bool busy_ = false;
   bool keySettingsEnabled_ = true;
+  GivenParts given_;
 };
 
 }  // namespace trainradio

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <thread>
@@ -37,6 +38,10 @@ void HeadlessHost::SetDefaultModal(int templateId, ModalScript script) {
 }
 
 void HeadlessHost::AnswerMessageBox(int answer) { messageBoxAnswers_.push_back(answer); }
+
+void HeadlessHost::AnswerMessageBoxesContaining(std::string part, int answer) {
+  messageBoxRules_.emplace_back(std::move(part), answer);
+}
 
 void HeadlessHost::AnswerFileDialog(std::optional<std::string> path) {
   fileAnswers_.push_back(std::move(path));
@@ -260,8 +265,14 @@ bool HeadlessHost::RunUntil(const std::function<bool()>& done, int timeoutMillis
 
 int HeadlessHost::MessageBox(Window* owner, const std::string& text, const std::string& caption,
                              unsigned flags) {
-  int answer = (flags & mb::kButtonMask) == mb::kYesNo ? kIdYes : kIdOk;
-  if (!messageBoxAnswers_.empty()) {
+  const bool yesNo = (flags & mb::kButtonMask) == mb::kYesNo;
+  const bool second = (flags & mb::kDefaultButton2) != 0 && (flags & mb::kButtonMask) != mb::kOk;
+  int answer = yesNo ? (second ? kIdNo : kIdYes) : (second ? kIdCancel : kIdOk);
+  const auto rule = std::find_if(messageBoxRules_.begin(), messageBoxRules_.end(),
+                                 [&text](const auto& r) { return text.find(r.first) != std::string::npos; });
+  if (rule != messageBoxRules_.end()) {
+    answer = rule->second;
+  } else if (!messageBoxAnswers_.empty()) {
     answer = messageBoxAnswers_.front();
     messageBoxAnswers_.pop_front();
   }

@@ -46,8 +46,14 @@ class HeadlessHost : public Host, public WindowHost {
   // Used for every run of `templateId` that has no queued script.
   void SetDefaultModal(int templateId, ModalScript script);
   // Answers for the next message boxes, in order; without one a box is answered
-  // with its first button (OK or Yes).
+  // with its default button, as Enter would: the first (OK or Yes) unless the
+  // flags make the second (Cancel or No) the default.
   void AnswerMessageBox(int answer);
+  // Every later box whose text contains `part` is answered with `answer`,
+  // ahead of the queued answers (a test that means the same to one question
+  // wherever it comes).
+  void AnswerMessageBoxesContaining(std::string part, int answer);
+  void ClearMessageBoxRules() { messageBoxRules_.clear(); }
   // Answers for the next file dialogs (nullopt: cancelled); without one:
   // cancelled. A name without a slash is taken in the folder the dialog opened in.
   void AnswerFileDialog(std::optional<std::string> path);
@@ -142,6 +148,7 @@ class HeadlessHost : public Host, public WindowHost {
   std::deque<std::pair<int, ModalScript>> modalScripts_;
   std::map<int, ModalScript> defaultModals_;
   std::deque<int> messageBoxAnswers_;
+  std::vector<std::pair<std::string, int>> messageBoxRules_;
   std::deque<std::optional<std::string>> fileAnswers_;
   std::vector<ShownMessageBox> messageBoxes_;
   std::vector<ShownFileDialog> fileDialogs_;

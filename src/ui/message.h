@@ -34,6 +34,8 @@ enum Flags : unsigned {
   kIconWarning = 0x30,
   kIconInformation = 0x40,
   kIconMask = 0xF0,
+  // The second button (Cancel, No) is the default one, taken by Enter.
+  kDefaultButton2 = 0x100,
 };
 }  // namespace mb
 

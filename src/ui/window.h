@@ -205,6 +205,10 @@ class Window {
   virtual void OnInitDialog() {}
   // After the window was shown or hidden (by the program or the user).
   virtual void OnShowWindow(bool visible) { (void)visible; }
+  // After the user acted on control `id`: a check or radio button clicked,
+  // text typed, an item chosen in a list or combo box, a spin pressed (after
+  // its handler), a trackbar moved. Never for a change the program makes.
+  virtual void OnUserInput(int id) { (void)id; }
   // Enter and the OK button: ends a modal dialog with kIdOk by default.
   virtual void OnOK();
   // Escape and the Cancel button: ends a modal dialog with kIdCancel by default.

@@ -29,6 +29,7 @@ bool Window::Click(int id) {
     return false;
   }
   if (!c->enabled || !c->visible || !IsButtonKind(c->tpl.kind)) return false;
+  const bool choice = c->tpl.kind == ControlKind::kCheckBox || c->tpl.kind == ControlKind::kRadioButton;
   if (c->tpl.kind == ControlKind::kCheckBox) {
     c->check = c->check ? 0 : 1;
     Changed(id);
@@ -44,6 +45,7 @@ bool Window::Click(int id) {
       }
     }
   }
+  if (choice) OnUserInput(id);
   DispatchCommand(id);
   return true;
 }
@@ -110,9 +112,11 @@ bool Window::Type(int id, const std::string& text) {
     Changed(id);
     NotifyArgs args;
     DispatchNotify(id, Notify::kEditChange, args);
+    OnUserInput(id);
     return true;
   }
   SetText(id, typed);
+  OnUserInput(id);
   return true;
 }
 
@@ -120,14 +124,16 @@ bool Window::SelectItem(int id, int index) {
   Control* c = Find(id);
   if (!c || !c->enabled || !c->visible || !IsListKind(c->tpl.kind)) return false;
   if (index < 0 || index >= static_cast<int>(c->items.size())) return false;
+  const bool tab = c->tpl.kind == ControlKind::kTab;
   NotifyArgs args;
-  if (c->tpl.kind == ControlKind::kTab) {
+  if (tab) {
     DispatchNotify(id, Notify::kSelChanging, args);
     if (args.cancel) return false;
   }
   SetCurSel(id, index);
   NotifyArgs changed;
   DispatchNotify(id, Notify::kSelChange, changed);
+  if (!tab) OnUserInput(id);
   return true;
 }
 
@@ -145,7 +151,10 @@ bool Window::PressSpin(int id, int delta) {
   args.delta = delta;
   args.pos = c->pos;
   DispatchNotify(id, Notify::kSpinDelta, args);
-  if (args.cancel) return true;
+  if (args.cancel) {
+    OnUserInput(id);
+    return true;
+  }
   Control& s = control(id);
   const int lo = std::min(s.rangeMin, s.rangeMax);
   const int hi = std::max(s.rangeMin, s.rangeMax);
@@ -158,6 +167,7 @@ bool Window::PressSpin(int id, int delta) {
   if ((s.tpl.style & style::kSetBuddyInt) && s.tpl.buddy != 0 && HasControl(s.tpl.buddy)) {
     SetText(s.tpl.buddy, std::to_string(next));
   }
+  OnUserInput(id);
   return true;
 }
 
@@ -168,6 +178,7 @@ bool Window::Slide(int id, int pos) {
   NotifyArgs args;
   args.pos = control(id).pos;
   DispatchNotify(id, Notify::kScroll, args);
+  OnUserInput(id);
   return true;
 }
 

@@ -373,7 +373,12 @@ TEST_F(MainDialogTest, OpenButtonReconnectsOrGoesOffline) {
     link.failOpen = c.fails;
     host.AnswerMessageBox(ui::kIdOk);
     link.calls.clear();
+    // The pages hear of an open that succeeded: another radio may hang there.
+    int opened = 0;
+    const int listener = state.AddPortListener({.closing = {}, .closed = {}, .opened = [&opened] { ++opened; }});
     main->Click(kIdMainOpenButton);
+    state.RemovePortListener(listener);
+    EXPECT_EQ(opened, c.fails ? 0 : 1);
     EXPECT_EQ(link.calls, (std::vector<std::string>{"open 1 9600"}));
     EXPECT_EQ(link.notifyWindow(), main->terminalSettingsWindow()->handle());
     EXPECT_EQ(Status(kStatusConnection), c.connection);

@@ -115,6 +115,21 @@ TEST_F(PortSettingsDialogTest, OpenFailsAndCancelKeepsTheDialogForAnotherChoice)
   EXPECT_EQ(dialog.GetText(kIdPortFailureText), "");
 }
 
+TEST_F(PortSettingsDialogTest, ThePagesHearOfAnOpenOnlyWhenItSucceeded) {
+  int opened = 0;
+  state.AddPortListener({.closing = {}, .closed = {}, .opened = [&opened] { ++opened; }});
+  PortSettingsDialog dialog(state);
+  link.failOpen = true;
+  host.AnswerMessageBox(ui::kIdCancel);
+  Run(dialog, [&](ui::Window& w) {
+    w.Click(kIdPortOpenButton);
+    EXPECT_EQ(opened, 0);
+    link.failOpen = false;
+    w.Click(kIdPortOpenButton);
+  });
+  EXPECT_EQ(opened, 1);
+}
+
 TEST_F(PortSettingsDialogTest, RunAgainWhileConnectedShowsTheConnection) {
   PortSettingsDialog dialog(state);
   state.CurrentPort = 2;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -10,6 +12,7 @@
 
 #include "backup/backup_file.h"
 #include "core/ini_profile.h"
+#include "monitor/monitor_dialog.h"
 #include "support/e2e_rig.h"
 #include "terminal/basic_info_layout.h"
 #include "terminal/basic_info_page.h"
@@ -60,6 +63,10 @@ class TerminalBackupEndToEnd : public ::testing::Test {
     ASSERT_TRUE(rig_.WaitForStatus("数据读取成功"));
     ASSERT_TRUE(rig_.WaitFor([&] { return page().IsEnabled(kIdWriteButton); }));
   }
+  // True once status part 2 begins with `text`.
+  bool WaitForStatusStart(const std::string& text) {
+    return rig_.WaitFor([&] { return rig_.status[kStatusOperation].rfind(text, 0) == 0; });
+  }
   // Writes the page; the requests it sent.
   std::vector<std::uint8_t> WritePage(const std::string& endStatus = "数据设置成功") {
     {
@@ -69,7 +76,7 @@ class TerminalBackupEndToEnd : public ::testing::Test {
     rig_.state.SetStatusText(kStatusOperation, "");
     rig_.host.AnswerMessageBox(ui::kIdOk);
     page().Click(kIdWriteButton);
-    EXPECT_TRUE(rig_.WaitForStatus(endStatus));
+    EXPECT_TRUE(WaitForStatusStart(endStatus));
     rig_.WaitFor([&] { return page().IsEnabled(kIdWriteButton); });
     std::lock_guard lock(requestsMutex_);
     return requests_;
@@ -106,6 +113,8 @@ TEST_F(TerminalBackupEndToEnd, TheRadioIsReadAndKeptBeforeTheFirstWrite) {
   const std::vector<fs::path> backups = Backups();
   ASSERT_EQ(backups.size(), 1u);
   EXPECT_NE(backups[0].filename().string().find("-0812345.ini"), std::string::npos) << backups[0];
+  // The write's result names the backup.
+  EXPECT_EQ(rig_.status[kStatusOperation], "数据设置成功，已备份: " + backups[0].filename().string());
   // The parameter file part holds what the radio held, not the edits.
   EXPECT_EQ(IniProfile(backups[0].string()).ReadString(kTerminalSection, "SendFrequency03", ""), radioFrequency);
   std::string error;
@@ -164,22 +173,43 @@ TEST_F(TerminalBackupEndToEnd, UserPageWritesBackUpWhatTheyChange) {
       {"keys", kIdWriteKeysButton, "按键设置成功", {0x99, 0x76}},
   };
   UserInfoPage& user = dialog_.userPage();
-  user.Click(kIdUserReadButton);
-  ASSERT_TRUE(rig_.WaitForStatus("身份信息读取成功"));
+  for (const auto& [button, status] : {std::pair{kIdUserReadButton, "身份信息读取成功"},
+                                       std::pair{kIdReadDispatchButton, "列调参数读取成功"},
+                                       std::pair{kIdReadKeysButton, "按键设置读取成功"}}) {
+    user.Click(button);
+    ASSERT_TRUE(rig_.WaitForStatus(status));
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     {
       std::lock_guard lock(requestsMutex_);
       requests_.clear();
     }
-    const std::size_t before = Backups().size();
+    const std::vector<fs::path> before = Backups();
     user.Click(c.button);
-    ASSERT_TRUE(rig_.WaitForStatus(c.endStatus));
+    ASSERT_TRUE(WaitForStatusStart(c.endStatus));
+    std::vector<fs::path> added;
+    std::ranges::set_difference(Backups(), before, std::back_inserter(added));
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(rig_.status[kStatusOperation],
+              std::string(c.endStatus) + "，已备份: " + added[0].filename().string());
     std::lock_guard lock(requestsMutex_);
     ASSERT_GT(requests_.size(), c.reads.size());
     EXPECT_EQ(std::vector<std::uint8_t>(requests_.begin(), requests_.begin() + c.reads.size()), c.reads);
-    EXPECT_EQ(Backups().size(), before + 1);
   }
+}
+
+TEST_F(TerminalBackupEndToEnd, TheMonitorShowsTheBackupsPathAsItIsOnDisk) {
+  MonitorDialog monitor(rig_.state);
+  monitor.Create(nullptr);
+  ReadPage();
+  WritePage();
+  const std::vector<fs::path> backups = Backups();
+  ASSERT_EQ(backups.size(), 1u);
+  const std::string line = "\r\n备份: " + backups[0].string();
+  EXPECT_NE(rig_.state.MonitorLogText.find(line), std::string::npos) << rig_.state.MonitorLogText;
+  // Frames are still shown upper-cased.
+  EXPECT_NE(rig_.state.MonitorLogText.find("96 05 80 99 00 01 8B"), std::string::npos);
 }
 
 }  // namespace

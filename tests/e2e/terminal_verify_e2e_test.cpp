@@ -18,6 +18,7 @@ namespace {
 struct Outcome {
   std::vector<std::string> boxes;  // every box after the confirmation
   std::vector<std::uint8_t> requests;
+  std::string status;  // status part 2 once the write has ended
 };
 
 Outcome WriteBasicPage(bool verify, int alteredWrites) {
@@ -48,8 +49,8 @@ Outcome WriteBasicPage(bool verify, int alteredWrites) {
   rig.host.AnswerMessageBox(ui::kIdOk);
   const std::size_t boxes = rig.host.messageBoxes().size();
   page.Click(kIdWriteButton);
-  EXPECT_TRUE(rig.WaitFor([&] { return rig.status[kStatusOperation] == "数据设置成功"; }));
-  rig.WaitFor([&] { return page.IsEnabled(kIdWriteButton); });
+  EXPECT_TRUE(rig.WaitFor([&] { return page.IsEnabled(kIdWriteButton); }));
+  outcome.status = rig.status[kStatusOperation];
   for (std::size_t i = boxes + 1; i < rig.host.messageBoxes().size(); ++i) {
     outcome.boxes.push_back(rig.host.messageBoxes()[i].text);
   }
@@ -61,6 +62,8 @@ Outcome WriteBasicPage(bool verify, int alteredWrites) {
 
 TEST(TerminalVerifyEndToEnd, AValueTheRadioKeptOtherwiseIsNamedInOneBox) {
   const Outcome altered = WriteBasicPage(true, 1);
+  // The status names the whole write's outcome, not its last read-back step.
+  EXPECT_EQ(altered.status, "写入完成，校验不一致");
   ASSERT_EQ(altered.boxes.size(), 1u) << ::testing::PrintToString(altered.boxes);
   const std::string& box = altered.boxes[0];
   EXPECT_NE(box.find("信道1 发射频率: 写入 "), std::string::npos) << box;
@@ -69,10 +72,13 @@ TEST(TerminalVerifyEndToEnd, AValueTheRadioKeptOtherwiseIsNamedInOneBox) {
   const std::vector<std::uint8_t> tail(altered.requests.end() - 4, altered.requests.end());
   EXPECT_EQ(tail, (std::vector<std::uint8_t>{0x22, 0x16, 0x1E, 0x7A}));
 
-  EXPECT_TRUE(WriteBasicPage(true, 0).boxes.empty());
+  const Outcome verified = WriteBasicPage(true, 0);
+  EXPECT_TRUE(verified.boxes.empty());
+  EXPECT_EQ(verified.status, "数据设置成功");
   // Without the read-back nothing is noticed, and nothing more is sent.
   const Outcome unchecked = WriteBasicPage(false, 1);
   EXPECT_TRUE(unchecked.boxes.empty());
+  EXPECT_EQ(unchecked.status, "数据设置成功");
   EXPECT_EQ(unchecked.requests.back(), 0x78);
 }
 

@@ -8,6 +8,7 @@
 #include "monitor/monitor_dialog.h"
 #include "protest/protest_page.h"
 #include "support/fake_link.h"
+#include "terminal/basic_info_layout.h"
 #include "terminal/terminal_settings_dialog.h"
 
 #include <gmock/gmock.h>
@@ -17,6 +18,8 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QTimer>
 
@@ -88,6 +91,26 @@ TEST_F(PagesSmokeTest, TerminalSettingsWithItsPages) {
   EXPECT_THAT(ClippedTexts(terminal.userPage()), IsEmpty());
   terminal.tabCtrl().SelectTab(1);
   EXPECT_FALSE(SaveScreenshot(terminal, "terminal_settings_dialog_182_user").empty());
+}
+
+TEST_F(PagesSmokeTest, AWriteOfValuesNobodyGaveAsksWithCancelAsTheDefault) {
+  TerminalSettingsDialog terminal(state);
+  Render(terminal, "terminal_settings_dialog_182_before_write");
+  QString defaultButton;
+  std::string shot;
+  OnNextModalDialog([&](QWidget* widget) {
+    auto* box = qobject_cast<QMessageBox*>(widget);
+    ASSERT_NE(box, nullptr);
+    defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
+    shot = SaveScreenshot(box, "ungiven_write_question");
+    // Enter takes the default button; with another default the box is
+    // escaped instead, so that no second box waits for an answer.
+    PressKey(box, defaultButton == QStringLiteral("取消") ? Qt::Key_Return : Qt::Key_Escape);
+  });
+  ASSERT_TRUE(terminal.basicPage().Click(kIdWriteButton));
+  EXPECT_FALSE(shot.empty());
+  EXPECT_EQ(defaultButton, QStringLiteral("取消"));
+  EXPECT_TRUE(link.writes.empty());
 }
 
 TEST_F(PagesSmokeTest, ProductionTest) {

@@ -90,6 +90,22 @@ TEST(QtHostMessageBoxTest, EscapeAnswersCancelOrNo) {
   }
 }
 
+TEST(QtHostMessageBoxTest, EnterAnswersTheDefaultButton) {
+  QtHost host;
+  struct Case {
+    unsigned flags;
+    int answer;
+  };
+  for (const Case& c : {Case{ui::mb::kOkCancel, ui::kIdOk},
+                        Case{ui::mb::kOkCancel | ui::mb::kDefaultButton2, ui::kIdCancel},
+                        Case{ui::mb::kYesNo | ui::mb::kDefaultButton2, ui::kIdNo},
+                        Case{ui::mb::kOk | ui::mb::kDefaultButton2, ui::kIdOk}}) {
+    SCOPED_TRACE(c.flags);
+    testing::OnNextModalDialog([](QWidget* box) { PressKey(box, Qt::Key_Return); });
+    EXPECT_EQ(host.MessageBox(nullptr, "是否继续?", "提问", c.flags), c.answer);
+  }
+}
+
 TEST(QtHostFileDialogTest, FilterProposedNameAndDefaultExtension) {
   QtHost host;
   QTemporaryDir dir;

@@ -260,6 +260,8 @@ TEST_F(QtHostTest, StatusBarShowsItsPartsAtTheirEdges) {
   EXPECT_EQ(labels[0]->text(), QStringLiteral("连接信息:COM1"));
   EXPECT_EQ(labels[1]->text(), QString());
   EXPECT_EQ(labels[2]->text(), QStringLiteral("状态信息"));
+  // A text too long for its part can still be read whole.
+  EXPECT_EQ(labels[2]->toolTip(), QStringLiteral("状态信息"));
   EXPECT_EQ(labels[0]->x(), 0);
   EXPECT_EQ(labels[1]->x(), 100);
   EXPECT_EQ(labels[2]->x(), 200);

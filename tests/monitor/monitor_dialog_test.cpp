@@ -65,6 +65,23 @@ TEST_F(MonitorDialogTest, OnlyAsciiLettersAreUpperCased) {
   EXPECT_EQ(state.MonitorLogText, "\r\n接收信息(2026-12-15 09:30:00)\r\n96 03 80 9D AB \r\n数据校验不正确!");
 }
 
+TEST_F(MonitorDialogTest, APathIsShownAsItIsWrittenAmongUpperCasedFrames) {
+  OpenMonitor();
+  state.AppendLog(0x9D, Received({0x96, 0x03, 0x80, 0x9d, 0xab}));
+  state.AppendLogAsIs("\r\n备份: /tmp/bench/backups/terminal-20261215-093000-_dev_ttyUSB0.ini");
+  state.AppendLog(0x9E, "\r\nread ok!");
+  EXPECT_EQ(state.MonitorLogText,
+            "\r\n接收信息(2026-12-15 09:30:00)\r\n96 03 80 9D AB "
+            "\r\n备份: /tmp/bench/backups/terminal-20261215-093000-_dev_ttyUSB0.ini"
+            "\r\nREAD OK!");
+  // Without a monitor the line still reaches the program's log, as it is.
+  monitor.reset();
+  std::vector<std::string> logged;
+  state.AppendLog = [&logged](std::uint8_t, const std::string& text) { logged.push_back(text); };
+  state.AppendLogAsIs("\r\n备份: /tmp/a.ini");
+  EXPECT_EQ(logged, std::vector<std::string>{"\r\n备份: /tmp/a.ini"});
+}
+
 TEST_F(MonitorDialogTest, LogIsEmptiedOnceLongerThan8000Characters) {
   std::string chinese2700;
   for (int i = 0; i < 2700; ++i) chinese2700 += "中";

@@ -61,13 +61,15 @@ TEST_F(MonitorRecordingTest, EveryEntryIsAppendedInOrderWithItsMilliseconds) {
   // Gathered in memory: the file is written in batches, not per entry.
   EXPECT_EQ(FileText(path), "");
 
+  state.AppendLogAsIs("\r\n备份: /tmp/backups/terminal-x.ini");
   host.Advance(kRecordFlushMs);
   const std::string expected =
       "2026-12-15 09:30:00.000 开始记录(Port:1)\n"
       "2026-12-15 09:30:00.005 发送信息 96 04 80 42 07 57\n"
       "2026-12-15 09:30:00.125 接收信息 96 03 80 42 D5\n"
       "2026-12-15 09:30:00.125 数据校验不正确!\n"
-      "2026-12-15 09:30:00.125 读取成功!\n";
+      "2026-12-15 09:30:00.125 读取成功!\n"
+      "2026-12-15 09:30:00.125 备份: /tmp/backups/terminal-x.ini\n";
   EXPECT_EQ(FileText(path), expected);
 
   // Chosen again, the item stops the recording; later entries stay out.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -102,6 +103,57 @@ INSTANTIATE_TEST_SUITE_P(
         GuardCase{"LowPointReadAtItsPointAndBack", Before::kLowSwitch, true, true,
                   "99 9D 10F1 93 10F2 93 10F3 93 10F1 93 10F2 93 10F3 93 10F1 91 9D 10F1 93 10F1", false}),
     [](const ::testing::TestParamInfo<GuardCase>& param) { return std::string(param.param.name); });
+
+struct StatusCase {
+  const char* name;
+  bool backup;
+  bool verify;
+  bool radioKeepsItsSet;
+  std::string status;  // before ", 已备份: <file>" when backed up
+};
+
+void PrintTo(const StatusCase& c, std::ostream* os) {
+  *os << c.name << " (backup " << c.backup << ", verify " << c.verify << ") -> " << c.status;
+}
+
+class ProtestWriteStatusTest : public ProTestPageTest, public ::testing::WithParamInterface<StatusCase> {};
+
+// After the read-back switched back to the page's point, the status still
+// names the write, not the switch.
+TEST_P(ProtestWriteStatusTest, TheStatusNamesTheWholeWrite) {
+  const StatusCase& c = GetParam();
+  ProTestPage& p = Start();
+  ResponderRadio radio;
+  radio.keepsItsSets = c.radioKeepsItsSet;
+  state.backupDirectory = PathOf("backups");
+  ASSERT_TRUE(p.Click(kIdLowSwitchButton));
+  AnswerAll(radio);
+  state.backupBeforeWrite = c.backup;
+  state.verifyAfterWrite = c.verify;
+  ASSERT_TRUE(p.Type(kIdPowerControlEdit, "200"));
+  ASSERT_TRUE(p.Click(kIdWriteBasicButton));
+  AnswerAll(radio);
+
+  std::string expected = c.status;
+  if (c.backup) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(PathOf("backups"))) {
+      names.push_back(entry.path().filename().string());
+    }
+    ASSERT_EQ(names.size(), 1u);
+    expected += kBackedUpStatus + names[0];
+  }
+  EXPECT_EQ(status[kStatusOperation], expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProtestWriteStatusTest,
+    ::testing::Values(StatusCase{"Unguarded", false, false, false, "基本参数设置成功"},
+                      StatusCase{"Verified", false, true, false, "基本参数设置成功"},
+                      StatusCase{"VerifyFoundADifference", false, true, true, kVerifyDifferentStatus},
+                      StatusCase{"BackedUpAndVerified", true, true, false, "基本参数设置成功"},
+                      StatusCase{"BackedUpVerifyFoundADifference", true, true, true, kVerifyDifferentStatus}),
+    [](const ::testing::TestParamInfo<StatusCase>& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace trainradio::protest

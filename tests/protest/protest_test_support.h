@@ -71,7 +71,7 @@ class ResponderRadio {
       case 0x91: {
         SetBytes s{};
         std::copy(r.begin() + 6, r.begin() + 14, s.begin());
-        sets[{r[15], r[14]}] = s;
+        if (!keepsItsSets) sets[{r[15], r[14]}] = s;
         return reply(0x92);
       }
       case 0x95: return reply(0x96, {0x07, 0x3A, 0x02, 0xE6, 0xEC, 0x01, 0xE0, 0x00, 0x70});
@@ -98,6 +98,8 @@ class ResponderRadio {
   std::uint32_t machineCode = 810001;
   std::string version = "V2.1";
   std::vector<Bytes> requests;
+  // Acknowledges a set's write but keeps the set it had, as a radio that did not take it.
+  bool keepsItsSets = false;
 };
 
 class ProTestPageTest : public ::testing::Test {

@@ -586,6 +586,8 @@ TEST_F(BasicPageTest, ButtonsStayLockedUntilTheChainEnds) {
 }
 
 TEST_F(BasicPageTest, WriteNeedsConfirmation) {
+  ReadUntil(0x7B);
+  link.writes.clear();
   host.AnswerMessageBox(ui::kIdCancel);
   page.Click(kIdWriteButton);
   ASSERT_EQ(host.messageBoxes().size(), 1u);

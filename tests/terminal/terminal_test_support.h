@@ -17,6 +17,7 @@
 #include "exchange/program_state.h"
 #include "support/fake_link.h"
 #include "terminal/basic_info_page.h"
+#include "terminal/given_parts.h"
 #include "terminal/terminal_frame_router.h"
 #include "terminal/terminal_settings_dialog.h"
 #include "terminal/user_info_page.h"
@@ -47,6 +48,10 @@ struct LogEntry {
 class PageFixtureBase {
  public:
   PageFixtureBase() : link(host), state(host, link) {
+    // Most page tests look at what a write sends: they send the page's values
+    // as they stand. The question asked first has tests of its own, which
+    // clear this rule.
+    host.AnswerMessageBoxesContaining(kUngivenHeading, ui::kIdOk);
     state.AppendLog = [this](std::uint8_t p, const std::string& t) { log.push_back({p, t}); };
     state.SetStatusText = [this](int part, const std::string& t) {
       status[part] = t;
@@ -88,7 +93,19 @@ class PageFixtureBase {
     }
     return false;
   }
-  std::vector<std::string> BoxTexts() const { return host.MessageBoxTexts(); }
+  // The boxes shown but the question the fixture answers (see the constructor).
+  std::vector<ui::ShownMessageBox> Boxes() const {
+    std::vector<ui::ShownMessageBox> boxes;
+    for (const auto& box : host.messageBoxes()) {
+      if (box.text.find(kUngivenHeading) == std::string::npos) boxes.push_back(box);
+    }
+    return boxes;
+  }
+  std::vector<std::string> BoxTexts() const {
+    std::vector<std::string> texts;
+    for (const auto& box : Boxes()) texts.push_back(box.text);
+    return texts;
+  }
 
   ui::HeadlessHost host;
   TimedLink link;

@@ -358,7 +358,7 @@ TEST_P(UserIdentityCheckTest, AllIsCheckedBeforeTheFirstRequest) {
   page.SetText(kIdOwnerInfoEdit, c.ownerInfo);
   page.Click(kIdUserWriteButton);
   if (c.problems.empty()) {
-    ASSERT_TRUE(host.messageBoxes().empty()) << BoxTexts()[0];
+    ASSERT_TRUE(Boxes().empty()) << BoxTexts()[0];
     Respond(0x23, kCommonResponse);
     Respond(0x21);
     ASSERT_EQ(link.writes.size(), 3u);
@@ -371,11 +371,11 @@ TEST_P(UserIdentityCheckTest, AllIsCheckedBeforeTheFirstRequest) {
   }
   EXPECT_TRUE(link.writes.empty());
   EXPECT_FALSE(page.IsTimerRunning(kResponseTimerId));
-  ASSERT_EQ(host.messageBoxes().size(), 1u);
+  ASSERT_EQ(Boxes().size(), 1u);
   std::string expected = ui::kFieldProblemsHeading;
   for (const std::string& problem : c.problems) expected += "\n" + problem;
-  EXPECT_EQ(host.messageBoxes()[0].text, expected);
-  EXPECT_EQ(host.messageBoxes()[0].caption, "提示");
+  EXPECT_EQ(Boxes()[0].text, expected);
+  EXPECT_EQ(Boxes()[0].caption, "提示");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -405,8 +405,8 @@ TEST_F(UserInfoPageTest, AnIdentityCodeLeftEmptyByAFailedReadIsNotSentAsZero) {
   host.ClearMessageBoxes();
   page.Click(kIdUserWriteButton);
   EXPECT_EQ(link.writes.size(), 1u);
-  ASSERT_EQ(host.messageBoxes().size(), 1u);
-  EXPECT_NE(host.messageBoxes()[0].text.find("身份码：未填写"), std::string::npos);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_NE(Boxes()[0].text.find("身份码：未填写"), std::string::npos);
 }
 
 TEST_F(UserInfoPageTest, OwnerNameTypingStopsAtNineteenGbkBytes) {
@@ -568,13 +568,13 @@ TEST_P(UserRangeCheckTest, EveryBadFieldIsNamedInOneBox) {
   EXPECT_EQ(state.ActiveTerminalPage, TerminalPage::kUser);  // set before any check
   if (c.problems.empty()) {
     EXPECT_EQ(link.writes.size(), 1u);
-    EXPECT_TRUE(host.messageBoxes().empty());
+    EXPECT_TRUE(Boxes().empty());
     return;
   }
   EXPECT_TRUE(link.writes.empty());
   EXPECT_FALSE(page.IsTimerRunning(kResponseTimerId));
-  ASSERT_EQ(host.messageBoxes().size(), 1u);
-  const auto& box = host.messageBoxes()[0];
+  ASSERT_EQ(Boxes().size(), 1u);
+  const auto box = Boxes()[0];
   std::string expected = ui::kFieldProblemsHeading;
   for (const std::string& problem : c.problems) expected += "\n" + problem;
   EXPECT_EQ(box.text, expected);
@@ -659,8 +659,8 @@ TEST_F(UserInfoPageTest, RadioTypeChangeKeepsTheChannelAndAppliesAtTheNextCheck)
   EXPECT_EQ(page.GetText(kIdChannelEdit), "100");
   page.Click(kIdReadDispatchButton);
   EXPECT_TRUE(link.writes.empty());
-  ASSERT_EQ(host.messageBoxes().size(), 1u);
-  EXPECT_NE(host.messageBoxes()[0].text.find("信道：100 超出范围，应为 1~16"), std::string::npos);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_NE(Boxes()[0].text.find("信道：100 超出范围，应为 1~16"), std::string::npos);
 }
 
 // --- spins -----------------------------------------------------------------
@@ -763,15 +763,15 @@ TEST_F(UserInfoPageTest, NoResponseGivesTheTimeoutReportAfter2000Ms) {
     f.page.Click(button);
     ASSERT_EQ(f.link.writes.size(), 1u);
     f.host.Advance(1999);
-    EXPECT_TRUE(f.host.messageBoxes().empty());
+    EXPECT_TRUE(f.Boxes().empty());
     f.host.Advance(1);
     EXPECT_EQ(f.status[kStatusOperation], "操作失败");
-    ASSERT_EQ(f.host.messageBoxes().size(), 1u);
-    EXPECT_EQ(f.host.messageBoxes()[0].text, "操作失败！请检查设备连接是否正常？");
-    EXPECT_EQ(f.host.messageBoxes()[0].caption, "提示");
-    EXPECT_EQ(f.host.messageBoxes()[0].ownerTemplateId, kUserInfoPageId);
+    ASSERT_EQ(f.Boxes().size(), 1u);
+    EXPECT_EQ(f.Boxes()[0].text, "操作失败！请检查设备连接是否正常？");
+    EXPECT_EQ(f.Boxes()[0].caption, "提示");
+    EXPECT_EQ(f.Boxes()[0].ownerTemplateId, kUserInfoPageId);
     f.host.Advance(10000);
-    EXPECT_EQ(f.host.messageBoxes().size(), 1u);
+    EXPECT_EQ(f.Boxes().size(), 1u);
   }
 }
 
@@ -791,7 +791,7 @@ TEST_F(UserInfoPageTest, ClosedPortRefusesEveryButtonBeforeAnythingChanges) {
     EXPECT_EQ(f.page.GetText(kIdDispatchNumberEdit), "9");
     EXPECT_FALSE(f.page.IsTimerRunning(kResponseTimerId));
     f.host.Advance(5000);
-    EXPECT_EQ(f.host.messageBoxes().size(), 1u);
+    EXPECT_EQ(f.Boxes().size(), 1u);
   }
 }
 

@@ -74,6 +74,10 @@ class TestWindow : public Window {
   int timerFires = 0;
   int inits = 0;
   std::vector<int> received;
+  std::vector<int> userInput;
+
+ protected:
+  void OnUserInput(int id) override { userInput.push_back(id); }
 };
 
 class WindowTest : public ::testing::Test {
@@ -146,6 +150,53 @@ TEST_F(WindowTest, ComboTypingClearsSelectionAndSelectSetsText) {
   window.Type(kCombo, "4800");
   EXPECT_EQ(window.CurSel(kCombo), -1);
   EXPECT_EQ(window.FindItemExact(kCombo, "9600"), 0);
+}
+
+TEST_F(WindowTest, UserActionsOnValuesAreReportedAndProgramChangesAreNot) {
+  window.SetText(kEdit, "ab");
+  window.SetCheck(kCheck, true);
+  window.SetCurSel(kCombo, 1);
+  window.SetPos(kTrack, 3);
+  window.Click(kButton);  // a command, not a value
+  EXPECT_TRUE(window.userInput.empty());
+
+  window.Type(kEdit, "cd");
+  window.Type(kCombo, "4800");
+  window.Click(kCheck);
+  window.Click(kRadioB);
+  window.SelectItem(kList, 1);
+  window.PressSpin(kSpin, 1);
+  window.cancelSpin = true;
+  window.PressSpin(kSpin, 1);  // its handler may have changed values
+  window.Slide(kTrack, 7);
+  EXPECT_EQ(window.userInput, (std::vector<int>{kEdit, kCombo, kCheck, kRadioB, kList, kSpin, kSpin, kTrack}));
+}
+
+TEST(HeadlessMessageBoxTest, AnUnscriptedBoxIsAnsweredWithItsDefaultButton) {
+  HeadlessHost host;
+  struct Case {
+    unsigned flags;
+    int answer;
+  };
+  for (const Case c : {Case{mb::kOk, kIdOk}, Case{mb::kOkCancel, kIdOk}, Case{mb::kYesNo, kIdYes},
+                       Case{mb::kOkCancel | mb::kDefaultButton2, kIdCancel},
+                       Case{mb::kYesNo | mb::kDefaultButton2, kIdNo}, Case{mb::kOk | mb::kDefaultButton2, kIdOk}}) {
+    SCOPED_TRACE(c.flags);
+    EXPECT_EQ(host.MessageBox(nullptr, "是否继续?", "提问", c.flags), c.answer);
+  }
+  host.AnswerMessageBox(kIdOk);
+  EXPECT_EQ(host.MessageBox(nullptr, "是否继续?", "提问", mb::kOkCancel | mb::kDefaultButton2), kIdOk);
+}
+
+TEST(HeadlessMessageBoxTest, ABoxWithAGivenTextTakesItsAnswerAheadOfTheQueue) {
+  HeadlessHost host;
+  host.AnswerMessageBoxesContaining("未从电台", kIdOk);
+  host.AnswerMessageBox(kIdCancel);
+  const unsigned flags = mb::kOkCancel | mb::kDefaultButton2;
+  EXPECT_EQ(host.MessageBox(nullptr, "以下内容未从电台或文件取得", "提问", flags), kIdOk);
+  EXPECT_EQ(host.MessageBox(nullptr, "确认写录数据?", "提问", mb::kOkCancel), kIdCancel);
+  EXPECT_EQ(host.MessageBox(nullptr, "以下内容未从电台或文件取得", "提问", flags), kIdOk);
+  EXPECT_EQ(host.MessageBox(nullptr, "确认写录数据?", "提问", mb::kOkCancel), kIdOk);
 }
 
 TEST_F(WindowTest, ListEditing) {
