@@ -130,7 +130,9 @@ StoreStatus RecordStore::NextInRange(const CodeClaim& claim, std::optional<int>&
       {claim.year, claim.batch, static_cast<std::int64_t>(start), static_cast<std::int64_t>(end)}, &rows);
   if (!status.ok()) return status;
   if (!rows.empty() && !rows[0].empty() && rows[0][0]) highest = static_cast<int>(Number(rows[0], 0));
-  const int candidate = highest ? *highest + 1 : start;
+  // A fresh page offers 0001 even when its range starts at 0000, so the
+  // journal never hands out 0000 by itself; a typed 0000 is still taken.
+  const int candidate = highest ? *highest + 1 : std::max(start, 1);
   if (candidate <= end) next = candidate;
   return status;
 }

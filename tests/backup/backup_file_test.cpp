@@ -235,7 +235,7 @@ TEST_F(BackupFileTest, WhatAKilledSaveLeftIsGoneAfterTheNextSave) {
   const std::string name = fs::path(saved.path).filename().string();
   EXPECT_EQ(Entries(), (std::set<std::string>{name, freshPartial, notOurs}));
   std::string error;
-  EXPECT_TRUE(Load(saved.path, "terminal", error)) << error;
+  EXPECT_TRUE(Load(saved.path, kTerminal, error)) << error;
 }
 
 struct FolderCase {

@@ -173,17 +173,18 @@ TEST_F(ProtestCommandTest, InitIssuesTheJournalsNextCodeWhateverTheFileSays) {
   const Run first = Protest({"init", "26", "1", "4"});
   ASSERT_EQ(first.status, kExitOk) << first.err;
   EXPECT_NE(first.out.find("初始化机型成功"), std::string::npos) << first.out;
-  // A new batch starts at the range's start: 0000 in the range 0000-1000 of a new file.
-  EXPECT_NE(first.out.find("机器编码: 2610000"), std::string::npos) << first.out;
+  // A new batch starts at 0001, as the page's start value does, though the
+  // range of a new file is 0000-1000.
+  EXPECT_NE(first.out.find("机器编码: 2610001"), std::string::npos) << first.out;
   const Run second = Protest({"init", "26", "1", "4"});
   ASSERT_EQ(second.status, kExitOk) << second.err;
-  EXPECT_NE(second.out.find("机器编码: 2610001"), std::string::npos) << second.out;
+  EXPECT_NE(second.out.find("机器编码: 2610002"), std::string::npos) << second.out;
   // The file falls behind (a run killed between the journal and the file's replace).
   ASSERT_TRUE(IniProfile(Path("ProTestSerial.ini")).WriteString("ProTestSerial", "SeroalPre", "0000").ok());
   const Run third = Protest({"init", "26", "1", "4"});
   ASSERT_EQ(third.status, kExitOk) << third.err;
-  EXPECT_NE(third.out.find("机器编码: 2610002"), std::string::npos) << third.out;
-  EXPECT_EQ(radio.StateSnapshot().production.machineCode, 2610002u);
+  EXPECT_NE(third.out.find("机器编码: 2610003"), std::string::npos) << third.out;
+  EXPECT_EQ(radio.StateSnapshot().production.machineCode, 2610003u);
 
   const auto journal = Journal();
   ASSERT_EQ(journal.size(), 3u);

@@ -116,6 +116,8 @@ struct NextCase {
 TEST_P(RecordStoreTest, WithoutATypedSequenceTheJournalGivesOneAboveItsHighestInTheRange) {
   const std::vector<NextCase> cases = {
       {"an empty range starts at its start", {}, 5, 10, "0810005"},
+      {"a range from 0000 starts at 0001", {}, 0, 10, "0810001"},
+      {"a typed 0000 is followed by 0001", {{"1", 0}}, 0, 10, "0810001"},
       {"one above the highest, a hole stays a hole", {{"1", 5}, {"1", 6}, {"1", 8}}, 5, 10, "0810009"},
       {"numbers outside the range do not count", {{"1", 3}, {"1", 20}}, 0, 10, "0810004"},
       {"another batch does not count", {{"2", 7}}, 5, 10, "0810005"},
