@@ -121,7 +121,7 @@ void ProTestPage::Conclude(records::Outcome outcome) {
   const records::StoreStatus status =
       MachineNumbering(*state_.recordStore, state_.serialNumberFilePath).Conclude(ticket, outcome);
   if (!status.ok()) {
-    state_.AppendLog(0, "\r\n机器码 " + ticket.machineCode + " 的结果未能记入生产记录：" + status.message);
+    state_.AppendLogAsIs("\r\n机器码 " + ticket.machineCode + " 的结果未能记入生产记录：" + status.message);
   }
 }
 
@@ -133,7 +133,7 @@ void ProTestPage::Record(const std::function<records::StoreStatus(TestRecorder&,
   }
   TestRecorder recorder(*state_.recordStore);
   const records::StoreStatus status = record(recorder, machineCode_);
-  if (!status.ok()) state_.AppendLog(0, "\r\n测试结果未记入生产记录：" + status.message);
+  if (!status.ok()) state_.AppendLogAsIs("\r\n测试结果未记入生产记录：" + status.message);
 }
 
 }  // namespace trainradio::protest

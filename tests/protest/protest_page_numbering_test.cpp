@@ -360,6 +360,28 @@ TEST_F(ProTestNumberingTest, ResultsAreRecordedUnderTheCodeTheRadioReported) {
   EXPECT_EQ(tests[3].values.size(), 50u);
 }
 
+TEST_F(ProTestNumberingTest, AResultTheRecordsRefuseIsLoggedWithTheirMessageAsItIs) {
+  ProTestPage& p = Start();
+  ResponderRadio radio;
+  ASSERT_TRUE(p.Click(kIdReadBasicButton));  // the radio says 0810001
+  AnswerAll(radio);
+  // The message names a file; the monitor must not upper-case its path.
+  std::vector<std::string> asIs;
+  state.AppendLogAsIs = [&asIs](const std::string& text) { asIs.push_back(text); };
+  const std::string plain = PathOf("plain");
+  std::ofstream(plain) << "x";
+  records::StoreConfig config;
+  config.sqlitePath = plain + "/journal.db";  // under a file: cannot be opened
+  const std::unique_ptr<records::RecordStore> broken = records::MakeRecordStore(config);
+  state.recordStore = broken.get();
+  ASSERT_TRUE(p.Click(kIdReadReadingsButton));
+  AnswerAll(radio);
+  ASSERT_EQ(asIs.size(), 1u);
+  EXPECT_EQ(asIs[0].rfind("\r\n测试结果未记入生产记录：", 0), 0u) << asIs[0];
+  EXPECT_NE(asIs[0].find(plain + "/journal.db"), std::string::npos) << asIs[0];
+  state.recordStore = store.get();
+}
+
 // Three programs initialising radios at once against one journal and one
 // serial-number file, as benches on one machine do, each pressing
 // "初始化机型" kEach times without typing a number: every press issues a
