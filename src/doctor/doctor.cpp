@@ -98,7 +98,10 @@ std::vector<DoctorTarget> DefaultTargets(const std::vector<ports::SerialDevice>&
   }
   for (const auto& [com, path] : mapping) {
     if (std::find(overridden.begin(), overridden.end(), com) == overridden.end()) continue;
-    const bool listed = std::any_of(targets.begin(), targets.end(), [&](const DoctorTarget& t) { return t.com == com; });
+    // Named apart: clang 14 cannot capture a structured binding.
+    const std::uint32_t number = com;
+    const bool listed =
+        std::any_of(targets.begin(), targets.end(), [number](const DoctorTarget& t) { return t.com == number; });
     if (!listed) targets.push_back({"COM" + std::to_string(com), path, com});
   }
   return targets;
