@@ -2,10 +2,12 @@
 
 #include <QDateTime>
 #include <QEventLoop>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <thread>
 
 #include "ui/dialog_template.h"
@@ -18,6 +20,9 @@ QtEventLoop::QtEventLoop(std::function<ui::Window*(ui::WindowHandle)> find) : fi
 QtEventLoop::~QtEventLoop() {
   for (auto& [key, timer] : timers_) delete timer;
   timers_.clear();
+  for (auto& [id, timer] : loopTimers_) delete timer;
+  loopTimers_.clear();
+  loopWatches_.clear();
   for (auto& [handle, loop] : modalRuns_) loop->exit(ui::kIdCancel);
 }
 
@@ -94,10 +99,70 @@ std::uint32_t QtEventLoop::TickCount() {
   return static_cast<std::uint32_t>(elapsed.count());
 }
 
-ui::LocalTime QtEventLoop::Now() {
+ui::LocalTime QtEventLoop::CurrentLocalTime() {
   const QDateTime now = QDateTime::currentDateTime();
   const QDate d = now.date();
   const QTime t = now.time();
+  return {d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), t.msec()};
+}
+
+void QtEventLoop::Post(Task task) {
+  if (!task) return;
+  QMetaObject::invokeMethod(&receiver_, std::move(task), Qt::QueuedConnection);
+}
+
+EventLoop::TimerId QtEventLoop::StartTimer(TimePoint due, Task task) {
+  const TimerId id = nextLoopTimer_++;
+  auto* timer = new QTimer(&receiver_);
+  timer->setSingleShot(true);
+  // A response time-out is counted in milliseconds, not within 5 %.
+  timer->setTimerType(Qt::PreciseTimer);
+  QObject::connect(timer, &QTimer::timeout, timer, [this, id, task = std::move(task)] {
+    const auto it = loopTimers_.find(id);
+    if (it == loopTimers_.end()) return;
+    it->second->deleteLater();
+    loopTimers_.erase(it);
+    task();
+  });
+  loopTimers_[id] = timer;
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now()).count();
+  timer->start(static_cast<int>(std::clamp<long long>(left, 0, std::numeric_limits<int>::max())));
+  return id;
+}
+
+void QtEventLoop::StopTimer(TimerId id) {
+  const auto it = loopTimers_.find(id);
+  if (it == loopTimers_.end()) return;
+  it->second->stop();
+  // Not deleted here: the timer may be the one whose handler is running.
+  it->second->deleteLater();
+  loopTimers_.erase(it);
+}
+
+EventLoop::WatchId QtEventLoop::WatchReadable(int fd, Task ready) {
+  if (fd < 0 || !ready) return 0;
+  const WatchId id = nextLoopWatch_++;
+  auto notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+  QObject::connect(notifier.get(), &QSocketNotifier::activated, notifier.get(),
+                   [ready = std::move(ready)] { ready(); });
+  loopWatches_[id] = std::move(notifier);
+  return id;
+}
+
+void QtEventLoop::EndWatch(WatchId id) {
+  const auto it = loopWatches_.find(id);
+  if (it == loopWatches_.end()) return;
+  // Its callback may be the one running: disabled now, deleted by Qt later.
+  it->second->setEnabled(false);
+  it->second.release()->deleteLater();
+  loopWatches_.erase(it);
+}
+
+LocalTime QtEventLoop::LocalTimeAt(TimePoint when) const {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(when - Clock::now()).count();
+  const QDateTime at = QDateTime::currentDateTime().addMSecs(ms);
+  const QDate d = at.date();
+  const QTime t = at.time();
   return {d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), t.msec()};
 }
 

@@ -1,30 +1,36 @@
 #pragma once
 // The event-loop services of the Qt host: window timers, messages posted from
-// other threads, modal runs (nested Qt event loops), pauses and clocks.
+// other threads, modal runs (nested Qt event loops), pauses and clocks; and
+// the program's EventLoop (tasks, one-shot precise timers, descriptor
+// watches), on the same Qt loop, so that the radio session's work and the
+// windows' handlers run in one order on the UI thread.
 
 #include <QObject>
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "core/event_loop.h"
 #include "ui/host.h"
 #include "ui/message.h"
 
 class QEventLoop;
+class QSocketNotifier;
 class QTimer;
 
 namespace trainradio::gui {
 
-class QtEventLoop {
+class QtEventLoop final : public EventLoop {
  public:
   // `find` gives the live window of a handle, or nullptr; timers and posted
   // messages of a gone window are dropped.
   explicit QtEventLoop(std::function<ui::Window*(ui::WindowHandle)> find);
-  ~QtEventLoop();
+  ~QtEventLoop() override;
   QtEventLoop(const QtEventLoop&) = delete;
   QtEventLoop& operator=(const QtEventLoop&) = delete;
 
@@ -51,7 +57,16 @@ class QtEventLoop {
 
   static void Sleep(int milliseconds);
   static std::uint32_t TickCount();
-  static ui::LocalTime Now();
+  static ui::LocalTime CurrentLocalTime();
+
+  // --- EventLoop ---------------------------------------------------------------
+  void Post(Task task) override;
+  TimerId StartTimer(TimePoint due, Task task) override;
+  void StopTimer(TimerId id) override;
+  WatchId WatchReadable(int fd, Task ready) override;
+  void EndWatch(WatchId id) override;
+  TimePoint Now() const override { return Clock::now(); }
+  LocalTime LocalTimeAt(TimePoint when) const override;
 
  private:
   std::function<ui::Window*(ui::WindowHandle)> find_;
@@ -59,6 +74,10 @@ class QtEventLoop {
   std::map<std::pair<ui::WindowHandle, int>, QTimer*> timers_;
   std::vector<std::pair<ui::WindowHandle, QEventLoop*>> modalRuns_;  // innermost last
   std::optional<int> quitStatus_;
+  std::map<TimerId, QTimer*> loopTimers_;
+  TimerId nextLoopTimer_ = 1;
+  std::map<WatchId, std::unique_ptr<QSocketNotifier>> loopWatches_;
+  WatchId nextLoopWatch_ = 1;
 };
 
 }  // namespace trainradio::gui

@@ -58,6 +58,7 @@ class QtHost : public ui::Host, public ui::WindowHost {
 
   // --- ui::Host -------------------------------------------------------------
   ui::WindowHost& windowHost() override { return *this; }
+  EventLoop& eventLoop() override { return loop_; }
   ui::Size DesktopSize() const override { return AvailableDesktopSize(); }
   ui::BaseUnits DialogBaseUnits() const override { return shared_.units; }
   void Post(ui::WindowHandle target, ui::Message message) override { loop_.Post(target, std::move(message)); }
@@ -68,7 +69,7 @@ class QtHost : public ui::Host, public ui::WindowHost {
   std::string DocumentsFolder() const override;
   void Sleep(int milliseconds) override { QtEventLoop::Sleep(milliseconds); }
   std::uint32_t TickCount() const override { return QtEventLoop::TickCount(); }
-  ui::LocalTime Now() const override { return QtEventLoop::Now(); }
+  ui::LocalTime Now() const override { return QtEventLoop::CurrentLocalTime(); }
   // Ends every modal run (with Cancel) and Qt dialog that is open; later modal
   // runs, message boxes and file dialogs end at once. Qt's own application
   // loop is not stopped: the program ends when its main window's run returns.

@@ -54,7 +54,7 @@ std::vector<std::string> HeadlessHost::MessageBoxTexts() const {
 }
 
 std::uint64_t HeadlessHost::NowMilliseconds() const {
-  return clock_ == Clock::kVirtual ? virtualNow_ : SteadyMilliseconds() - realStart_;
+  return clock_ == Clock::kVirtual ? virtualNow_.load() : SteadyMilliseconds() - realStart_;
 }
 
 WindowHandle HeadlessHost::Register(Window& window) {
@@ -156,22 +156,33 @@ void HeadlessHost::KillTimer(Window& window, int timerId) {
 }
 
 void HeadlessHost::Post(WindowHandle target, Message message) {
+  Posted posted;
+  posted.target = target;
+  posted.message = std::move(message);
+  Enqueue(std::move(posted));
+}
+
+void HeadlessHost::Enqueue(Posted posted) {
   {
     std::lock_guard<std::mutex> lock(postMutex_);
-    posted_.emplace_back(target, std::move(message));
+    posted_.push_back(std::move(posted));
   }
   postCv_.notify_all();
 }
 
 bool HeadlessHost::PumpOne() {
-  std::pair<WindowHandle, Message> item;
+  Posted item;
   {
     std::lock_guard<std::mutex> lock(postMutex_);
     if (posted_.empty()) return false;
     item = std::move(posted_.front());
     posted_.pop_front();
   }
-  if (Window* w = Find(item.first); w != nullptr && w->Exists()) w->DispatchMessage(item.second);
+  if (item.task) {
+    item.task();
+  } else if (Window* w = Find(item.target); w != nullptr && w->Exists()) {
+    w->DispatchMessage(item.message);
+  }
   return true;
 }
 
@@ -204,6 +215,10 @@ int HeadlessHost::PollWatchedFds() {
 void HeadlessHost::Pump() {
   while (PumpOne()) {
   }
+  if (PollLoopWatches() > 0) {
+    while (PumpOne()) {
+    }
+  }
 }
 
 bool HeadlessHost::FireNextTimer(std::uint64_t until) {
@@ -214,6 +229,26 @@ bool HeadlessHost::FireNextTimer(std::uint64_t until) {
         (it->second.deadline == best->second.deadline && it->second.order < best->second.order)) {
       best = it;
     }
+  }
+  auto bestLoop = loopTimers_.end();
+  for (auto it = loopTimers_.begin(); it != loopTimers_.end(); ++it) {
+    if (it->second.deadline > until) continue;
+    if (bestLoop == loopTimers_.end() || it->second.deadline < bestLoop->second.deadline ||
+        (it->second.deadline == bestLoop->second.deadline && it->second.order < bestLoop->second.order)) {
+      bestLoop = it;
+    }
+  }
+  const bool loopFirst = bestLoop != loopTimers_.end() &&
+                         (best == timers_.end() || bestLoop->second.deadline < best->second.deadline ||
+                          (bestLoop->second.deadline == best->second.deadline &&
+                           bestLoop->second.order < best->second.order));
+  if (loopFirst) {
+    const std::uint64_t deadline = bestLoop->second.deadline;
+    const EventLoop::Task task = std::move(bestLoop->second.task);
+    loopTimers_.erase(bestLoop);
+    if (clock_ == Clock::kVirtual && deadline > virtualNow_) virtualNow_ = deadline;
+    task();
+    return true;
   }
   if (best == timers_.end()) return false;
   const auto key = best->first;
@@ -248,6 +283,7 @@ bool HeadlessHost::RunUntil(const std::function<bool()>& done, int timeoutMillis
     while (FireNextTimer(NowMilliseconds())) {
       if (pumpUntilDone()) return true;
     }
+    if (PollLoopWatches() > 0 && pumpUntilDone()) return true;
     if (done()) return true;
     if (NowMilliseconds() >= end) return done();
     if (clock_ == Clock::kVirtual) {
@@ -256,6 +292,7 @@ bool HeadlessHost::RunUntil(const std::function<bool()>& done, int timeoutMillis
     }
     std::uint64_t wake = end;
     for (const auto& [key, timer] : timers_) wake = std::min(wake, timer.deadline);
+    for (const auto& [id, timer] : loopTimers_) wake = std::min(wake, timer.deadline);
     const std::uint64_t now = NowMilliseconds();
     const auto wait = std::chrono::milliseconds(wake > now ? std::min<std::uint64_t>(wake - now, 20) : 0);
     std::unique_lock<std::mutex> lock(postMutex_);
@@ -313,16 +350,13 @@ std::uint32_t HeadlessHost::TickCount() const {
 }
 
 LocalTime HeadlessHost::Now() const {
-  if (clock_ == Clock::kReal) {
-    const auto now = std::chrono::system_clock::now();
-    const std::time_t t = std::chrono::system_clock::to_time_t(now);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms)};
-  }
+  if (clock_ == Clock::kReal) return loop_.LocalTimeAt(loop_.Now());
+  return LocalTimeAtMilliseconds(NowMilliseconds());
+}
+
+LocalTime HeadlessHost::LocalTimeAtMilliseconds(std::uint64_t milliseconds) const {
   LocalTime t = timeBase_;
-  std::uint64_t ms = static_cast<std::uint64_t>(t.millisecond) + virtualNow_;
+  std::uint64_t ms = static_cast<std::uint64_t>(t.millisecond) + milliseconds;
   t.millisecond = static_cast<int>(ms % 1000);
   std::uint64_t seconds = static_cast<std::uint64_t>(t.second) + ms / 1000;
   t.second = static_cast<int>(seconds % 60);

@@ -2,7 +2,16 @@
 // A host without a display: windows live in memory, time is a virtual clock
 // (or the real one, for end-to-end runs), and message boxes, file dialogs and
 // modal dialogs are answered by scripts.
+//
+// Its event loop (eventLoop()) shares the host's order: tasks and posted
+// window messages in one queue, loop timers and window timers by one deadline
+// order (started first, fired first at equal deadlines). Pump runs the queue
+// and then looks once at the loop's watched descriptors (timeout 0); Advance
+// moves the virtual clock from deadline to deadline. Nothing runs unless the
+// test pumps, advances or runs until something holds.
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -72,7 +81,8 @@ class HeadlessHost : public Host, public WindowHost {
   // Virtual clock: handles posted messages, then fires due timers in order
   // while the clock moves forward by `milliseconds`.
   void Advance(int milliseconds);
-  // Handles every posted message that is waiting.
+  // Handles every posted message and task that is waiting (also those they
+  // post), then runs the loop's watches whose descriptor is readable now.
   void Pump();
   // Real clock: handles messages and timers until `done` holds or the time is
   // up; returns done(). With the virtual clock it advances in 1 ms steps.
@@ -98,6 +108,7 @@ class HeadlessHost : public Host, public WindowHost {
 
   // --- Host ---------------------------------------------------------------
   WindowHost& windowHost() override { return *this; }
+  EventLoop& eventLoop() override { return loop_; }
   Size DesktopSize() const override { return desktop_; }
   BaseUnits DialogBaseUnits() const override { return BaseUnits{}; }
   void Post(WindowHandle target, Message message) override;
@@ -124,16 +135,48 @@ class HeadlessHost : public Host, public WindowHost {
   void SetDesktopSize(Size size) { desktop_ = size; }
 
  private:
+  // The event loop on this host's queue, timers and clock.
+  class Loop final : public EventLoop {
+   public:
+    explicit Loop(HeadlessHost& host) : host_(host) {}
+    void Post(Task task) override;
+    TimerId StartTimer(TimePoint due, Task task) override;
+    void StopTimer(TimerId id) override;
+    WatchId WatchReadable(int fd, Task ready) override;
+    void EndWatch(WatchId id) override;
+    TimePoint Now() const override;
+    LocalTime LocalTimeAt(TimePoint when) const override;
+
+   private:
+    HeadlessHost& host_;
+  };
   struct Timer {
     std::uint64_t deadline = 0;
     int period = 0;
     std::uint64_t order = 0;
   };
+  struct LoopTimer {
+    std::uint64_t deadline = 0;
+    std::uint64_t order = 0;
+    EventLoop::Task task;
+  };
+  // A window message for `target`, or a task of the loop when `task` is set.
+  struct Posted {
+    WindowHandle target = kNoWindow;
+    Message message;
+    EventLoop::Task task;
+  };
   bool FireNextTimer(std::uint64_t until);
   bool PumpOne();
+  // Runs the loop watches whose descriptor is readable now; how many ran.
+  int PollLoopWatches();
+  // The host's milliseconds (NowMilliseconds) at which `when` has come.
+  std::uint64_t HostMilliseconds(EventLoop::TimePoint when) const;
+  LocalTime LocalTimeAtMilliseconds(std::uint64_t milliseconds) const;
+  void Enqueue(Posted posted);
 
   Clock clock_;
-  std::uint64_t virtualNow_ = 0;
+  std::atomic<std::uint64_t> virtualNow_{0};
   std::uint64_t realStart_ = 0;
   LocalTime timeBase_{2026, 12, 15, 9, 30, 0, 0};
   Size desktop_{1920, 1080};
@@ -144,6 +187,10 @@ class HeadlessHost : public Host, public WindowHost {
   std::map<WindowHandle, Window*> windows_;
   std::map<WindowHandle, Rect> rects_;
   std::map<std::pair<WindowHandle, int>, Timer> timers_;
+  std::map<EventLoop::TimerId, LoopTimer> loopTimers_;
+  EventLoop::TimerId nextLoopTimer_ = 1;
+  std::map<EventLoop::WatchId, std::pair<int, EventLoop::Task>> loopWatches_;
+  EventLoop::WatchId nextLoopWatch_ = 1;
   std::uint64_t timerOrder_ = 0;
   std::deque<std::pair<int, ModalScript>> modalScripts_;
   std::map<int, ModalScript> defaultModals_;
@@ -160,7 +207,9 @@ class HeadlessHost : public Host, public WindowHost {
 
   mutable std::mutex postMutex_;
   std::condition_variable postCv_;
-  std::deque<std::pair<WindowHandle, Message>> posted_;
+  std::deque<Posted> posted_;
+
+  Loop loop_{*this};
 };
 
 }  // namespace trainradio::ui

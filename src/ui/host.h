@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "core/event_loop.h"
+#include "core/local_time.h"
 #include "ui/geometry.h"
 #include "ui/message.h"
 
@@ -16,9 +18,7 @@ namespace trainradio::ui {
 
 class Window;
 
-struct LocalTime {
-  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
-};
+using LocalTime = trainradio::LocalTime;
 
 struct FileDialogRequest {
   bool save = false;               // save dialog (else open)
@@ -74,6 +74,11 @@ class Host {
 
   // Thread-safe: the one entry point for other threads.
   virtual void Post(WindowHandle target, Message message) = 0;
+
+  // The loop that runs the windows' handlers, for code without windows (the
+  // radio session): its tasks and timers run in one order with the posted
+  // messages and the window timers.
+  virtual EventLoop& eventLoop() = 0;
 
   virtual int MessageBox(Window* owner, const std::string& text, const std::string& caption,
                          unsigned flags) = 0;

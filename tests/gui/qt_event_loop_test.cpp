@@ -7,7 +7,11 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <unistd.h>
+
 #include <any>
+#include <chrono>
+#include <string>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -21,6 +25,8 @@ namespace {
 using testing::ScriptedWindow;
 using testing::SmallDialog;
 using testing::WaitUntil;
+
+constexpr std::uint32_t kTestMessage = ui::kWmUser + 600;
 
 TEST(QtHostModalTest, RunsUntilEndDialog) {
   QtHost host;
@@ -118,13 +124,13 @@ TEST(QtHostPostTest, MessagesFromAnotherThreadArriveOnTheUiThread) {
   const auto uiThread = std::this_thread::get_id();
   std::vector<int> payloads;
   bool onUiThread = true;
-  window.OnMessage(ui::kWmFrameReceived, [&](const ui::Message& m) -> std::int64_t {
+  window.OnMessage(kTestMessage, [&](const ui::Message& m) -> std::int64_t {
     onUiThread = onUiThread && std::this_thread::get_id() == uiThread;
     payloads.push_back(std::any_cast<int>(m.payload));
     return 0;
   });
   std::thread reader([&host, handle = window.handle()] {
-    for (int i = 0; i < 20; ++i) host.Post(handle, {ui::kWmFrameReceived, 0, 0, std::any(i)});
+    for (int i = 0; i < 20; ++i) host.Post(handle, {kTestMessage, 0, 0, std::any(i)});
   });
   reader.join();
   ASSERT_TRUE(WaitUntil([&] { return payloads.size() == 20; }));
@@ -139,11 +145,11 @@ TEST(QtHostPostTest, MessagesForAGoneWindowAreDropped) {
   {
     ui::Window window(host, SmallDialog(941));
     window.Create(nullptr);
-    window.OnMessage(ui::kWmFrameReceived, [&](const ui::Message&) -> std::int64_t { return ++received; });
+    window.OnMessage(kTestMessage, [&](const ui::Message&) -> std::int64_t { return ++received; });
     handle = window.handle();
-    host.Post(handle, {ui::kWmFrameReceived});
+    host.Post(handle, {kTestMessage});
   }
-  host.Post(handle, {ui::kWmFrameReceived});
+  host.Post(handle, {kTestMessage});
   WaitUntil([] { return false; }, 30);
   EXPECT_EQ(received, 0);
 }
@@ -158,6 +164,72 @@ TEST(QtHostClockTest, TickCountAndSleepUseRealTime) {
   EXPECT_GE(now.year, 2024);
   EXPECT_GE(now.month, 1);
   EXPECT_LE(now.month, 12);
+}
+
+}  // namespace
+}  // namespace trainradio::gui
+
+namespace trainradio::gui {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::WaitUntil;
+
+TEST(QtEventLoopTest, TasksFromAnotherThreadRunOnTheUiThreadInOrder) {
+  QtHost host;
+  EventLoop& loop = host.eventLoop();
+  const auto uiThread = std::this_thread::get_id();
+  std::vector<int> seen;
+  bool onUiThread = true;
+  std::thread poster([&] {
+    for (int i = 0; i < 20; ++i) {
+      loop.Post([&, i] {
+        onUiThread = onUiThread && std::this_thread::get_id() == uiThread;
+        seen.push_back(i);
+      });
+    }
+  });
+  poster.join();
+  ASSERT_TRUE(WaitUntil([&] { return seen.size() == 20; }));
+  EXPECT_TRUE(onUiThread);
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(seen[static_cast<std::size_t>(i)], i);
+}
+
+TEST(QtEventLoopTest, ATimerFiresOnceNotBeforeItsDueTimeAndAStoppedOneNever) {
+  QtHost host;
+  EventLoop& loop = host.eventLoop();
+  const EventLoop::TimePoint due = loop.Now() + 20ms;
+  int fired = 0;
+  EventLoop::TimePoint firedAt{};
+  loop.StartTimer(due, [&] {
+    ++fired;
+    firedAt = loop.Now();
+  });
+  int stoppedFired = 0;
+  const EventLoop::TimerId stopped = loop.StartTimer(due - 10ms, [&] { ++stoppedFired; });
+  loop.StopTimer(stopped);
+  ASSERT_TRUE(WaitUntil([&] { return fired == 1; }));
+  WaitUntil([] { return false; }, 50);
+  EXPECT_EQ(fired, 1);
+  EXPECT_EQ(stoppedFired, 0);
+  EXPECT_GE(firedAt, due);
+}
+
+TEST(QtEventLoopTest, AWatchRunsWhenItsDescriptorIsReadable) {
+  QtHost host;
+  EventLoop& loop = host.eventLoop();
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  std::string read;
+  const EventLoop::WatchId watch = loop.WatchReadable(fds[0], [&] {
+    char byte = 0;
+    if (::read(fds[0], &byte, 1) == 1) read += byte;
+  });
+  ASSERT_EQ(::write(fds[1], "ok", 2), 2);
+  EXPECT_TRUE(WaitUntil([&] { return read == "ok"; }));
+  loop.EndWatch(watch);
+  ::close(fds[0]);
+  ::close(fds[1]);
 }
 
 }  // namespace
