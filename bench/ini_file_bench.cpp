@@ -33,6 +33,7 @@
 #include "app/port_settings_dialog.h"
 #include "exchange/program_state.h"
 #include "link/serial_link.h"
+#include "session/radio_session.h"
 #include "terminal/terminal_settings_dialog.h"
 #include "ui/headless_host.h"
 
@@ -59,7 +60,7 @@ void WriteAll(const std::string& path, const std::string& bytes) {
 // The terminal page on the headless host, opening and saving through its buttons.
 class TerminalFiles {
  public:
-  TerminalFiles() : link_(PortMapping{}, [](std::chrono::milliseconds) {}), state_(host_, link_), dialog_(state_) {
+  TerminalFiles() : session_(host_.eventLoop(), link_, LineDriver::kLoopTimers), state_(host_, session_), dialog_(state_) {
     dialog_.Create(nullptr);
     dialog_.Show(true);
   }
@@ -83,6 +84,7 @@ class TerminalFiles {
  private:
   ui::HeadlessHost host_;
   SerialLink link_;
+  RadioSession session_;
   ProgramState state_;
   TerminalSettingsDialog dialog_;
 };

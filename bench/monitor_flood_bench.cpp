@@ -1,6 +1,7 @@
 // The monitor under a flood: frames sent back to back on a paced pseudo-terminal
-// line, taken by the real SerialLink, received by a page's command exchange
-// and shown through the monitor's AppendLog on the headless host (real clock).
+// line, taken by the real SerialLink, checked and published by the radio
+// session and shown through the monitor's AppendLog on the headless host
+// (real clock).
 // The monitor records to a file meanwhile, as a user's "记录到文件" does.
 // Each figure is measured ÷ reference:
 //  - frames shown ÷ frames sent (reference 1.00), and frames out of order;
@@ -37,10 +38,10 @@
 
 #include "core/frame.h"
 #include "exchange/command_exchange.h"
-#include "exchange/frame_message.h"
 #include "exchange/program_state.h"
 #include "link/serial_link.h"
 #include "monitor/monitor_dialog.h"
+#include "session/radio_session.h"
 #include "ui/headless_host.h"
 
 namespace {
@@ -72,9 +73,9 @@ Bytes FloodFrame(std::uint32_t i) {
   return ShortFrame::Build(0x23, payload);
 }
 
-std::uint32_t SequenceOf(const CheckedFrame& frame) {
-  const auto& b = frame.ComRece;
+std::uint32_t SequenceOf(const Bytes& b) {
   const std::size_t at = frame::kOffsetPayload;
+  if (b.size() < at + 4) return 0;
   return static_cast<std::uint32_t>(b[at]) << 24 | static_cast<std::uint32_t>(b[at + 1]) << 16 |
          static_cast<std::uint32_t>(b[at + 2]) << 8 | b[at + 3];
 }
@@ -252,30 +253,22 @@ bool RunPlain(std::uint32_t baud, double seconds, PlainResult& result) {
   return result.bytes == expected;
 }
 
-// What a page does with a frame: its exchange checks it and logs it.
-class ReceivingPage : public ui::Window {
+// What a page sees of the flood: every frame the session checked and
+// published, in order.
+class ReceivingPage final : public FrameObserver {
  public:
-  static ui::DialogTemplate Template() {
-    ui::DialogTemplate t;
-    t.id = 9101;
-    t.width = 100;
-    t.height = 60;
-    t.kind = ui::DialogKind::kChild;
-    return t;
-  }
-  explicit ReceivingPage(ProgramState& state) : ui::Window(state.host, Template()), exchange_(*this, state) {
-    OnMessage(ui::kWmFrameReceived, [this](const ui::Message& message) -> std::int64_t {
-      const std::optional<CheckedFrame> frame = exchange_.Receive(message);
-      if (!frame) {
-        ++bad;
-        return 0;
-      }
-      const std::uint32_t sequence = SequenceOf(*frame);
-      if (sequence != next) ++outOfOrder;
-      next = sequence + 1;
-      ++received;
-      return 0;
-    });
+  explicit ReceivingPage(RadioSession& session) : session_(session), subscription_(session.Subscribe(*this)) {}
+  ~ReceivingPage() override { session_.Unsubscribe(subscription_); }
+  void OnFrameEvent(const FrameEvent& event) override {
+    if (event.kind != FrameEvent::Kind::kReceived) return;
+    if (!event.checkOk) {
+      ++bad;
+      return;
+    }
+    const std::uint32_t sequence = SequenceOf(event.frame);
+    if (sequence != next) ++outOfOrder;
+    next = sequence + 1;
+    ++received;
   }
   std::uint32_t received = 0;
   std::uint32_t next = 0;
@@ -283,7 +276,8 @@ class ReceivingPage : public ui::Window {
   std::uint32_t bad = 0;
 
  private:
-  CommandExchange exchange_;
+  RadioSession& session_;
+  int subscription_;
 };
 
 // Reads the recording: every received frame's sequence number must follow
@@ -327,8 +321,8 @@ bool RunProgram(std::uint32_t baud, double seconds, ProgramResult& result) {
   ui::HeadlessHost host(ui::HeadlessHost::Clock::kReal);
   SerialLink link;
   link.Mapping().SetOverride(1, line.Path());
-  link.SetFrameSink(PostFramesTo(host));
-  ProgramState state(host, link);
+  RadioSession session(host.eventLoop(), link, LineDriver::kWriterThread);
+  ProgramState state(host, session);
   MonitorDialog monitor(state);
   monitor.Create(nullptr);
   monitor.Show(true);
@@ -349,10 +343,8 @@ bool RunProgram(std::uint32_t baud, double seconds, ProgramResult& result) {
     ::unlink(recording);
     return false;
   }
-  ReceivingPage page(state);
-  page.Create(nullptr);
-  link.SetNotifyWindow(page.handle());
-  if (!link.Open(1, baud)) {
+  ReceivingPage page(session);
+  if (!session.Open(1, baud)) {
     std::fprintf(stderr, "%s\n", link.LastFailureText().c_str());
     return false;
   }
@@ -372,7 +364,7 @@ bool RunProgram(std::uint32_t baud, double seconds, ProgramResult& result) {
   result.rssGrowthKb = RssKb() - rssAfterWarmUp;
   result.outOfOrder = page.outOfOrder;
   result.bad = page.bad;
-  link.Close();
+  session.Close();
   line.Finish();
   const bool stillRecording = monitor.IsRecording();
   monitor.ChooseMenu(kIdMonitorRecordToFile);  // stops and closes the file

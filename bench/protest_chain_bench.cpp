@@ -39,7 +39,8 @@
 #include "sim/radio_model.h"
 #include "sim/radio_state.h"
 #include "ui/headless_host.h"
-#include "exchange/frame_message.h"
+#include "exchange/receiving_window.h"
+#include "session/radio_session.h"
 
 namespace {
 
@@ -103,17 +104,18 @@ int Run(std::uint32_t baud, std::vector<ChainRun>& chains, const std::string& nu
   BoxTimingHost host;
   SerialLink link;
   link.Mapping().SetOverride(1, radio.SlavePath());
-  if (!link.Open(1, baud)) {
+  // The line's pauses on a writer thread of their own, as in the program.
+  RadioSession session(host.eventLoop(), link, LineDriver::kWriterThread);
+  if (!session.Open(1, baud)) {
     std::fprintf(stderr, "%s\n", link.LastFailureText().c_str());
     return 1;
   }
-  link.SetFrameSink(PostFramesTo(host));
-  ProgramState state(host, link);
+  ProgramState state(host, session);
   state.serialNumberFilePath = numberingPath;
   protest::ProTestPage page(state);
   page.Create(nullptr);
   page.Show(true);
-  link.SetNotifyWindow(page.handle());
+  AttachReceivers(session, host, page);
   if (!host.messageBoxes().empty()) {
     std::fprintf(stderr, "page opened with \"%s\"\n", host.messageBoxes().front().text.c_str());
     return 1;

@@ -33,7 +33,8 @@
 #include "terminal/basic_info_page.h"
 #include "terminal/terminal_settings_dialog.h"
 #include "ui/headless_host.h"
-#include "exchange/frame_message.h"
+#include "exchange/receiving_window.h"
+#include "session/radio_session.h"
 
 namespace {
 
@@ -59,12 +60,13 @@ int Run(std::uint32_t baud, Result& read, Result& write, Result& safe) {
   ui::HeadlessHost host(ui::HeadlessHost::Clock::kReal);
   SerialLink link;
   link.Mapping().SetOverride(1, radio.SlavePath());
-  if (!link.Open(1, baud)) {
+  // The line's pauses on a writer thread of their own, as in the program.
+  RadioSession session(host.eventLoop(), link, LineDriver::kWriterThread);
+  if (!session.Open(1, baud)) {
     std::fprintf(stderr, "%s\n", link.LastFailureText().c_str());
     return 1;
   }
-  link.SetFrameSink(PostFramesTo(host));
-  ProgramState state(host, link);
+  ProgramState state(host, session);
   std::string lastText;
   Clock::time_point lastTime;
   state.AppendLog = [&](std::uint8_t, const std::string& text) {
@@ -74,7 +76,7 @@ int Run(std::uint32_t baud, Result& read, Result& write, Result& safe) {
   TerminalSettingsDialog dialog(state);
   dialog.Create(nullptr);
   dialog.Show(true);
-  link.SetNotifyWindow(dialog.handle());
+  AttachReceivers(session, host, dialog);
   BasicInfoPage& page = dialog.basicPage();
 
   auto chainOf = [&](std::size_t from) {
@@ -122,7 +124,7 @@ int Run(std::uint32_t baud, Result& read, Result& write, Result& safe) {
   state.verifyAfterWrite = false;
   std::error_code ec;
   std::filesystem::remove_all(backupDir, ec);
-  link.Close();
+  session.Close();
   radio.Stop();
   return 0;
 }

@@ -12,7 +12,6 @@
 #include "app/records_window.h"
 #include "doctor/doctor.h"
 #include "exchange/command_exchange.h"
-#include "exchange/frame_message.h"
 #include "ui/message.h"
 
 namespace trainradio {
@@ -71,9 +70,10 @@ Application::Application(ui::Host& host, WindowFactories factories,
     : host_(host),
       settings_(PreparedSettings(std::move(settingsDirectory), settingsProblem_)),
       records_(records::MakeRecordStore(settings_.RecordStoreConfig())),
-      link_(MappingFrom(settings_, settingsWarnings_),
-            [&host](std::chrono::milliseconds pause) { host.Sleep(static_cast<int>(pause.count())); }),
-      state_(host, link_),
+      link_(MappingFrom(settings_, settingsWarnings_)),
+      // The line's pauses are kept by a writer thread: the windows go on meanwhile.
+      session_(host.eventLoop(), link_, LineDriver::kWriterThread),
+      state_(host, session_),
       main_(state_,
             [this](PasswordKind kind, const std::string& password) {
               return settings_.VerifyPassword(kind, password);
@@ -101,10 +101,6 @@ Application::Application(ui::Host& host, WindowFactories factories,
   };
 
   UseDeviceSource(ports::MakeSystemDeviceSource());
-
-  // Frames that arrive while no page receives them are lost.
-  link_.SetFrameSink(PostFramesTo(host));
-  link_.SetLostCallback(PostPortLossTo(host_, [this] { return state_.MainWindowHandle; }));
 }
 
 void Application::UseDeviceSource(std::unique_ptr<ports::DeviceSource> source) {
@@ -128,12 +124,7 @@ void Application::UseDeviceSource(std::unique_ptr<ports::DeviceSource> source) {
   main_.UsePorts(std::move(services));
 }
 
-Application::~Application() {
-  // The reader thread must stop before the windows it posts to go away.
-  link_.SetLostCallback({});
-  link_.SetFrameSink({});
-  link_.Close();
-}
+Application::~Application() = default;
 
 int Application::Run() {
   // Everything about the settings in one box, said once.
@@ -146,7 +137,7 @@ int Application::Run() {
     host_.MessageBox(nullptr, problems, kNoticeCaption, ui::mb::kOk | ui::mb::kIconWarning);
   }
   main_.RunModal(nullptr);
-  link_.Close();
+  session_.Close();
   return main_.exitStatus().value_or(0);
 }
 

@@ -16,6 +16,7 @@
 #include "link/serial_link.h"
 #include "ports/device_source.h"
 #include "records/record_store.h"
+#include "session/radio_session.h"
 #include "ui/host.h"
 
 namespace trainradio {
@@ -51,6 +52,7 @@ class Application {
 
   ProgramState& state() { return state_; }
   SerialLink& link() { return link_; }
+  RadioSession& session() { return session_; }
   UserSettings& settings() { return settings_; }
   const std::string& settingsProblem() const { return settingsProblem_; }
   MainDialog& mainDialog() { return main_; }
@@ -66,6 +68,7 @@ class Application {
   // Opened on its first use; kept for the life of the pages that record.
   std::unique_ptr<records::RecordStore> records_;
   SerialLink link_;
+  RadioSession session_;
   ProgramState state_;
   MainDialog main_;
   std::unique_ptr<ports::DeviceSource> devices_;

@@ -1,6 +1,5 @@
 #include "app/main_dialog.h"
 
-#include <any>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -8,6 +7,7 @@
 #include "app/about_dialog.h"
 #include "app/doctor_dialog.h"
 #include "exchange/page_files.h"
+#include "exchange/receiving_window.h"
 
 namespace trainradio {
 
@@ -66,13 +66,14 @@ MainDialog::MainDialog(ProgramState& state, PasswordCheck check, WindowFactories
     RefreshPortButtons();
     return 0;
   });
-  OnMessage(ui::kWmPortLost, [this](const ui::Message& message) -> std::int64_t {
-    PortLost(message);
-    return 0;
-  });
+  sessionListener_ = state_.session.AddPortListener(
+      {.closing = {}, .closed = {}, .lost = [this](const std::string& reason) { PortLost(reason); }});
 }
 
 MainDialog::~MainDialog() {
+  state_.session.RemovePortListener(sessionListener_);
+  // No page of this window takes frames any more.
+  state_.session.SetReceivers({});
   if (devicesWatch_ != 0) host().UnwatchFd(devicesWatch_);
   // The services must not outlive the status bar they write to.
   if (handle() != ui::kNoWindow && state_.MainWindowHandle == handle()) {
@@ -132,9 +133,8 @@ void MainDialog::ExitProgram(int status) {
 
 void MainDialog::OpenPort() {
   state_.ClosePort();
-  state_.link.Open(state_.CurrentPort, state_.CurrentBaudRate);
-  state_.link.SetNotifyWindow(state_.CurrentPageWindow);
-  if (state_.link.IsOpen()) {
+  state_.session.Open(state_.CurrentPort, state_.CurrentBaudRate);
+  if (state_.session.IsOpen()) {
     state_.PortOpened();
   } else {
     const std::string reason = state_.link.LastFailureText();
@@ -153,7 +153,7 @@ void MainDialog::ClosePort() {
 }
 
 void MainDialog::RefreshPortButtons() {
-  const bool open = state_.link.IsOpen();
+  const bool open = state_.session.IsOpen();
   if (open) {
     std::string path = state_.link.DevicePath(state_.CurrentPort);
     std::error_code ec;
@@ -175,16 +175,11 @@ void MainDialog::RefreshPortButtons() {
   }
 }
 
-void MainDialog::PortLost(const ui::Message& message) {
-  // A loss reported before the user reopened the port is stale.
-  if (state_.link.IsOpen()) return;
-  std::string reason;
-  if (const auto* text = std::any_cast<std::string>(&message.payload)) reason = *text;
+void MainDialog::PortLost(std::string reason) {
+  // The session has released the device (so that it can be opened again once
+  // it is back) and ended what ran on it.
   if (reason.empty()) reason = "串口已断开";
-  // Release the device so that it can be opened again once it is back.
   lineLost_ = true;
-  state_.link.Close();
-  state_.PortLost();
   RefreshPortButtons();
   state_.SetStatusText(kStatusConnection, PortSettingsDialog::ConnectionText(state_));
   state_.SetStatusText(kStatusOperation, "串口已断开");
@@ -318,7 +313,8 @@ void MainDialog::HidePages() {
 
 void MainDialog::ShowPage(ui::Window& page) {
   state_.CurrentPageWindow = page.handle();
-  state_.link.SetNotifyWindow(page.handle());
+  // Only the shown page's chains take the radio's answers.
+  AttachReceivers(state_.session, host(), page);
   CenterPage(page);
   page.Show(true);
   UpdateCaption();

@@ -1,7 +1,7 @@
 #pragma once
 // The main window: mode buttons, menu, status bar; owns the port settings
-// dialog, the monitor and the two mode pages, and decides which page receives
-// the frames.
+// dialog, the monitor and the two mode pages, and decides whose chains take
+// the radio's answers (the page shown).
 
 #include <cstdint>
 #include <map>
@@ -64,7 +64,8 @@ class MainDialog : public ui::Window {
   void ModelSelected();
   void ShowAbout();
   void ShowRecords();
-  void PortLost(const ui::Message& message);
+  // The session lost the port by itself (an adapter pulled out).
+  void PortLost(std::string reason);
   void WatchDevices();
   void ShowDoctor();
   // The device behind the port the technician opened, for the plug notices.
@@ -99,6 +100,7 @@ class MainDialog : public ui::Window {
   int devicesWatch_ = 0;
   std::optional<WatchedPort> watched_;  // kept after the line was lost, until closed by hand
   bool lineLost_ = false;
+  int sessionListener_ = 0;
 };
 
 }  // namespace trainradio

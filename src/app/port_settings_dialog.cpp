@@ -62,7 +62,7 @@ void PortSettingsDialog::RefreshDevices() {
 }
 
 std::string PortSettingsDialog::ConnectionText(const ProgramState& state) {
-  if (!state.link.IsOpen()) return "连接信息:串口未打开";
+  if (!state.session.IsOpen()) return "连接信息:串口未打开";
   return "连接信息:" + std::to_string(state.CurrentPort) + "," + std::to_string(state.CurrentBaudRate) +
          ",N,8,1";
 }
@@ -85,8 +85,8 @@ void PortSettingsDialog::OpenPort() {
   state_.CurrentBaudRate = CurSel(kIdPortBaudCombo) == 0 ? kBaud9600 : kBaud19200;
   // Opening closes an open port: the pages hear of it as of any close.
   state_.ClosePort();
-  state_.link.Open(state_.CurrentPort, state_.CurrentBaudRate);
-  if (state_.link.IsOpen()) {
+  state_.session.Open(state_.CurrentPort, state_.CurrentBaudRate);
+  if (state_.session.IsOpen()) {
     SetText(kIdPortFailureText, "");
     state_.PortOpened();
     EndDialog(ui::kIdOk);
@@ -117,7 +117,7 @@ void PortSettingsDialog::ReconnectTo(int radioId) {
 }
 
 void PortSettingsDialog::EnablePortButtons() {
-  const bool open = state_.link.IsOpen();
+  const bool open = state_.session.IsOpen();
   Enable(kIdPortOpenButton, !open);
   Enable(kIdPortCloseButton, open);
 }

@@ -2,7 +2,7 @@
 
 namespace trainradio::cli {
 
-int ReportBackup(CliSession& session, const backup::Saved& saved) {
+int ReportBackup(CliContext& session, const backup::Saved& saved) {
   if (!saved.result.ok()) {
     session.err() << "备份失败: " << saved.result.message << "\n"
                   << "nothing was written to the radio\n";
@@ -12,7 +12,7 @@ int ReportBackup(CliSession& session, const backup::Saved& saved) {
   return kExitOk;
 }
 
-int ReportDifferences(CliSession& session, const std::vector<ValueDifference>& differences,
+int ReportDifferences(CliContext& session, const std::vector<ValueDifference>& differences,
                       const std::string& expectedWord, const std::string& actualWord, const std::string& equalText) {
   for (const ValueDifference& d : differences) session.err() << DifferenceLine(d, expectedWord, actualWord) << '\n';
   if (differences.empty()) {

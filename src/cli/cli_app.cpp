@@ -37,7 +37,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   if (command == "ports") return RunPorts(options, settings, out, err);
   if (command == "doctor") return RunDoctor(options, settings, out, err);
   if (command == "records") return RunRecords(options, settings, out, err);
-  CliSession session(options, settings, out, err);
+  CliContext session(options, settings, out, err);
   if (command == "send") return RunSend(session);
   if (command == "monitor") return RunMonitor(session);
   if (command == "terminal") return RunTerminal(session);

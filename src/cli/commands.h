@@ -4,7 +4,7 @@
 #include <ostream>
 
 #include "cli/cli_options.h"
-#include "cli/cli_session.h"
+#include "cli/cli_context.h"
 
 namespace trainradio::cli {
 
@@ -12,10 +12,10 @@ int RunPorts(const CliOptions& options, const UserSettings& settings, std::ostre
 // `doctor [--port P] [--json]`: 0 when every port looked at has a radio that
 // answered, 1 when any has a problem.
 int RunDoctor(const CliOptions& options, const UserSettings& settings, std::ostream& out, std::ostream& err);
-int RunSend(CliSession& session);
-int RunMonitor(CliSession& session);
-int RunTerminal(CliSession& session);
-int RunProtest(CliSession& session);
+int RunSend(CliContext& session);
+int RunMonitor(CliContext& session);
+int RunTerminal(CliContext& session);
+int RunProtest(CliContext& session);
 // `records list|export|check`: reads the factory records the settings name.
 int RunRecords(const CliOptions& options, const UserSettings& settings, std::ostream& out, std::ostream& err);
 

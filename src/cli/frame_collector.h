@@ -1,18 +1,32 @@
 #pragma once
-// A window without controls that only collects the frames the link delivers.
+// Collects every frame a session receives, as it came (also one whose check
+// fails), for the commands that print what the radio sends.
 
 #include <vector>
 
 #include "core/frame.h"
-#include "ui/window.h"
+#include "session/frame_event.h"
+#include "session/radio_session.h"
 
 namespace trainradio::cli {
 
-class FrameCollector : public ui::Window {
+class FrameCollector final : public FrameObserver {
  public:
-  explicit FrameCollector(ui::Host& host);
+  explicit FrameCollector(RadioSession& session) : session_(session), subscription_(session.Subscribe(*this)) {}
+  ~FrameCollector() override { session_.Unsubscribe(subscription_); }
+  FrameCollector(const FrameCollector&) = delete;
+  FrameCollector& operator=(const FrameCollector&) = delete;
+
+  void OnFrameEvent(const FrameEvent& event) override {
+    if (event.kind == FrameEvent::Kind::kReceived) frames.push_back(event.frame);
+  }
+
   // Whole frames received so far, cut to their length.
   std::vector<Bytes> frames;
+
+ private:
+  RadioSession& session_;
+  int subscription_;
 };
 
 }  // namespace trainradio::cli

@@ -5,7 +5,7 @@
 
 namespace trainradio::cli {
 
-int RunImageChain(CliSession& session, ui::Window& page, ChainWindow& images, const std::function<bool()>& start,
+int RunImageChain(CliContext& session, ui::Window& page, ChainWindow& images, const std::function<bool()>& start,
                   const char* failure) {
   session.Attach(images);
   const std::size_t boxes = session.host().messageBoxes().size();
@@ -18,7 +18,7 @@ int RunImageChain(CliSession& session, ui::Window& page, ChainWindow& images, co
   return kExitRadio;
 }
 
-std::optional<std::vector<Bytes>> BackupFrames(CliSession& session, std::string_view command,
+std::optional<std::vector<Bytes>> BackupFrames(CliContext& session, std::string_view command,
                                                const backup::BackupKind& kind) {
   if (session.options().rest.empty()) {
     session.err() << command << " needs a BACKUP file\n";
@@ -27,7 +27,7 @@ std::optional<std::vector<Bytes>> BackupFrames(CliSession& session, std::string_
   return BackupFramesAt(session, session.options().rest[0], kind);
 }
 
-std::optional<std::vector<Bytes>> BackupFramesAt(CliSession& session, const std::string& path,
+std::optional<std::vector<Bytes>> BackupFramesAt(CliContext& session, const std::string& path,
                                                  const backup::BackupKind& kind) {
   std::string error;
   std::optional<backup::Backup> saved = backup::Load(path, kind, error);
@@ -39,7 +39,7 @@ std::optional<std::vector<Bytes>> BackupFramesAt(CliSession& session, const std:
   return std::move(saved->frames);
 }
 
-void ReportRestored(CliSession& session, const RadioImage& image) {
+void ReportRestored(CliContext& session, const RadioImage& image) {
   std::vector<std::string> names;
   for (const auto& entry : image.parts()) {
     if (image.WriteCode(entry.first)) names.push_back(image.codec().partName(entry.first));

@@ -11,7 +11,7 @@
 #include "backup/backup_file.h"
 #include "backup/radio_image.h"
 #include "cli/backup_steps.h"
-#include "cli/cli_session.h"
+#include "cli/cli_context.h"
 #include "exchange/chain_window.h"
 #include "ui/window.h"
 
@@ -22,7 +22,7 @@ inline constexpr const char* kBackupReadFailedText = "备份失败: 电台未读
 // Runs the chain `start` begins on `images` to its end, then gives the frames
 // back to `page`. kExitOk when every answer came, else kExitRadio after
 // `failure` (when given) on stderr.
-int RunImageChain(CliSession& session, ui::Window& page, ChainWindow& images, const std::function<bool()>& start,
+int RunImageChain(CliContext& session, ui::Window& page, ChainWindow& images, const std::function<bool()>& start,
                   const char* failure = nullptr);
 
 inline constexpr const char* kVerifyReadFailedText = "校验失败: 电台未读全\n";
@@ -31,7 +31,7 @@ inline constexpr const char* kVerifyReadFailedText = "校验失败: 电台未读
 // `expected` the radio holds otherwise. The image is asked for only after the
 // read, which may replace it.
 template <typename Images>
-int VerifyWrite(CliSession& session, ui::Window& page, Images& images, const std::function<bool()>& startRead,
+int VerifyWrite(CliContext& session, ui::Window& page, Images& images, const std::function<bool()>& startRead,
                 const RadioImage& expected) {
   if (session.options().noVerify) return kExitOk;
   if (const int status = RunImageChain(session, page, images, startRead, kVerifyReadFailedText); status != kExitOk) {
@@ -43,16 +43,16 @@ int VerifyWrite(CliSession& session, ui::Window& page, Images& images, const std
 // The frames of the backup of `kind` at `path`, checked before anything is
 // sent; nullopt after the lines saying why it cannot be used. A backup without
 // a check value is said so on stderr.
-std::optional<std::vector<Bytes>> BackupFramesAt(CliSession& session, const std::string& path,
+std::optional<std::vector<Bytes>> BackupFramesAt(CliContext& session, const std::string& path,
                                                  const backup::BackupKind& kind);
 
 // The same for the BACKUP the command line names.
-std::optional<std::vector<Bytes>> BackupFrames(CliSession& session, std::string_view command,
+std::optional<std::vector<Bytes>> BackupFrames(CliContext& session, std::string_view command,
                                                const backup::BackupKind& kind);
 
 // The image of that backup.
 template <typename Image>
-std::optional<Image> BackupImage(CliSession& session, std::string_view command, const backup::BackupKind& kind) {
+std::optional<Image> BackupImage(CliContext& session, std::string_view command, const backup::BackupKind& kind) {
   const std::optional<std::vector<Bytes>> frames = BackupFrames(session, command, kind);
   if (!frames) return std::nullopt;
   Image image;
@@ -62,7 +62,7 @@ std::optional<Image> BackupImage(CliSession& session, std::string_view command, 
 
 // After a restore has written `image`: one line naming the parts it put back
 // (unless --quiet).
-void ReportRestored(CliSession& session, const RadioImage& image);
+void ReportRestored(CliContext& session, const RadioImage& image);
 
 // The question a page asks before it writes; true when it was confirmed.
 bool ConfirmWrite(ui::Window& page);

@@ -3,7 +3,8 @@
 
 #include "cli/commands.h"
 #include "cli/frame_collector.h"
-#include "exchange/frame_log_formatter.h"
+#include "session/radio_session.h"
+#include "core/frame_log_formatter.h"
 #include "monitor/traffic_recorder.h"
 
 namespace trainradio::cli {
@@ -13,7 +14,7 @@ std::atomic<bool> interrupted{false};
 extern "C" void OnInterrupt(int) { interrupted = true; }
 }  // namespace
 
-int RunMonitor(CliSession& session) {
+int RunMonitor(CliContext& session) {
   // The window asks for the monitor's password every time it opens.
   if (!session.CheckPassword(PasswordKind::kMonitor)) return kExitUsage;
   TrafficRecorder recorder;
@@ -31,10 +32,14 @@ int RunMonitor(CliSession& session) {
     recordingFailed = true;
     session.err() << "recording stopped: " << result.error << "\n";
   };
+  // The frames are printed here, as they come, not as the log's trace.
+  session.StopTrace();
   if (!session.OpenPort()) return kExitUsage;
-  FrameCollector collector(session.host());
-  collector.Create(nullptr);
-  session.Attach(collector);
+  FrameCollector collector(session.radio());
+  // Set once the session has heard of the loss (and said why): the frames
+  // that came before it are printed first.
+  bool gone = false;
+  const int listener = session.radio().AddPortListener({.closing = {}, .closed = [&gone] { gone = true; }, .lost = {}});
   interrupted = false;
   struct sigaction action {};
   action.sa_handler = OnInterrupt;
@@ -43,8 +48,8 @@ int RunMonitor(CliSession& session) {
   sigaction(SIGINT, &action, &oldInt);
   sigaction(SIGTERM, &action, &oldTerm);
   std::size_t printed = 0;
-  while (!interrupted && session.link().IsOpen()) {
-    session.WaitFor([&] { return interrupted.load() || printed < collector.frames.size(); }, 200);
+  while (!interrupted && !gone) {
+    session.WaitFor([&] { return interrupted.load() || gone || printed < collector.frames.size(); }, 200);
     while (printed < collector.frames.size()) {
       const Bytes& f = collector.frames[printed++];
       const ui::LocalTime now = session.host().Now();
@@ -57,7 +62,8 @@ int RunMonitor(CliSession& session) {
   if (recorder.IsRecording()) checked(recorder.Stop());
   sigaction(SIGINT, &oldInt, nullptr);
   sigaction(SIGTERM, &oldTerm, nullptr);
-  if (!session.link().IsOpen() && !interrupted) {
+  session.radio().RemovePortListener(listener);
+  if (gone && !interrupted) {
     session.err() << "the serial line went away\n";
     return kExitRadio;
   }

@@ -22,8 +22,8 @@ namespace {
 
 using protest::ProTestPage;
 
-int ExitFor(CliSession::Outcome outcome) {
-  return outcome == CliSession::Outcome::kDone ? kExitOk : kExitRadio;
+int ExitFor(CliContext::Outcome outcome) {
+  return outcome == CliContext::Outcome::kDone ? kExitOk : kExitRadio;
 }
 
 bool ParseInt(const std::string& text, int& value) {
@@ -38,7 +38,7 @@ void Identify(ProTestPage& page, const protest::ProtestImage& read) {
 
 // Records the band and sets of `values` under the code `read` got from the
 // radio, as the page records its own reads and writes; says what cannot be.
-void RecordImage(CliSession& session, records::TestAction action, const protest::ProtestImage& read,
+void RecordImage(CliContext& session, records::TestAction action, const protest::ProtestImage& read,
                  const protest::ProtestImage& values) {
   records::RecordStore* store = session.state().recordStore;
   if (store == nullptr) return;
@@ -55,7 +55,7 @@ void RecordImage(CliSession& session, records::TestAction action, const protest:
   if (!status.ok()) session.err() << "测试结果未记入生产记录：" << status.message << '\n';
 }
 
-int ReadAll(CliSession& session, ProTestPage& page) {
+int ReadAll(CliContext& session, ProTestPage& page) {
   if (!session.CheckOutFile("protest read-all")) return kExitUsage;
   if (!session.OpenPort()) return kExitUsage;
   // Which radio this is, so that what it holds is recorded under its code.
@@ -79,7 +79,7 @@ int ReadAll(CliSession& session, ProTestPage& page) {
 
 // The whole file is checked before anything is sent: a missing key would go
 // out as zero, and a radio's calibration is not something to guess.
-bool CheckParameterFile(CliSession& session, const std::string& path) {
+bool CheckParameterFile(CliContext& session, const std::string& path) {
   protest::ParameterFileContent content;
   const protest::ParameterFileResult read = protest::ReadParameterFile(path, content);
   if (!read.ok()) {
@@ -94,19 +94,19 @@ bool CheckParameterFile(CliSession& session, const std::string& path) {
 }
 
 // Reads the band and every set and keeps them as a backup.
-int TakeBackup(CliSession& session, ProTestPage& page, protest::ProtestImageExchange& images) {
+int TakeBackup(CliContext& session, ProTestPage& page, protest::ProtestImageExchange& images) {
   const int status = RunImageChain(session, page, images, [&] { return images.StartRead(); }, kBackupReadFailedText);
   if (status != kExitOk) return status;
   return ReportBackup(session, protest::SaveProtestBackup(session.state(), images.image()));
 }
 
-int Verify(CliSession& session, ProTestPage& page, protest::ProtestImageExchange& images,
+int Verify(CliContext& session, ProTestPage& page, protest::ProtestImageExchange& images,
            const protest::ProtestImage& expected) {
   return VerifyWrite(session, page, images, [&] { return images.StartRead(); }, expected);
 }
 
 // What a full write of the file sends.
-std::optional<protest::ProtestImage> FileImage(CliSession& session, const std::string& path) {
+std::optional<protest::ProtestImage> FileImage(CliContext& session, const std::string& path) {
   if (!CheckParameterFile(session, path)) return std::nullopt;
   protest::ParameterFileContent content;
   protest::ReadParameterFile(path, content);
@@ -115,7 +115,7 @@ std::optional<protest::ProtestImage> FileImage(CliSession& session, const std::s
   return protest::ProtestImage::FromValues(band, content.sets);
 }
 
-int Diff(CliSession& session, ProTestPage& page) {
+int Diff(CliContext& session, ProTestPage& page) {
   const std::string* path = session.InFile("protest diff");
   if (path == nullptr) return kExitUsage;
   const std::optional<protest::ProtestImage> expected = FileImage(session, *path);
@@ -128,7 +128,7 @@ int Diff(CliSession& session, ProTestPage& page) {
   return ReportDifferences(session, CompareImages(*expected, images.image()), "文件", "电台", "电台与文件一致");
 }
 
-int Restore(CliSession& session, ProTestPage& page) {
+int Restore(CliContext& session, ProTestPage& page) {
   const auto image = BackupImage<protest::ProtestImage>(session, "protest restore", protest::ProtestBackupKind());
   if (!image) return kExitUsage;
   if (!session.OpenPort()) return kExitUsage;
@@ -146,7 +146,7 @@ int Restore(CliSession& session, ProTestPage& page) {
   return Verify(session, page, images, *image);
 }
 
-int WriteAll(CliSession& session, ProTestPage& page) {
+int WriteAll(CliContext& session, ProTestPage& page) {
   const std::string* path = session.InFile("protest write-all");
   if (path == nullptr || !CheckParameterFile(session, *path)) return kExitUsage;
   const std::size_t boxes = session.host().messageBoxes().size();
@@ -190,7 +190,7 @@ std::string InitProblem(const std::vector<std::string>& rest, const std::optiona
   return {};
 }
 
-int Init(CliSession& session, ProTestPage& page) {
+int Init(CliContext& session, ProTestPage& page) {
   const CliOptions& options = session.options();
   int type = -1;
   const std::string problem =
@@ -214,7 +214,7 @@ int Init(CliSession& session, ProTestPage& page) {
 
 }  // namespace
 
-int RunProtest(CliSession& session) {
+int RunProtest(CliContext& session) {
   static constexpr std::array<Verb<ProTestPage>, 5> kVerbs{
       {{"read-all", ReadAll}, {"write-all", WriteAll}, {"diff", Diff}, {"restore", Restore, 1}, {"init", Init, 3}}};
   const auto* verb = FindVerb(session, kVerbs, "protest needs read-all, write-all, diff, restore or init (try --help)");

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "app/user_settings.h"
-#include "cli/cli_session.h"
+#include "cli/cli_context.h"
 #include "cli/commands.h"
 #include "records/csv_export.h"
 #include "records/journal_check.h"

@@ -1,11 +1,11 @@
 #include "cli/commands.h"
 #include "cli/frame_collector.h"
-#include "exchange/frame_log_formatter.h"
+#include "core/frame_log_formatter.h"
 #include "monitor/hex_text.h"
 
 namespace trainradio::cli {
 
-int RunSend(CliSession& session) {
+int RunSend(CliContext& session) {
   std::string text;
   for (const auto& word : session.options().rest) {
     if (!text.empty()) text += ' ';
@@ -26,11 +26,11 @@ int RunSend(CliSession& session) {
   }
   // A hand-typed frame is the monitor's to send, behind its password.
   if (!session.CheckPassword(PasswordKind::kMonitor)) return kExitUsage;
+  // The frames are printed here, as they come, not as the log's trace.
+  session.StopTrace();
   if (!session.OpenPort()) return kExitUsage;
-  FrameCollector collector(session.host());
-  collector.Create(nullptr);
-  session.Attach(collector);
-  session.link().Write(parsed.bytes.data(), parsed.bytes.size());
+  FrameCollector collector(session.radio());
+  session.radio().SendRaw(parsed.bytes, SendOrigin::kHand);
   session.out() << MonitorForm(FrameLogFormatter::SentText(session.host().Now(), parsed.bytes.data(),
                                                            parsed.bytes.size()))
                        .substr(2)

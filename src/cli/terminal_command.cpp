@@ -20,8 +20,8 @@ namespace trainradio::cli {
 
 namespace {
 
-int ExitFor(CliSession::Outcome outcome) {
-  return outcome == CliSession::Outcome::kDone ? kExitOk : kExitRadio;
+int ExitFor(CliContext::Outcome outcome) {
+  return outcome == CliContext::Outcome::kDone ? kExitOk : kExitRadio;
 }
 
 // One step of a chain: a button of a page and the log text of its last response.
@@ -31,7 +31,7 @@ struct Step {
   const char* successText;
 };
 
-int RunSteps(CliSession& session, const std::vector<Step>& steps) {
+int RunSteps(CliContext& session, const std::vector<Step>& steps) {
   for (const Step& step : steps) {
     // A page's buttons stay locked until its chain has ended.
     session.WaitFor([&] { return step.page->IsEnabled(step.button); }, 5000);
@@ -54,7 +54,7 @@ int RunSteps(CliSession& session, const std::vector<Step>& steps) {
 }
 
 // Chooses `path` in the file dialog of a file button; the box that reports the result.
-std::string FileButton(CliSession& session, TerminalSettingsDialog& dialog, int button, const std::string& path) {
+std::string FileButton(CliContext& session, TerminalSettingsDialog& dialog, int button, const std::string& path) {
   const std::size_t boxes = session.host().messageBoxes().size();
   session.host().SetFile(path);
   dialog.Click(button);
@@ -63,13 +63,13 @@ std::string FileButton(CliSession& session, TerminalSettingsDialog& dialog, int 
 }
 
 // The pages' read chains: afterwards the pages hold what the radio holds.
-int ReadPages(CliSession& session, TerminalSettingsDialog& dialog) {
+int ReadPages(CliContext& session, TerminalSettingsDialog& dialog) {
   return RunSteps(session, {{&dialog.basicPage(), kIdReadButton, "人工功率读取成功!"},
                             {&dialog.userPage(), kIdUserReadButton, "身份信息读取成功!"},
                             {&dialog.userPage(), kIdReadDispatchButton, "列调参数读取成功!"}});
 }
 
-int Read(CliSession& session, TerminalSettingsDialog& dialog) {
+int Read(CliContext& session, TerminalSettingsDialog& dialog) {
   if (!session.CheckOutFile("terminal read")) return kExitUsage;
   if (!session.OpenPort()) return kExitUsage;
   const int status = ReadPages(session, dialog);
@@ -82,7 +82,7 @@ int Read(CliSession& session, TerminalSettingsDialog& dialog) {
 
 // Names every reason why the file cannot go to a radio as it stands; true when
 // there is none.
-bool FileUsable(CliSession& session, const std::string& path) {
+bool FileUsable(CliContext& session, const std::string& path) {
   const std::vector<FileProblem> problems = CheckTerminalFile(path);
   for (const FileProblem& p : problems) {
     session.err() << path;
@@ -108,7 +108,7 @@ int DispatchChannel(TerminalSettingsDialog& dialog) {
 
 // Reads the radio's parts a write of `plan` changes and keeps them as a
 // backup, saved as the window saves one. kExitOk once the backup is on disk.
-int TakeBackup(CliSession& session, TerminalSettingsDialog& dialog, TerminalImageExchange& images,
+int TakeBackup(CliContext& session, TerminalSettingsDialog& dialog, TerminalImageExchange& images,
                const ImageReadPlan& plan) {
   const int status = RunImageChain(session, dialog, images, [&] { return images.StartRead(plan); }, kBackupReadFailedText);
   if (status != kExitOk) return status;
@@ -116,7 +116,7 @@ int TakeBackup(CliSession& session, TerminalSettingsDialog& dialog, TerminalImag
 }
 
 // Reads back what `expected` holds and names every value the radio holds otherwise.
-int Verify(CliSession& session, TerminalSettingsDialog& dialog, TerminalImageExchange& images,
+int Verify(CliContext& session, TerminalSettingsDialog& dialog, TerminalImageExchange& images,
            const TerminalImage& expected) {
   return VerifyWrite(session, dialog, images, [&] { return images.StartRead(ReadBackPlan(expected)); }, expected);
 }
@@ -137,7 +137,7 @@ ImageReadPlan PlanOf(TerminalSettingsDialog& dialog) {
 
 // How a write or a diff of the --in file begins: the file checked whole, the
 // port opened, then the pages read the radio for the file's channel group.
-int ReadPagesForFile(CliSession& session, TerminalSettingsDialog& dialog, std::string_view command, std::string& in) {
+int ReadPagesForFile(CliContext& session, TerminalSettingsDialog& dialog, std::string_view command, std::string& in) {
   const std::string* inFile = session.InFile(command);
   if (inFile == nullptr || !FileUsable(session, *inFile)) return kExitUsage;
   if (!session.OpenPort()) return kExitUsage;
@@ -146,7 +146,7 @@ int ReadPagesForFile(CliSession& session, TerminalSettingsDialog& dialog, std::s
   return ReadPages(session, dialog);
 }
 
-int Write(CliSession& session, TerminalSettingsDialog& dialog) {
+int Write(CliContext& session, TerminalSettingsDialog& dialog) {
   // What the file does not hold (the manual power, the single-frequency flag,
   // the key settings, the kind of a radio that is not handheld) stays as the
   // radio has it: the pages read the radio first and the file's values go
@@ -174,7 +174,7 @@ int Write(CliSession& session, TerminalSettingsDialog& dialog) {
   return Verify(session, dialog, images, written);
 }
 
-int Restore(CliSession& session, TerminalSettingsDialog& dialog) {
+int Restore(CliContext& session, TerminalSettingsDialog& dialog) {
   const auto image = BackupImage<TerminalImage>(session, "terminal restore", TerminalBackupKind());
   if (!image) return kExitUsage;
   if (!session.OpenPort()) return kExitUsage;
@@ -229,7 +229,7 @@ bool SameText(const std::string& a, const std::string& b) {
 // When --in is a terminal backup: its image, the pages set to read the
 // dispatch channel it holds. nullopt for a parameter file; false after the
 // lines saying why a backup cannot be used.
-bool BackupOfInFile(CliSession& session, TerminalSettingsDialog& dialog, std::optional<TerminalImage>& held) {
+bool BackupOfInFile(CliContext& session, TerminalSettingsDialog& dialog, std::optional<TerminalImage>& held) {
   const std::string* inFile = session.InFile("terminal diff");
   if (inFile == nullptr || !IniKeyLines(*inFile, backup::kSection).found) return true;
   const std::optional<std::vector<Bytes>> frames = BackupFramesAt(session, *inFile, TerminalBackupKind());
@@ -241,7 +241,7 @@ bool BackupOfInFile(CliSession& session, TerminalSettingsDialog& dialog, std::op
   return true;
 }
 
-int Diff(CliSession& session, TerminalSettingsDialog& dialog) {
+int Diff(CliContext& session, TerminalSettingsDialog& dialog) {
   // A backup holds only the parts its write changed: the rest of its file
   // shows a page's start values, not the radio.
   std::optional<TerminalImage> held;
@@ -269,7 +269,7 @@ int Diff(CliSession& session, TerminalSettingsDialog& dialog) {
 
 }  // namespace
 
-int RunTerminal(CliSession& session) {
+int RunTerminal(CliContext& session) {
   static constexpr std::array<Verb<TerminalSettingsDialog>, 4> kVerbs{
       {{"read", Read}, {"write", Write}, {"diff", Diff}, {"restore", Restore, 1}}};
   const auto* verb = FindVerb(session, kVerbs, "terminal needs read, write, diff or restore (try --help)");

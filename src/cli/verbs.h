@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "cli/cli_session.h"
+#include "cli/cli_context.h"
 #include "cli/commands.h"
 
 namespace trainradio::cli {
@@ -14,13 +14,13 @@ namespace trainradio::cli {
 template <class Page>
 struct Verb {
   const char* name;
-  int (*run)(CliSession&, Page&);
+  int (*run)(CliContext&, Page&);
   std::size_t words = 0;  // how many words may follow the verb
 };
 
 // The verb the command line names, or nullptr after `usage` on stderr.
 template <class Page, std::size_t N>
-const Verb<Page>* FindVerb(CliSession& session, const std::array<Verb<Page>, N>& verbs, const char* usage) {
+const Verb<Page>* FindVerb(CliContext& session, const std::array<Verb<Page>, N>& verbs, const char* usage) {
   const auto& command = session.options().command;
   const std::string word = command.size() > 1 ? command[1] : "";
   for (const Verb<Page>& verb : verbs) {
@@ -38,7 +38,7 @@ const Verb<Page>* FindVerb(CliSession& session, const std::array<Verb<Page>, N>&
 
 // Runs `verb` on a page created, shown and attached to the session for it.
 template <class Page>
-int RunOnPage(CliSession& session, const Verb<Page>& verb) {
+int RunOnPage(CliContext& session, const Verb<Page>& verb) {
   Page page(session.state());
   page.Create(nullptr);
   page.Show(true);

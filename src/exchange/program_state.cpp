@@ -4,19 +4,37 @@
 
 namespace trainradio {
 
-namespace {
-
-// Listeners may add or remove listeners (a window closing): call a copy.
-template <typename Member>
-void CallEach(const std::map<int, ProgramState::PortListener>& listeners, Member member) {
-  std::vector<std::function<void()>> calls;
-  for (const auto& [id, listener] : listeners) {
-    if (listener.*member) calls.push_back(listener.*member);
+// Hands every entry of the session to AppendLog, as the pages and their
+// exchange used to log them.
+class ProgramState::LogBridge final : public FrameObserver {
+ public:
+  explicit LogBridge(ProgramState& state) : state_(state) {}
+  void OnFrameEvent(const FrameEvent& event) override {
+    const bool monitorsOwn = event.kind == FrameEvent::Kind::kSent &&
+                             (event.origin == SendOrigin::kHand || event.origin == SendOrigin::kReply);
+    if (monitorsOwn) return;
+    if (event.kind == FrameEvent::Kind::kNote && event.form == NoteForm::kAsIs) {
+      state_.AppendLogAsIs(event.text);
+    } else {
+      state_.AppendLog(event.protocol, event.text);
+    }
   }
-  for (const auto& call : calls) call();
+
+ private:
+  ProgramState& state_;
+};
+
+ProgramState::ProgramState(ui::Host& hostRef, RadioSession& sessionRef)
+    : host(hostRef), session(sessionRef), link(sessionRef.link()), logBridge_(std::make_unique<LogBridge>(*this)) {
+  logSubscription_ = session.Subscribe(*logBridge_);
+  sessionListener_ = session.AddPortListener({[this] { CallListeners(&PortListener::closing); },
+                                              [this] { CallListeners(&PortListener::closed); }, {}});
 }
 
-}  // namespace
+ProgramState::~ProgramState() {
+  session.RemovePortListener(sessionListener_);
+  session.Unsubscribe(logSubscription_);
+}
 
 std::string ProgramState::PortName() const {
   return portPathGiven.empty() ? "COM" + std::to_string(CurrentPort) : portPathGiven;
@@ -30,18 +48,18 @@ int ProgramState::AddPortListener(PortListener listener) {
 
 void ProgramState::RemovePortListener(int id) { portListeners_.erase(id); }
 
-void ProgramState::ClosePort() {
-  if (!link.IsOpen()) return;
-  CallEach(portListeners_, &PortListener::closing);
-  link.Close();
-  CallEach(portListeners_, &PortListener::closed);
+void ProgramState::CallListeners(std::function<void()> PortListener::*member) {
+  // Listeners may add or remove listeners (a window closing): call a copy.
+  std::vector<std::function<void()>> calls;
+  for (const auto& [id, listener] : portListeners_) {
+    if (listener.*member) calls.push_back(listener.*member);
+  }
+  for (const auto& call : calls) call();
 }
 
 void ProgramState::PortOpened() {
   if (GetStatusText(kStatusOperation) != kStartStatusText) SetStatusText(kStatusOperation, "");
-  CallEach(portListeners_, &PortListener::opened);
+  CallListeners(&PortListener::opened);
 }
-
-void ProgramState::PortLost() { CallEach(portListeners_, &PortListener::closed); }
 
 }  // namespace trainradio

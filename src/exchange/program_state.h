@@ -5,10 +5,13 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "link/link.h"
+#include "session/frame_event.h"
+#include "session/radio_session.h"
 #include "ui/host.h"
 #include "ui/message.h"
 
@@ -27,12 +30,17 @@ inline constexpr int kStatusOperation = 2;
 inline constexpr const char* kStartStatusText = "状态信息";
 
 struct ProgramState {
-  ProgramState(ui::Host& hostRef, Link& linkRef) : host(hostRef), link(linkRef) {}
+  // `sessionRef` runs on `hostRef`'s event loop and outlives this object.
+  ProgramState(ui::Host& hostRef, RadioSession& sessionRef);
+  ~ProgramState();
   // The services below refer to this object.
   ProgramState(const ProgramState&) = delete;
   ProgramState& operator=(const ProgramState&) = delete;
 
   ui::Host& host;
+  // The open port's radio session: the line, its chains, every frame's entry.
+  RadioSession& session;
+  // The session's link (the port's mapping, device paths).
   Link& link;
 
   // Main window.
@@ -83,6 +91,10 @@ struct ProgramState {
 
   // Services wired by the main window. Defaults do nothing, so a page works
   // alone in a test.
+  // Every entry the session publishes, as the monitor's log takes it (frames
+  // the monitor sends itself it logs itself): a bridge until the monitor and
+  // the command line observe the session themselves. Log through
+  // session.Note, not through these.
   std::function<void(std::uint8_t protocol, const std::string& text)> AppendLog =
       [](std::uint8_t, const std::string&) {};
   // A line of the program's own that names a file (a backup's path): the
@@ -107,7 +119,7 @@ struct ProgramState {
 
   // Who must hear of the port going away: `closing` runs while the port is
   // still open (a page may switch a transmitter off), `closed` after it has
-  // gone (running chains end at once). Either may be empty.
+  // gone, closed or lost (running chains have ended). Any may be empty.
   struct PortListener {
     std::function<void()> closing;
     std::function<void()> closed;
@@ -116,19 +128,24 @@ struct ProgramState {
   };
   int AddPortListener(PortListener listener);
   void RemovePortListener(int id);
-  // Closes the port the way every window must: listeners first, then the link,
-  // then the listeners again. Nothing happens when the port is closed already.
-  void ClosePort();
-  // The port went away by itself (adapter pulled): `closed` listeners only.
-  void PortLost();
+  // Closes the port the way every window must (RadioSession::Close): the
+  // `closing` listeners first, then the line, then the `closed` listeners.
+  // Nothing happens when the port is closed already.
+  void ClosePort() { session.Close(); }
   // After a successful open: status part 2 no longer holds what an earlier
   // line said (a failure, a result of another radio; the start text stays),
   // then the `opened` listeners.
   void PortOpened();
 
  private:
+  class LogBridge;
+  void CallListeners(std::function<void()> PortListener::*member);
+
   std::map<int, PortListener> portListeners_;
   int nextPortListener_ = 1;
+  int sessionListener_ = 0;
+  std::unique_ptr<LogBridge> logBridge_;
+  int logSubscription_ = 0;
 };
 
 }  // namespace trainradio

@@ -9,7 +9,6 @@ RadioPage::RadioPage(ProgramState& state, ui::DialogTemplate tpl, std::vector<in
       state_(state),
       exchange_(*this, state),
       fileFields_(*this, std::move(fileFieldIds)) {
-  OnTimer(kResponseTimerId, [this] { exchange_.OnTimeout(); });
   portListener_ = state_.AddPortListener({.closing = {}, .closed = {}, .opened = [this] { OnPortOpened(); }});
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// What the dialogs and pages need of the serial link. `SerialLink` is the real
+// What a radio session needs of its serial link. `SerialLink` is the real
 // one; tests use a fake that records written bytes and delivers frames.
 
 #include <array>
@@ -11,9 +11,6 @@
 #include "core/frame.h"
 
 namespace trainradio {
-
-// Identifies the window that receives frames; 0 means none.
-using NotifyTarget = std::uint64_t;
 
 // Where a byte stands in what a link has received: the number of bytes
 // received before it since the link was made. It never goes back, also not
@@ -28,8 +25,11 @@ struct ReceivedFrame {
   ReceivePosition position = 0;
 };
 
-// Called on the reader thread for every frame; must only queue (thread-safe post).
-using FrameSink = std::function<void(NotifyTarget target, const ReceivedFrame& frame)>;
+// Called on the reader thread for every frame; must only queue.
+using FrameSink = std::function<void(const ReceivedFrame& frame)>;
+// Called on the reader thread when the port went away by itself; the sentence
+// names the device. Must only queue.
+using LostCallback = std::function<void(const std::string& reason)>;
 
 // Why the last Open failed, so that a window can say what to do about it.
 enum class OpenFailure {
@@ -52,14 +52,20 @@ class Link {
   virtual bool IsOpen() const = 0;
   // Stops the reader and closes the device; nothing when already closed.
   virtual void Close() = 0;
-  // Hands the bytes to the port and pauses 50 ms; returns 0 at once when closed.
+  // Hands the bytes to the port and returns: no pause (the radio session
+  // keeps the line quiet between frames). 0 at once when closed. Called by
+  // one thread at a time.
   virtual std::size_t Write(const std::uint8_t* bytes, std::size_t count) = 0;
-  // The mark of the last Write: the position of the first byte received after
-  // its bytes went to the device. A frame whose position is below it was
-  // received, or already waited in the device's input queue, before that
-  // write, so it cannot be the answer to it. Called on the thread that writes.
-  virtual ReceivePosition LastWriteMark() const = 0;
-  virtual void SetNotifyWindow(NotifyTarget window) = 0;
+  // The position the next byte received will have: what was read plus what
+  // the device still holds unread. Taken right before a Write, by the thread
+  // that writes, it is that write's mark: a frame whose position is below it
+  // was received, or already waited in the device's input queue, before the
+  // write, so it cannot be the answer to it.
+  virtual ReceivePosition MarkBeforeWrite() = 0;
+  // Where received frames and the loss of the port go; {} drops them. A
+  // sink replaced while a frame is being delivered may still get that frame.
+  virtual void SetFrameSink(FrameSink sink) = 0;
+  virtual void SetLostCallback(LostCallback callback) = 0;
   // Reason and human sentence (UTF-8, names the device) for the last failed Open.
   virtual OpenFailure LastFailure() const = 0;
   virtual std::string LastFailureText() const = 0;

@@ -1,19 +1,9 @@
 #include "link/link_clock.h"
 
-#include <thread>
 #include <utility>
+#include <vector>
 
 namespace trainradio {
-
-SteadyLinkClock::SteadyLinkClock(SleepFunction sleep) : sleep_(std::move(sleep)) {}
-
-void SteadyLinkClock::Sleep(std::chrono::milliseconds duration) {
-  if (sleep_) {
-    sleep_(duration);
-  } else {
-    std::this_thread::sleep_for(duration);
-  }
-}
 
 std::chrono::milliseconds SteadyLinkClock::RealWaitFor(std::chrono::nanoseconds left) const {
   const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left);
@@ -25,38 +15,34 @@ LinkClock::TimePoint ManualLinkClock::Now() const {
   return now_;
 }
 
-void ManualLinkClock::Sleep(std::chrono::milliseconds duration) {
-  {
-    std::lock_guard lock(mutex_);
-    sleeps_.push_back(duration);
-  }
-  Advance(duration);
-}
-
 std::chrono::milliseconds ManualLinkClock::RealWaitFor(std::chrono::nanoseconds) const {
   std::lock_guard lock(mutex_);
   ++boundedWaits_;
   return std::chrono::milliseconds(-1);
 }
 
-void ManualLinkClock::SetMoveListener(MoveListener listener) {
+int ManualLinkClock::AddMoveListener(MoveListener listener) {
   std::lock_guard lock(mutex_);
-  listener_ = std::move(listener);
+  const int id = nextListener_++;
+  listeners_[id] = std::move(listener);
+  return id;
+}
+
+void ManualLinkClock::RemoveMoveListener(int id) {
+  std::lock_guard lock(mutex_);
+  listeners_.erase(id);
 }
 
 void ManualLinkClock::Advance(std::chrono::nanoseconds duration) {
-  MoveListener listener;
+  std::vector<MoveListener> listeners;
   {
     std::lock_guard lock(mutex_);
     if (duration.count() > 0) now_ += std::chrono::duration_cast<TimePoint::duration>(duration);
-    listener = listener_;
+    for (const auto& [id, listener] : listeners_) listeners.push_back(listener);
   }
-  if (listener) listener();
-}
-
-std::vector<std::chrono::milliseconds> ManualLinkClock::Sleeps() const {
-  std::lock_guard lock(mutex_);
-  return sleeps_;
+  for (const MoveListener& listener : listeners) {
+    if (listener) listener();
+  }
 }
 
 int ManualLinkClock::BoundedWaits() const {

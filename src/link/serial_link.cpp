@@ -20,8 +20,8 @@ constexpr std::chrono::milliseconds kIdlePause{10};
 
 }  // namespace
 
-SerialLink::SerialLink(PortMapping mapping, WritePause writePause, SysCalls& sys)
-    : SerialLink(std::move(mapping), std::make_shared<SteadyLinkClock>(std::move(writePause)), sys) {}
+SerialLink::SerialLink(PortMapping mapping, SysCalls& sys)
+    : SerialLink(std::move(mapping), std::make_shared<SteadyLinkClock>(), sys) {}
 
 SerialLink::SerialLink(PortMapping mapping, std::shared_ptr<LinkClock> clock, SysCalls& sys)
     : SerialLink(std::move(mapping), std::move(clock), std::make_unique<PosixSerialPort>(sys)) {}
@@ -31,11 +31,11 @@ SerialLink::SerialLink(PortMapping mapping, std::shared_ptr<LinkClock> clock,
     : mapping_(std::move(mapping)),
       clock_(clock ? std::move(clock) : std::make_shared<SteadyLinkClock>()),
       port_(std::move(port)) {
-  clock_->SetMoveListener([this] { port_->Wake(); });
+  moveListener_ = clock_->AddMoveListener([this] { port_->Wake(); });
 }
 
 SerialLink::~SerialLink() {
-  clock_->SetMoveListener({});
+  clock_->RemoveMoveListener(moveListener_);
   Close();
 }
 
@@ -90,22 +90,18 @@ void SerialLink::Close() {
 
 std::size_t SerialLink::Write(const std::uint8_t* bytes, std::size_t count) {
   if (!IsOpen()) return 0;
-  writeMark_.store(NextPosition());
   PortResult result;
   if (bytes != nullptr && count > 0) result = port_->Write(bytes, count);
   if (!result.Ok()) LogLine(result.text);
-  clock_->Sleep(kWritePause);
   return result.count;
 }
 
-ReceivePosition SerialLink::NextPosition() {
+ReceivePosition SerialLink::MarkBeforeWrite() {
   std::lock_guard lock(receiveMutex_);
   // A queue that cannot be asked counts as empty: only what was read is known.
   const PortResult queued = port_->Queued();
   return received_ + (queued.Ok() ? queued.count : 0);
 }
-
-void SerialLink::SetNotifyWindow(NotifyTarget window) { notifyWindow_.store(window); }
 
 std::string SerialLink::DevicePath(std::uint32_t dwPort) const { return mapping_.DevicePath(dwPort); }
 
@@ -282,10 +278,9 @@ void SerialLink::Deliver(const ReceivedFrame& frame) {
     std::lock_guard lock(callbackMutex_);
     sink = frameSink_;
   }
-  const NotifyTarget target = notifyWindow_.load();
   if (!sink) return;
   try {
-    sink(target, frame);
+    sink(frame);
   } catch (const std::exception& error) {
     LogLine(std::string("接收帧无法转交：") + error.what());
   } catch (...) {

@@ -3,9 +3,10 @@
 // cuts the received bytes into frames and hands each one, by value, to the
 // frame sink, and writes request bytes.
 //
-// Threads: Open, Close, Write, SetNotifyWindow, SetFrameSink, SetLostCallback
-// and the queries are called on the user-interface thread; the frame sink and
-// the lost callback are called on the reader thread and must only post.
+// Threads: Open, Close, SetFrameSink, SetLostCallback and the queries are
+// called on the thread that runs the radio session; Write and MarkBeforeWrite
+// by one thread at a time (the session's line lock); the frame sink and the
+// lost callback are called on the reader thread and must only queue.
 //
 // Receiving: the reader waits on the device and frames the bytes as soon as
 // they are there; a frame is delivered the moment its last byte has come, and
@@ -20,20 +21,22 @@
 // never abandoned, so no frame is delivered after Close returns.
 //
 // Positions: every byte taken from the device advances the received count,
-// and each frame carries the position of its start byte. A write's mark is
-// that count plus what the device still holds unread (FIONREAD), both taken
-// under the lock the reader holds while it reads, just before the bytes go to
-// the device: so a frame that had arrived by then, read or still queued in
-// the kernel, lies below the mark. Bytes still on the wire or inside a USB
-// adapter at that moment cannot be seen, and count as after the write.
+// and each frame carries the position of its start byte. A write's mark
+// (MarkBeforeWrite, taken just before the bytes go to the device) is that
+// count plus what the device still holds unread (FIONREAD), both taken under
+// the lock the reader holds while it reads: so a frame that had arrived by
+// then, read or still queued in the kernel, lies below the mark. Bytes still
+// on the wire or inside a USB adapter at that moment cannot be seen, and
+// count as after the write.
 //
 // Losing the port: when the other side hangs up or the device vanishes (a USB
 // adapter pulled out), the reader ends, IsOpen turns false, Write returns 0 and
 // the lost callback gets a sentence naming the device. Close (or Open) then
 // releases the device.
 //
-// Time: the reader's deadlines and the pause after a write come from the
-// link's clock, so that tests can run the link on a clock they move.
+// Time: the reader's deadlines come from the link's clock, so that tests can
+// run the link on a clock they move. Write does not pause: the radio session
+// keeps the line quiet after each frame.
 
 #include <array>
 #include <atomic>
@@ -56,19 +59,12 @@ namespace trainradio {
 
 class SerialLink final : public Link {
  public:
-  // How the calling thread pauses after a write; a real sleep by default.
-  using WritePause = std::function<void(std::chrono::milliseconds)>;
-  // Called on the reader thread when the port is lost; the sentence names the device.
-  using LostCallback = std::function<void(const std::string& reason)>;
-
-  static constexpr std::chrono::milliseconds kWritePause{50};
   // What the reader may wait for each byte of the rest of a frame.
   static constexpr std::chrono::milliseconds kWaitPerByte{10};
 
-  // A link on POSIX serial devices on the steady clock, pausing after a write
-  // through `writePause`, with every OS call made through `sys`.
-  explicit SerialLink(PortMapping mapping = {}, WritePause writePause = {},
-                      SysCalls& sys = SysCalls::Real());
+  // A link on POSIX serial devices on the steady clock, with every OS call
+  // made through `sys`.
+  explicit SerialLink(PortMapping mapping = {}, SysCalls& sys = SysCalls::Real());
   // A link on the given clock.
   SerialLink(PortMapping mapping, std::shared_ptr<LinkClock> clock,
              SysCalls& sys = SysCalls::Real());
@@ -84,15 +80,13 @@ class SerialLink final : public Link {
   bool IsOpen() const override;
   void Close() override;
   std::size_t Write(const std::uint8_t* bytes, std::size_t count) override;
-  ReceivePosition LastWriteMark() const override { return writeMark_.load(); }
-  void SetNotifyWindow(NotifyTarget window) override;
+  ReceivePosition MarkBeforeWrite() override;
+  void SetFrameSink(FrameSink sink) override;
+  void SetLostCallback(LostCallback callback) override;
   OpenFailure LastFailure() const override { return lastFailure_; }
   std::string LastFailureText() const override { return lastFailureText_; }
   std::string DevicePath(std::uint32_t dwPort) const override;
 
-  // A sink replaced while a frame is being delivered may still get that frame.
-  void SetFrameSink(FrameSink sink);
-  void SetLostCallback(LostCallback callback);
   // The number-to-device map; change it only while the port is closed or
   // before the next Open (it is read by Open).
   PortMapping& Mapping() { return mapping_; }
@@ -126,15 +120,11 @@ class SerialLink final : public Link {
   void Deliver(const ReceivedFrame& frame);
   void ReportLost(const std::string& reason);
   void SetFailure(OpenFailure failure, std::string text);
-  // The position the next byte received will have: what was taken from the
-  // device plus what the device still holds.
-  ReceivePosition NextPosition();
-
   PortMapping mapping_;
   std::shared_ptr<LinkClock> clock_;
   std::unique_ptr<SerialPort> port_;
+  int moveListener_ = 0;
 
-  std::atomic<NotifyTarget> notifyWindow_{0};
   std::atomic<std::uint32_t> dwPort_{0};
   std::atomic<bool> running_{false};
   std::atomic<bool> lost_{false};
@@ -147,7 +137,6 @@ class SerialLink final : public Link {
   // Held by the reader while it takes bytes from the device and counts them.
   std::mutex receiveMutex_;
   ReceivePosition received_ = 0;  // guarded by receiveMutex_
-  std::atomic<ReceivePosition> writeMark_{0};
 
   OpenFailure lastFailure_ = OpenFailure::kNone;
   std::string lastFailureText_;

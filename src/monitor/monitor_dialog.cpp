@@ -10,7 +10,7 @@
 #include "core/ini_profile.h"
 #include "exchange/command_exchange.h"
 #include "monitor/c_show_set.h"
-#include "exchange/frame_log_formatter.h"
+#include "core/frame_log_formatter.h"
 #include "monitor/hex_text.h"
 #include "monitor/send_history.h"
 #include "monitor/typed_frame.h"
@@ -210,7 +210,7 @@ void MonitorDialog::HistorySelected() {
   if (sel >= 0) SetText(kIdMonitorSendText, ItemText(kIdMonitorHistory, sel));
 }
 
-bool MonitorDialog::SendText(const std::string& text, bool byHand) {
+bool MonitorDialog::SendText(const std::string& text, bool byHand, EventLoop::TimePoint* goesOut) {
   // A frame typed over several lines is read as one line.
   const HexTextResult parsed = ParseHexText(JoinHexLines(text));
   if (parsed.error == HexTextError::kTooLong) {
@@ -230,7 +230,12 @@ bool MonitorDialog::SendText(const std::string& text, bool byHand) {
   std::uint8_t sendData[frame::kMonitorSendSize] = {};
   const std::size_t count = std::min(bytes.size(), sizeof sendData);
   std::copy_n(bytes.begin(), count, sendData);
-  state_.link.Write(sendData, count);
+  LineJobOptions options;
+  // A frame typed by hand leaves the radio a while longer before anything follows it.
+  if (byHand) options.extraHold = std::chrono::milliseconds(kSendPauseMs);
+  const EventLoop::TimePoint at = state_.session.SendRaw(Bytes(sendData, sendData + count),
+                                                         byHand ? SendOrigin::kHand : SendOrigin::kReply, options);
+  if (goesOut != nullptr) *goesOut = at;
   AppendLog(0, FrameLogFormatter::SentText(host().Now(), sendData, count));
   // Sent as typed all the same: radios are also tested with bad frames.
   if (const auto expected = WrongCheckByte(ByteView(sendData, count))) {
@@ -241,9 +246,7 @@ bool MonitorDialog::SendText(const std::string& text, bool byHand) {
   return true;
 }
 
-void MonitorDialog::Send() {
-  if (SendText(GetText(kIdMonitorSendText), true)) host().Sleep(kSendPauseMs);
-}
+void MonitorDialog::Send() { SendText(GetText(kIdMonitorSendText), true, nullptr); }
 
 void MonitorDialog::RunReplyList() {
   if (replyRunning_) return;
@@ -259,13 +262,17 @@ void MonitorDialog::RunReplyList() {
 void MonitorDialog::SendNextReply() {
   while (replyRunning_ && runNext_ < runList_.size()) {
     const std::string entry = runList_[runNext_++];
-    runEntryStart_ = host().TickCount();
-    if (!SendText(entry, false)) continue;
+    EventLoop::TimePoint goesOut{};
+    if (!SendText(entry, false, &goesOut)) continue;
     // The message box of a wrong entry may have let the user stop the run.
     if (!replyRunning_) return;
-    const std::uint32_t elapsed = host().TickCount() - runEntryStart_;
-    if (runNext_ < runList_.size() && elapsed < kReplyIntervalMs) {
-      SetTimer(kReplyTimerId, static_cast<int>(kReplyIntervalMs - elapsed));
+    if (runNext_ >= runList_.size()) break;
+    // The next entry starts 100 ms after this one goes out on the line.
+    EventLoop& loop = state_.session.loop();
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(goesOut + std::chrono::milliseconds(kReplyIntervalMs) - loop.Now());
+    if (left.count() > 0) {
+      SetTimer(kReplyTimerId, static_cast<int>(left.count()));
       return;
     }
   }

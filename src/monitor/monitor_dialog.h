@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/event_loop.h"
 #include "core/frame.h"
 #include "exchange/program_state.h"
 #include "monitor/monitor_dialog_template.h"
@@ -16,9 +17,9 @@ namespace trainradio {
 
 // The log is emptied once it has grown beyond this many characters.
 inline constexpr std::size_t kMonitorLogLimit = 8000;
-// Least time between the starts of two reply frames.
+// Least time between two reply frames going out on the line.
 inline constexpr std::uint32_t kReplyIntervalMs = 100;
-// Pause after a hand-sent frame.
+// Quiet time after a hand-sent frame, beyond the pause after every frame.
 inline constexpr int kSendPauseMs = 50;
 
 // Timers of the monitor window.
@@ -44,9 +45,9 @@ class MonitorDialog : public ui::Window {
   void AppendLogAsIs(const std::string& text);
 
   // Sends every text of the reply list in order, the first at once and each
-  // further one when at least 100 ms have passed since the start of the one
-  // before; frames arriving meanwhile are handled in between. Does nothing
-  // while a run is going on.
+  // further one 100 ms after the one before went out on the line; frames
+  // arriving meanwhile are handled in between. Does nothing while a run is
+  // going on.
   void RunReplyList();
   bool IsReplyRunning() const { return replyRunning_; }
   // Ends a run before its next entry.
@@ -74,10 +75,12 @@ class MonitorDialog : public ui::Window {
   void SaveToHistory();
   void Configure();
   void LoadHistory();
-  // Writes the frame, logs it as sent with protocol 0; false when nothing was
-  // sent because the text is wrong (the user has been told). `byHand`: typed
-  // into the send field, where the automatic check byte applies.
-  bool SendText(const std::string& text, bool byHand);
+  // Hands the frame to the line, logs it as sent with protocol 0; false when
+  // nothing was sent because the text is wrong (the user has been told).
+  // `byHand`: typed into the send field, where the automatic check byte
+  // applies and the line stays quiet kSendPauseMs longer. `goesOut` gets the
+  // time the frame goes out.
+  bool SendText(const std::string& text, bool byHand, EventLoop::TimePoint* goesOut);
   void SendNextReply();
   void FinishReplyRun();
   // Run button: stops a run, else switches the automatic reply off, else runs.
@@ -95,7 +98,6 @@ class MonitorDialog : public ui::Window {
   bool replyRunning_ = false;
   std::vector<std::string> runList_;  // the reply list as it was when the run began
   std::size_t runNext_ = 0;
-  std::uint32_t runEntryStart_ = 0;
   TrafficRecorder recorder_;
   // The log as the edit shows it: its size in bytes and its length in GBK
   // bytes, which the 8000 limit counts.

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "core/byte_fields.h"
-#include "exchange/version_text.h"
+#include "session/version_text.h"
 
 namespace trainradio::protest {
 

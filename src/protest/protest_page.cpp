@@ -66,7 +66,6 @@ ProTestPage::ProTestPage(ProgramState& state)
   OnCommand(kIdWriteAllButton, [this] { WriteAll(); });
   OnCommand(kIdOpenFileButton, [this] { OpenParameterFile(); });
   OnCommand(kIdSaveFileButton, [this] { SaveParameterFile(); });
-  OnMessage(ui::kWmFrameReceived, [this](const ui::Message& m) { return FrameReceived(m); });
   OnMessage(kWmOpenBackup, [this](const ui::Message&) -> std::int64_t {
     ChooseBackup();
     return 0;
@@ -161,11 +160,6 @@ void ProTestPage::Notice(const std::string& text) { MessageBox(text, kNoticeCapt
 
 void ProTestPage::LockSending(bool locked) {
   for (const int id : kSendingControlIds) Enable(id, !locked);
-}
-
-std::int64_t ProTestPage::FrameReceived(const ui::Message& message) {
-  if (const auto frame = exchange_.Receive(message)) exchange_.Take(*frame);
-  return 0;
 }
 
 }  // namespace trainradio::protest

@@ -163,7 +163,6 @@ class ProTestPage : public RadioPage {
   void SaveParameterFile();
   void ChooseBackup();
 
-  std::int64_t FrameReceived(const ui::Message& message);
 
   int portListener_ = 0;
   PageData data_;

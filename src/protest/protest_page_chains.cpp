@@ -155,9 +155,10 @@ void ProTestPage::SwitchToTest() {
   CheckPair(problems, BandPoint::kTest);
   if (!problems.Report(*this)) return;
   const SwitchRequest request{BandPoint::kTest, FrequencyCode(data_.testTransmit), FrequencyCode(data_.testReceive)};
-  if (RunSteps({SwitchStep(BandPoint::kTest, request), ReadBasicStep(std::nullopt)})) {
-    host().Sleep(kTestSwitchPauseMs);
-  }
+  ChainStep toTest = SwitchStep(BandPoint::kTest, request);
+  // The radio settles on the test channel before it is asked anything.
+  toTest.holdAfterMs = kTestSwitchPauseMs;
+  RunSteps({std::move(toTest), ReadBasicStep(std::nullopt)});
 }
 
 void ProTestPage::ReadBand() { RunSteps({ReadBandStep(false), ReadBasicStep(std::nullopt)}, {.bandRead = true}); }
@@ -191,6 +192,8 @@ void ProTestPage::WriteBasic(bool fineStep) {
   }
   Chain chain;
   chain.steps = {WriteBasicStep(EditedBlock())};
+  // Up-down steps come quickly one after the other: each gives the radio its time.
+  if (fineStep) chain.steps.front().holdAfterMs = kSpinPauseMs;
   Start(fineStep ? std::move(chain) : Safeguarded(std::move(chain)));
 }
 
@@ -259,7 +262,6 @@ void ProTestPage::Spin(std::size_t field, ui::NotifyArgs& args) {
   data_.parameters[field] = std::to_string(value);
   ShowData();
   WriteBasic(true);
-  host().Sleep(kSpinPauseMs);
   // The edit already holds the new value; keep the up-down's own position in
   // step instead of letting it count from a position the user never saw.
   args.cancel = true;

@@ -29,13 +29,13 @@ void ProTestPage::SetOnAir(bool on) {
 
 void ProTestPage::SwitchTransmitterOff(const std::string& why) {
   if (!onAir_) return;
-  if (!state_.link.IsOpen()) {
-    state_.AppendLog(0, "\r\n" + why + "：串口未打开，无法关闭电台发射，请检查电台是否仍在发射！");
+  if (!state_.session.IsOpen()) {
+    state_.session.Note("\r\n" + why + "：串口未打开，无法关闭电台发射，请检查电台是否仍在发射！");
     return;
   }
   TakeControls();
   exchange_.SendWithoutAnswer(code::kTransmitTest, TransmitPayload(data_.transmitMode, false));
-  state_.AppendLog(0, "\r\n" + why + "已发送“关闭电台发射”（不等待应答）");
+  state_.session.Note("\r\n" + why + "已发送“关闭电台发射”（不等待应答）");
   transmitterOn_ = false;
   SetOnAir(false);
 }
@@ -44,7 +44,7 @@ void ProTestPage::PortGone() {
   // After a proper close the transmitter was switched off while the port was
   // still open; only a port that vanished leaves it unknown.
   if (!onAir_) return;
-  state_.AppendLog(0, "\r\n串口已断开，无法关闭电台发射，请检查电台是否仍在发射！");
+  state_.session.Note("\r\n串口已断开，无法关闭电台发射，请检查电台是否仍在发射！");
 }
 
 // --- parameter file ------------------------------------------------------------------

@@ -121,19 +121,20 @@ void ProTestPage::Conclude(records::Outcome outcome) {
   const records::StoreStatus status =
       MachineNumbering(*state_.recordStore, state_.serialNumberFilePath).Conclude(ticket, outcome);
   if (!status.ok()) {
-    state_.AppendLogAsIs("\r\n机器码 " + ticket.machineCode + " 的结果未能记入生产记录：" + status.message);
+    state_.session.Note("\r\n机器码 " + ticket.machineCode + " 的结果未能记入生产记录：" + status.message,
+                        NoteForm::kAsIs);
   }
 }
 
 void ProTestPage::Record(const std::function<records::StoreStatus(TestRecorder&, const std::string&)>& record) {
   if (state_.recordStore == nullptr) return;
   if (machineCode_.empty()) {
-    state_.AppendLog(0, "\r\n测试结果未记入生产记录：不知道电台的机器码，请先“读取基本参数”。");
+    state_.session.Note("\r\n测试结果未记入生产记录：不知道电台的机器码，请先“读取基本参数”。");
     return;
   }
   TestRecorder recorder(*state_.recordStore);
   const records::StoreStatus status = record(recorder, machineCode_);
-  if (!status.ok()) state_.AppendLogAsIs("\r\n测试结果未记入生产记录：" + status.message);
+  if (!status.ok()) state_.session.Note("\r\n测试结果未记入生产记录：" + status.message, NoteForm::kAsIs);
 }
 
 }  // namespace trainradio::protest

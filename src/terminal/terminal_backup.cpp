@@ -22,8 +22,9 @@ class NoLink final : public Link {
   bool IsOpen() const override { return false; }
   void Close() override {}
   std::size_t Write(const std::uint8_t*, std::size_t) override { return 0; }
-  ReceivePosition LastWriteMark() const override { return 0; }
-  void SetNotifyWindow(NotifyTarget) override {}
+  ReceivePosition MarkBeforeWrite() override { return 0; }
+  void SetFrameSink(FrameSink) override {}
+  void SetLostCallback(LostCallback) override {}
   OpenFailure LastFailure() const override { return OpenFailure::kOther; }
   std::string LastFailureText() const override { return {}; }
   std::string DevicePath(std::uint32_t) const override { return {}; }
@@ -69,7 +70,8 @@ backup::Saved SaveTerminalBackup(ProgramState& state, const TerminalImage& image
   // about to be written.
   ui::HeadlessHost host;
   NoLink link;
-  ProgramState offscreen(host, link);
+  RadioSession session(host.eventLoop(), link, LineDriver::kLoopTimers);
+  ProgramState offscreen(host, session);
   TerminalSettingsDialog pages(offscreen);
   pages.Create(nullptr);
   pages.ShowAnswers(saved.frames);

@@ -5,7 +5,7 @@
 
 #include "core/byte_fields.h"
 #include "core/frequency.h"
-#include "exchange/version_text.h"
+#include "session/version_text.h"
 #include "terminal/basic_info_codec.h"
 #include "terminal/user_info_codec.h"
 #include "terminal/user_info_page_template.h"

@@ -8,14 +8,12 @@
 #include "exchange/page_files.h"
 #include "terminal/terminal_file.h"
 #include "terminal/terminal_backup.h"
-#include "terminal/terminal_frame_router.h"
 
 namespace trainradio {
 
 TerminalSettingsDialog::TerminalSettingsDialog(ProgramState& state)
     : ui::Window(state.host, TerminalSettingsDialogTemplate()),
       state_(state),
-      exchange_(*this, state),
       tabCtrl_(*this, kIdPageTab),
       basicPage_(state),
       userPage_(state) {
@@ -25,10 +23,13 @@ TerminalSettingsDialog::TerminalSettingsDialog(ProgramState& state)
     ChooseBackup();
     return 0;
   });
-  OnMessage(ui::kWmFrameReceived, [this](const ui::Message& m) -> std::int64_t {
-    RouteTerminalFrame(exchange_, state_, m, basicPage_.exchange(), userPage_.exchange());
-    return 0;
-  });
+}
+
+std::vector<ChainRunner*> TerminalSettingsDialog::Receivers() {
+  ChainRunner* basic = &basicPage_.exchange().runner();
+  ChainRunner* user = &userPage_.exchange().runner();
+  if (state_.ActiveTerminalPage == TerminalPage::kBasic) return {basic, user};
+  return {user, basic};
 }
 
 void TerminalSettingsDialog::OnInitDialog() {

@@ -1,11 +1,12 @@
 #pragma once
 // The terminal-settings mode page: a tab control with the basic and the user
-// page, the routing of received frames to the page that asked for them, and
-// the parameter file that holds both pages' values.
+// page, which of them is asked first for a received frame, and the parameter
+// file that holds both pages' values.
 
 #include <string>
 #include <vector>
 
+#include "exchange/receiving_window.h"
 #include "terminal/basic_info_page.h"
 #include "terminal/page_tab_ctrl.h"
 #include "terminal/terminal_settings_dialog_template.h"
@@ -13,9 +14,13 @@
 
 namespace trainradio {
 
-class TerminalSettingsDialog : public ui::Window {
+class TerminalSettingsDialog : public ui::Window, public ReceivingWindow {
  public:
   explicit TerminalSettingsDialog(ProgramState& state);
+
+  // A frame goes to the page whose chain awaits it, the active page
+  // (ProgramState::ActiveTerminalPage) asked first.
+  std::vector<ChainRunner*> Receivers() override;
 
   // The pages exist from construction; their windows from OnInitDialog.
   BasicInfoPage& basicPage() { return basicPage_; }
@@ -46,7 +51,6 @@ class TerminalSettingsDialog : public ui::Window {
   void Report(const std::string& path, const ProfileResult& result, const char* failedText, const char* doneText);
 
   ProgramState& state_;
-  CommandExchange exchange_;
   PageTabCtrl tabCtrl_;
   BasicInfoPage basicPage_;
   UserInfoPage userPage_;

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "exchange/version_text.h"
+#include "session/version_text.h"
 #include "terminal/basic_info_codec.h"
 
 namespace trainradio {

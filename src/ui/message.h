@@ -12,14 +12,12 @@ inline constexpr WindowHandle kNoWindow = 0;
 inline constexpr std::uint32_t kWmUser = 0x0400;
 inline constexpr std::uint32_t kWmRefreshPorts = kWmUser + 1;     // 1025
 inline constexpr std::uint32_t kWmParameterFile = kWmUser + 12;   // 1036
-inline constexpr std::uint32_t kWmFrameReceived = kWmUser + 600;  // 1624
-inline constexpr std::uint32_t kWmPortLost = kWmUser + 601;       // the line went away
 
 struct Message {
   std::uint32_t id = 0;
   std::uint64_t wParam = 0;
   std::int64_t lParam = 0;
-  std::any payload;  // values carried by value across threads (a frame, a path)
+  std::any payload;  // values carried by value across threads (a path, a text)
 };
 
 // Message box buttons, icons and results.

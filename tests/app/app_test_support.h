@@ -14,9 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "exchange/page_files.h"
 #include "app/placeholder_window.h"
+#include "exchange/page_files.h"
+#include "exchange/program_state.h"
+#include "exchange/receiving_window.h"
+#include "session/chain_runner.h"
 #include "support/fake_link.h"
+#include "support/test_session.h"
 #include "support/temp_dir.h"
 #include "ui/message.h"
 
@@ -59,18 +63,39 @@ class EnvGuard {
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
-// A stand-in page or main window that keeps every message it is sent.
-class RecordingWindow : public PlaceholderWindow {
+// A stand-in page or main window that keeps every message it is sent; made on
+// a program state, its own runner takes the radio's answers while it is the
+// page shown.
+class RecordingWindow : public PlaceholderWindow, public ReceivingWindow {
  public:
   RecordingWindow(ui::Host& host, int templateId, ui::DialogKind kind, int width = 430, int height = 360)
       : PlaceholderWindow(host, templateId, "", width, height, kind) {
-    for (std::uint32_t id : {ui::kWmFrameReceived, ui::kWmRefreshPorts, ui::kWmPortLost, kWmOpenBackup}) {
+    for (std::uint32_t id : {ui::kWmRefreshPorts, kWmOpenBackup}) {
       OnMessage(id, [this](const ui::Message& message) -> std::int64_t {
         messages.push_back(message);
         return 0;
       });
     }
   }
+  RecordingWindow(ProgramState& state, int templateId, ui::DialogKind kind, int width = 430, int height = 360)
+      : RecordingWindow(state.host, templateId, kind, width, height) {
+    runner = std::make_unique<ChainRunner>(state.session);
+  }
+  std::vector<ChainRunner*> Receivers() override {
+    return runner ? std::vector<ChainRunner*>{runner.get()} : std::vector<ChainRunner*>{};
+  }
+  // Asks `request`, answered by request + 1; each answer taken is counted.
+  bool Ask(std::uint8_t request) {
+    Chain chain;
+    ChainStep step;
+    step.request = request;
+    step.response = static_cast<std::uint8_t>(request + 1);
+    step.onAnswer = [this](const CheckedFrame&) { ++answers; };
+    chain.steps.push_back(std::move(step));
+    return runner && runner->Run(std::move(chain)) == ChainRunner::Start::kStarted;
+  }
+  int answers = 0;
+  std::unique_ptr<ChainRunner> runner;
   int Count(std::uint32_t id) const {
     int n = 0;
     for (const auto& m : messages) n += m.id == id ? 1 : 0;
@@ -83,7 +108,8 @@ class RecordingWindow : public PlaceholderWindow {
 // one does.
 class RecordingLink : public testing::FakeLink {
  public:
-  explicit RecordingLink(ui::Host& host) : FakeLink(host) { FakeLink::Close(); }
+  RecordingLink() { FakeLink::Close(); }
+  explicit RecordingLink(ui::Host&) : RecordingLink() {}
   bool Open(std::uint32_t dwPort, std::uint32_t baudRate) override {
     calls.push_back("open " + std::to_string(dwPort) + " " + std::to_string(baudRate));
     return FakeLink::Open(dwPort, baudRate);

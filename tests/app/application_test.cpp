@@ -125,7 +125,7 @@ TEST(ApplicationTest, RadioOnAPseudoTerminalFromOpenToHangUp) {
   RecordingWindow* page = nullptr;
   WindowFactories factories;
   factories.terminalSettings = [&](ProgramState& state) {
-    auto window = std::make_unique<RecordingWindow>(state.host, kTerminalSettingsPageId, ui::DialogKind::kChild);
+    auto window = std::make_unique<RecordingWindow>(state, kTerminalSettingsPageId, ui::DialogKind::kChild);
     page = window.get();
     return window;
   };
@@ -136,15 +136,11 @@ TEST(ApplicationTest, RadioOnAPseudoTerminalFromOpenToHangUp) {
   host.ScriptModal(kMainDialogId, [&](ui::Window& w) {
     EXPECT_EQ(w.StatusText(kIdMainStatusBar, kStatusConnection), "连接信息:1,9600,N,8,1");
     ASSERT_NE(page, nullptr);
+    // The page asks; the radio's answer reaches its runner.
+    ASSERT_TRUE(page->Ask(0x22));
+    ASSERT_EQ(pty.Receive(5, std::chrono::seconds(2)), ShortFrame::Build(0x22));
     ASSERT_TRUE(pty.Send(response));
-    ASSERT_TRUE(host.RunUntil([&] { return page->Count(ui::kWmFrameReceived) == 1; }, 3000));
-    const ui::Message& message = page->messages.front();
-    EXPECT_EQ(message.wParam, 0u);
-    EXPECT_EQ(message.lParam, 1);
-    const auto* frame = std::any_cast<ReceivedFrame>(&message.payload);
-    ASSERT_NE(frame, nullptr);
-    EXPECT_TRUE(std::equal(response.begin(), response.end(), frame->data.begin()));
-    EXPECT_EQ(frame->data[response.size()], 0);
+    ASSERT_TRUE(host.RunUntil([&] { return page->answers == 1; }, 3000));
 
     // The radio's side goes away: the main window says so and offers to reopen.
     pty.CloseMaster();

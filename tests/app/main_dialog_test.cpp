@@ -30,11 +30,11 @@ class MainDialogTest : public ::testing::Test {
     factories.monitor = [this](ProgramState&) {
       return std::make_unique<RecordingWindow>(host, 145, ui::DialogKind::kPopup, 164, 417);
     };
-    factories.terminalSettings = [this](ProgramState&) {
-      return std::make_unique<RecordingWindow>(host, 182, ui::DialogKind::kChild);
+    factories.terminalSettings = [](ProgramState& s) {
+      return std::make_unique<RecordingWindow>(s, 182, ui::DialogKind::kChild);
     };
-    factories.productionTest = [this](ProgramState&) {
-      return std::make_unique<RecordingWindow>(host, 150, ui::DialogKind::kChild);
+    factories.productionTest = [](ProgramState& s) {
+      return std::make_unique<RecordingWindow>(s, 150, ui::DialogKind::kChild);
     };
   }
 
@@ -69,14 +69,29 @@ class MainDialogTest : public ::testing::Test {
     host.ScriptModal(kPasswordDialogId, [](ui::Window& w) { w.Click(kIdPasswordCancelButton); });
   }
 
+  // True when `window`'s runner takes the radio's answer to its own question.
+  bool TakesTheAnswers(ui::Window* window) {
+    auto* page = dynamic_cast<RecordingWindow*>(window);
+    if (page == nullptr) return false;
+    const int before = page->answers;
+    if (!page->Ask(0x22)) return false;
+    link.Deliver(testing::FakeLink::Response(0x23));
+    host.Pump();
+    const bool took = page->answers > before;
+    if (!took) host.Advance(kResponseTimeoutMs);
+    host.ClearMessageBoxes();
+    return took;
+  }
+
   std::string Status(int part) const { return main->StatusText(kIdMainStatusBar, part); }
   std::string ModeCaption() const { return main->GetText(kIdMainModeButton); }
   bool TerminalShown() const { return main->terminalSettingsWindow() && main->terminalSettingsWindow()->IsVisible(); }
   bool ProductionShown() const { return main->productionTestWindow() && main->productionTestWindow()->IsVisible(); }
 
   ui::HeadlessHost host;
-  RecordingLink link{host};
-  ProgramState state{host, link};
+  RecordingLink link;
+  testing::TestSession session{host, link};
+  ProgramState state{host, session};
   WindowFactories factories;
   std::vector<PasswordKind> asked;
   std::unique_ptr<MainDialog> main;
@@ -103,13 +118,10 @@ TEST_F(MainDialogTest, StartShowsTheTerminalSettingsCentredAndReceivingFrames) {
   EXPECT_TRUE(page->IsVisible());
   EXPECT_EQ(page->parent(), main.get());
   EXPECT_EQ(state.CurrentPageWindow, page->handle());
-  EXPECT_EQ(link.notifyWindow(), page->handle());
   // Client 661 x 651 pixels, page 645 x 585: x = 16 / 2, y = (651 + 10 - 585) / 2.
   EXPECT_EQ(page->WindowRect(), (ui::Rect{8, 38, 645, 585}));
 
-  link.Deliver(testing::FakeLink::Response(0x23));
-  host.Pump();
-  EXPECT_EQ(static_cast<RecordingWindow*>(page)->Count(ui::kWmFrameReceived), 1);
+  EXPECT_TRUE(TakesTheAnswers(page));
 }
 
 TEST_F(MainDialogTest, CancelAtStartEndsTheProgramBeforeAnyPage) {
@@ -153,7 +165,8 @@ TEST_F(MainDialogTest, ModeSwitchAsksForThePasswordUntilItWasGiven) {
   EXPECT_FALSE(TerminalShown());
   EXPECT_EQ(ModeCaption(), "终端设置");
   EXPECT_EQ(state.CurrentPageWindow, main->productionTestWindow()->handle());
-  EXPECT_EQ(link.notifyWindow(), main->productionTestWindow()->handle());
+  EXPECT_TRUE(TakesTheAnswers(main->productionTestWindow()));
+  EXPECT_FALSE(TakesTheAnswers(main->terminalSettingsWindow())) << "only the page shown";
   EXPECT_EQ(main->productionTestWindow()->WindowRect(), (ui::Rect{8, 38, 645, 585}));
 
   // Once given, the page comes back without the dialog.
@@ -220,7 +233,7 @@ TEST_F(MainDialogTest, TerminalSettingsFromMenuAndModelSelector) {
   ASSERT_TRUE(ProductionShown());
   main->SelectItem(kIdMainModelSelector, 0);
   EXPECT_TRUE(TerminalShown());
-  EXPECT_EQ(link.notifyWindow(), main->terminalSettingsWindow()->handle());
+  EXPECT_TRUE(TakesTheAnswers(main->terminalSettingsWindow()));
   EXPECT_EQ(host.focusWindow(), main->handle());
 }
 
@@ -380,7 +393,7 @@ TEST_F(MainDialogTest, OpenButtonReconnectsOrGoesOffline) {
     state.RemovePortListener(listener);
     EXPECT_EQ(opened, c.fails ? 0 : 1);
     EXPECT_EQ(link.calls, (std::vector<std::string>{"open 1 9600"}));
-    EXPECT_EQ(link.notifyWindow(), main->terminalSettingsWindow()->handle());
+    EXPECT_EQ(TakesTheAnswers(main->terminalSettingsWindow()), !c.fails);
     EXPECT_EQ(Status(kStatusConnection), c.connection);
     EXPECT_EQ(main->IsEnabled(kIdMainOpenButton), c.openEnabled);
     EXPECT_EQ(main->IsEnabled(kIdMainCloseButton), !c.openEnabled);
@@ -414,8 +427,9 @@ TEST_F(MainDialogTest, EveryExitEndsTheMainDialog) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ui::HeadlessHost localHost;
-    RecordingLink localLink(localHost);
-    ProgramState localState(localHost, localLink);
+    RecordingLink localLink;
+    testing::TestSession localSession(localHost, localLink);
+    ProgramState localState(localHost, localSession);
     bool ended = false;
     localHost.ScriptModal(kPortSettingsDialogId, ClickOpen);
     localHost.ScriptModal(kMainDialogId, [&](ui::Window& w) {
@@ -434,8 +448,9 @@ TEST_F(MainDialogTest, EitherAnswerToTheOfflineQuestionKeepsTheProgramRunning) {
   for (const int answer : {ui::kIdCancel, ui::kIdOk}) {
     SCOPED_TRACE(answer);
     ui::HeadlessHost localHost;
-    RecordingLink localLink(localHost);
-    ProgramState localState(localHost, localLink);
+    RecordingLink localLink;
+    testing::TestSession localSession(localHost, localLink);
+    ProgramState localState(localHost, localSession);
     bool ended = true;
     bool openEnabled = false;
     localHost.ScriptModal(kPortSettingsDialogId, ClickOpen);
@@ -471,11 +486,7 @@ TEST_F(MainDialogTest, OpeningThePortClearsAnEarlierFailureText) {
 
 TEST_F(MainDialogTest, LostPortIsShownAndCanBeReopened) {
   Start();
-  link.Close();  // as the reader leaves it
-  ui::Message lost;
-  lost.id = ui::kWmPortLost;
-  lost.payload = std::string("串口设备 /dev/ttyUSB0 已断开");
-  host.Post(main->handle(), lost);
+  link.Lose("串口设备 /dev/ttyUSB0 已断开");
   host.Pump();
 
   EXPECT_EQ(Status(kStatusConnection), "连接信息:串口未打开");
@@ -489,8 +500,11 @@ TEST_F(MainDialogTest, LostPortIsShownAndCanBeReopened) {
   main->Click(kIdMainOpenButton);
   EXPECT_EQ(Status(kStatusConnection), "连接信息:1,9600,N,8,1");
 
-  // A report that arrives after the port was opened again is stale.
-  host.Post(main->handle(), lost);
+  // A loss reported before the port was closed and opened again, heard
+  // after it, is stale.
+  link.Lose("串口设备 /dev/ttyUSB0 已断开");
+  ASSERT_TRUE(main->Click(kIdMainCloseButton));
+  ASSERT_TRUE(main->Click(kIdMainOpenButton));
   host.Pump();
   EXPECT_EQ(host.messageBoxes().size(), 1u);
   EXPECT_EQ(Status(kStatusConnection), "连接信息:1,9600,N,8,1");
@@ -498,11 +512,7 @@ TEST_F(MainDialogTest, LostPortIsShownAndCanBeReopened) {
 
 TEST_F(MainDialogTest, LostPortWithoutAReasonStillSaysWhatHappened) {
   Start();
-  link.Close();
-  ui::Message lost;
-  lost.id = ui::kWmPortLost;
-  lost.payload = 42;  // not a text
-  host.Post(main->handle(), lost);
+  link.Lose("");
   host.Pump();
   ASSERT_EQ(host.messageBoxes().size(), 1u);
   EXPECT_EQ(host.messageBoxes()[0].text.rfind("串口已断开\n", 0), 0u);

@@ -29,8 +29,9 @@ class PasswordDialogTest : public ::testing::Test {
   apptest::TempDir temp;
   UserSettings settings{temp.path()};
   ui::HeadlessHost host;
-  testing::FakeLink link{host};
-  ProgramState state{host, link};
+  testing::FakeLink link;
+  testing::TestSession session{host, link};
+  ProgramState state{host, session};
 };
 
 TEST_F(PasswordDialogTest, ExpectsThePasswordTheFlagSelects) {

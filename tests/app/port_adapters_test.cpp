@@ -70,8 +70,9 @@ class PortAdaptersTest : public ::testing::Test {
   }
 
   ui::HeadlessHost host;
-  MappedLink link{host};
-  ProgramState state{host, link};
+  MappedLink link;
+  testing::TestSession session{host, link};
+  ProgramState state{host, session};
   ports::RecordedDeviceSource devices;
   std::map<int, std::string> status;
   std::vector<std::string> remapped;
@@ -193,11 +194,8 @@ TEST_F(MainWindowAdaptersTest, APortClosedByHandIsNoLongerWatched) {
 // the port closed, and the adapter's return is still announced.
 TEST_F(MainWindowAdaptersTest, AnAdapterBackAfterTheLineWasLostIsAnnounced) {
   Start();
-  ui::Message lost;
-  lost.id = ui::kWmPortLost;
-  link.Close();
   host.AnswerMessageBox(ui::kIdOk);
-  host.Post(main->handle(), std::move(lost));
+  link.Lose("串口设备 /dev/ttyUSB0 已断开");
   host.Pump();
   devices.Pull("/dev/ttyUSB0");
   devices.Plug(ports::ParseProperties(Adapter(0, "CH340 serial converter", "")));

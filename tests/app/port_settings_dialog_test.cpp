@@ -38,8 +38,9 @@ class PortSettingsDialogTest : public ::testing::Test {
   }
 
   ui::HeadlessHost host;
-  RecordingLink link{host};
-  ProgramState state{host, link};
+  RecordingLink link;
+  testing::TestSession session{host, link};
+  ProgramState state{host, session};
   RecordingWindow mainWindow{host, 102, ui::DialogKind::kPopup};
   std::map<int, std::string> status;
 };
@@ -134,7 +135,7 @@ TEST_F(PortSettingsDialogTest, RunAgainWhileConnectedShowsTheConnection) {
   PortSettingsDialog dialog(state);
   state.CurrentPort = 2;
   state.CurrentBaudRate = 19200;
-  link.Open(2, 19200);
+  session.Open(2, 19200);
   Run(dialog, [](ui::Window& w) {
     EXPECT_EQ(w.CheckedRadio(kIdPortCom1, kIdPortCom4), kIdPortCom2);
     EXPECT_FALSE(w.IsChecked(kIdPortCom1));
@@ -156,7 +157,7 @@ TEST_F(PortSettingsDialogTest, PortOutOfRangeFallsBackToCom1) {
 TEST_F(PortSettingsDialogTest, ClickingCom3ReconnectsAtOnce) {
   PortSettingsDialog dialog(state);
   state.CurrentBaudRate = 9600;
-  link.Open(1, 9600);
+  session.Open(1, 9600);
   link.calls.clear();
   const int result = Run(dialog, [](ui::Window& w) { w.Click(kIdPortCom3); });
   EXPECT_EQ(result, ui::kIdOk);
@@ -169,7 +170,7 @@ TEST_F(PortSettingsDialogTest, ClickingCom3ReconnectsAtOnce) {
 
 TEST_F(PortSettingsDialogTest, CloseThenCancelKeepsTheConnectionText) {
   PortSettingsDialog dialog(state);
-  link.Open(1, 9600);
+  session.Open(1, 9600);
   status[kStatusConnection] = "连接信息:1,9600,N,8,1";
   const int result = Run(dialog, [&](ui::Window& w) {
     w.Click(kIdPortCloseButton);
@@ -197,7 +198,7 @@ TEST_F(PortSettingsDialogTest, BaudRateFollowsTheSelectedItemOnly) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    link.Close();
+    session.Close();
     link.calls.clear();
     PortSettingsDialog dialog(state);
     Run(dialog, [&](ui::Window& w) {
@@ -242,8 +243,9 @@ class PortSettingsRealLinkTest : public ::testing::Test {
   ui::HeadlessHost host;
   test::PtyPair pty;
   apptest::TempDir temp;
-  SerialLink link{PortMapping{}, [](std::chrono::milliseconds) {}};
-  ProgramState state{host, link};
+  SerialLink link;
+  testing::TestSession session{host, link};
+  ProgramState state{host, session};
   RecordingWindow mainWindow{host, 102, ui::DialogKind::kPopup};
   std::map<int, std::string> status;
 };
@@ -268,7 +270,7 @@ TEST_F(PortSettingsRealLinkTest, OpensThePseudoTerminalMappedToCom1) {
   const Bytes request = ShortFrame::Build(0x20);
   EXPECT_EQ(link.Write(request.data(), request.size()), request.size());
   EXPECT_EQ(pty.Receive(request.size(), std::chrono::seconds(2)), request);
-  link.Close();
+  session.Close();
 }
 
 TEST_F(PortSettingsRealLinkTest, ShowsWhyADeviceCannotBeOpened) {
@@ -308,7 +310,7 @@ TEST_F(PortSettingsRealLinkTest, ShowsWhyADeviceCannotBeOpened) {
 TEST_F(PortSettingsRealLinkTest, BusyDeviceIsReportedAsBusy) {
   ASSERT_TRUE(pty.Ok());
   ASSERT_TRUE(link.Mapping().SetOverride(1, pty.Path()));
-  SerialLink other{PortMapping{}, [](std::chrono::milliseconds) {}};
+  SerialLink other;
   ASSERT_TRUE(other.Mapping().SetOverride(1, pty.Path()));
   ASSERT_TRUE(other.Open(1, 9600));
 

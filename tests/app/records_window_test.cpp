@@ -136,8 +136,9 @@ TEST_F(RecordsWindowTest, TheMenuOpensTheRecordsOfTheSettings) {
 TEST_F(RecordsWindowTest, WithoutRecordsTheMenuSaysSo) {
   ui::HeadlessHost appHost;
   appHost.ScriptModal(kPortSettingsDialogId, [](ui::Window& w) { w.EndDialog(ui::kIdOk); });
-  apptest::RecordingLink link(appHost);
-  ProgramState state(appHost, link);
+  apptest::RecordingLink link;
+  testing::TestSession session(appHost, link);
+  ProgramState state(appHost, session);
   MainDialog main(state, [](PasswordKind, const std::string&) { return false; });
   appHost.ScriptModal(kMainDialogId, [&](ui::Window& w) {
     w.ChooseMenu(kIdMenuRecords);

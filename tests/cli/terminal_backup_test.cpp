@@ -18,6 +18,7 @@
 #include "sim/pty_endpoint.h"
 #include "support/backup_text.h"
 #include "support/fake_link.h"
+#include "support/test_session.h"
 #include "terminal/terminal_backup.h"
 #include "terminal/terminal_image.h"
 #include "ui/headless_host.h"
@@ -159,8 +160,9 @@ TEST_F(TerminalBackupTest, DiffAgainstABackupComparesOnlyThePartsItHolds) {
     return 0;
   });
   ui::HeadlessHost host;
-  testing::FakeLink link(host);
-  ProgramState state(host, link);
+  testing::FakeLink link;
+  testing::TestSession session(host, link);
+  ProgramState state(host, session);
   state.backupDirectory = Path("kept");
   const backup::Saved saved = SaveTerminalBackup(state, image);
   ASSERT_TRUE(saved.result.ok()) << saved.result.message;

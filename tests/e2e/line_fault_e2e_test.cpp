@@ -104,7 +104,9 @@ TEST_F(LineFaultTest, HangUpIsSurvivedAndReported) {
   plan.hangUpAfter = 1;
   Start(plan);
   EXPECT_TRUE(rig_->WaitFor([&] { return !rig_->link.IsOpen(); }));
-  EXPECT_TRUE(rig_->WaitForMessageBox(kOperationFailedText));
+  // The session hears of the loss at once and ends the chain there.
+  EXPECT_TRUE(rig_->WaitForMessageBox(kPortClosedDuringText));
+  EXPECT_FALSE(rig_->session.IsOpen());
   // The next read is refused at once, with nothing sent.
   rig_->host.ClearMessageBoxes();
   rig_->log.clear();

@@ -27,7 +27,8 @@
 #include "sim/radio_model.h"
 #include "sim/radio_state.h"
 #include "ui/headless_host.h"
-#include "exchange/frame_message.h"
+#include "exchange/receiving_window.h"
+#include "session/radio_session.h"
 
 namespace trainradio {
 namespace {
@@ -50,10 +51,9 @@ class ProTestEndToEnd : public ::testing::Test {
     ASSERT_NE(mkdtemp(templ.data()), nullptr);
     dir_ = templ;
     state.serialNumberFilePath = (dir_ / "ProTestSerial.ini").string();
-    link.SetFrameSink(PostFramesTo(host));
   }
   void TearDown() override {
-    link.Close();
+    session.Close();
     source.Stop();
     target.Stop();
     std::error_code ec;
@@ -68,7 +68,8 @@ class ProTestEndToEnd : public ::testing::Test {
 
   ui::HeadlessHost host{ui::HeadlessHost::Clock::kReal};
   SerialLink link;
-  ProgramState state{host, link};
+  RadioSession session{host.eventLoop(), link, LineDriver::kWriterThread};
+  ProgramState state{host, session};
   sim::PtyRadio source{sim::RadioModel(sim::DefaultRadioState())};
   sim::PtyRadio target{sim::RadioModel(TargetState())};
   std::filesystem::path dir_;
@@ -79,12 +80,12 @@ TEST_F(ProTestEndToEnd, ReadAllSaveOpenWriteAllCopiesTheCalibration) {
   ASSERT_TRUE(target.Start()) << target.ErrorText();
   ASSERT_TRUE(link.Mapping().SetOverride(1, source.SlavePath()));
   ASSERT_TRUE(link.Mapping().SetOverride(2, target.SlavePath()));
-  ASSERT_TRUE(link.Open(1, 9600)) << link.LastFailureText();
+  ASSERT_TRUE(session.Open(1, 9600)) << link.LastFailureText();
 
   ProTestPage reader(state);
   reader.Create(nullptr);
   reader.Show(true);
-  link.SetNotifyWindow(reader.handle());
+  AttachReceivers(session, host, reader);
   ASSERT_TRUE(reader.Click(protest::kIdReadAllButton));
   ASSERT_EQ(RunToMessage(), std::vector<std::string>{"全部数据读取成功!"});
   const std::string file = (dir_ / "radio.ini").string();
@@ -92,12 +93,12 @@ TEST_F(ProTestEndToEnd, ReadAllSaveOpenWriteAllCopiesTheCalibration) {
   ASSERT_TRUE(reader.Click(protest::kIdSaveFileButton));
   ASSERT_EQ(host.messageBoxes().size(), 1u);
 
-  link.Close();
-  ASSERT_TRUE(link.Open(2, 9600)) << link.LastFailureText();
+  session.Close();
+  ASSERT_TRUE(session.Open(2, 9600)) << link.LastFailureText();
   ProTestPage writer(state);
   writer.Create(nullptr);
   writer.Show(true);
-  link.SetNotifyWindow(writer.handle());
+  AttachReceivers(session, host, writer);
   host.ClearMessageBoxes();
   host.AnswerFileDialog(file);
   ASSERT_TRUE(writer.Click(protest::kIdOpenFileButton));
@@ -174,8 +175,8 @@ TEST_F(ProTestRadioE2e, ReadAllThenWriteAllLeavesTheRadioAsItWas) {
 TEST_F(ProTestRadioE2e, HidingThePageOrClosingThePortSwitchesTheTransmitterOff) {
   for (const bool hide : {true, false}) {
     SCOPED_TRACE(hide ? "hide the page" : "close the port");
-    if (!rig.link.IsOpen()) {
-      ASSERT_TRUE(rig.link.Open(1, 9600));
+    if (!rig.session.IsOpen()) {
+      ASSERT_TRUE(rig.session.Open(1, 9600));
     }
     page.Show(true);
     ASSERT_TRUE(page.Click(protest::kIdTransmitOnButton));
@@ -247,7 +248,7 @@ class ProTestQuitE2e : public ProTestRadioE2e, public ::testing::WithParamInterf
 // Every way out of the program goes through the same close of the port.
 TEST_P(ProTestQuitE2e, QuittingSwitchesTheTransmitterOffAndTheCaptionShowedIt) {
   rig.state.CurrentBaudRate = 9600;
-  rig.link.Close();  // the port dialog at start opens it
+  rig.session.Close();  // the port dialog at start opens it
   rig.host.ScriptModal(kPortSettingsDialogId, [](ui::Window& w) { w.Click(kIdPortOpenButton); });
   bool ran = false;
   WindowFactories factories;

@@ -19,7 +19,8 @@
 #include "terminal/basic_info_page.h"
 #include "terminal/terminal_settings_dialog.h"
 #include "ui/headless_host.h"
-#include "exchange/frame_message.h"
+#include "exchange/receiving_window.h"
+#include "session/radio_session.h"
 
 namespace trainradio {
 namespace {
@@ -46,16 +47,15 @@ class TerminalBasicEndToEnd : public ::testing::Test {
       if (part == kStatusVersion) version = text;
       if (part == kStatusOperation) operation = text;
     };
-    link.SetFrameSink(PostFramesTo(host));
     ASSERT_TRUE(radio.Start()) << radio.ErrorText();
     ASSERT_TRUE(link.Mapping().SetOverride(1, radio.SlavePath()));
-    ASSERT_TRUE(link.Open(1, 9600)) << link.LastFailureText();
+    ASSERT_TRUE(session.Open(1, 9600)) << link.LastFailureText();
     dialog.Create(nullptr);
     dialog.Show(true);
-    link.SetNotifyWindow(dialog.handle());
+    AttachReceivers(session, host, dialog);
   }
   void TearDown() override {
-    link.Close();
+    session.Close();
     radio.Stop();
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
@@ -101,7 +101,8 @@ class TerminalBasicEndToEnd : public ::testing::Test {
 
   ui::HeadlessHost host{ui::HeadlessHost::Clock::kReal};
   SerialLink link;
-  ProgramState state{host, link};
+  RadioSession session{host.eventLoop(), link, LineDriver::kWriterThread};
+  ProgramState state{host, session};
   sim::PtyRadio radio{sim::RadioModel(sim::DefaultRadioState()), PacedLine()};
   TerminalSettingsDialog dialog{state};
   std::vector<std::string> log;

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "exchange/receiving_window.h"
 #include "support/fake_link.h"
+#include "support/test_session.h"
 #include "ui/headless_host.h"
 
 namespace trainradio {
@@ -33,7 +35,7 @@ class ChainWindowTest : public ::testing::Test {
   ChainWindowTest() {
     state.AppendLog = [this](std::uint8_t, const std::string& text) { log.push_back(text); };
     window.Create(nullptr);
-    link.SetNotifyWindow(window.handle());
+    AttachReceivers(session, host, window);
   }
 
   void Answer(std::uint8_t code) {
@@ -42,8 +44,9 @@ class ChainWindowTest : public ::testing::Test {
   }
 
   ui::HeadlessHost host;
-  FakeLink link{host};
-  ProgramState state{host, link};
+  FakeLink link;
+  testing::TestSession session{host, link};
+  ProgramState state{host, session};
   ReadWindow window{state};
   std::vector<std::string> log;
 };

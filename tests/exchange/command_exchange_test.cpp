@@ -1,3 +1,8 @@
+// What a page sees of its chains through its exchange: the port's state
+// before anything is sent, status part 2 when a request goes out and at the
+// end, the notice of a chain that failed, and the order of the page's own
+// ends around them. How chains run is the runner's (session tests).
+
 #include "exchange/command_exchange.h"
 
 #include <gtest/gtest.h>
@@ -7,155 +12,122 @@
 
 #include "support/exchange_test_page.h"
 #include "support/fake_link.h"
+#include "support/test_session.h"
 #include "ui/headless_host.h"
 
 namespace trainradio {
 namespace {
 
-struct LogEntry {
-  std::uint8_t protocol = 0;
-  std::string text;
-};
+using testing::FakeLink;
 
 class CommandExchangeTest : public ::testing::Test {
- protected:
+ public:
   CommandExchangeTest() {
     state.AppendLog = [this](std::uint8_t protocol, const std::string& text) {
-      log.push_back({protocol, text});
+      journal.push_back("log " + std::to_string(protocol) + text);
     };
-    state.SetStatusText = [this](int part, const std::string& text) { status.emplace_back(part, text); };
-    page.Create(nullptr);
-    page.Show(true);
-    link.SetNotifyWindow(page.handle());
+    state.SetStatusText = [this](int part, const std::string& text) {
+      if (part == kStatusOperation) journal.push_back("status " + text);
+    };
+    page.Attach();
   }
 
-  void Deliver(const Bytes& bytes) {
-    link.Deliver(bytes);
+  void Answer(std::uint8_t code) {
+    link.Deliver(FakeLink::Response(code, {0x00, 0x01}));
     host.Pump();
   }
+  std::vector<std::string> Boxes() const { return host.MessageBoxTexts(); }
 
-  std::string LastStatus() const { return status.empty() ? std::string("<none>") : status.back().second; }
+  // A chain of two reads that notes its ends in the journal.
+  Chain TwoReads() {
+    Chain chain;
+    for (const std::uint8_t code : {std::uint8_t{0x22}, std::uint8_t{0x52}}) {
+      ChainStep step;
+      step.request = code;
+      step.response = static_cast<std::uint8_t>(code + 1);
+      step.successText = code == 0x22 ? "公共参数读取成功!" : "身份信息读取成功!";
+      chain.steps.push_back(std::move(step));
+    }
+    chain.onDone = [this] { journal.push_back("done"); };
+    chain.onFailed = [this] { journal.push_back("failed"); };
+    chain.onEnd = [this](const ChainEnd& end) { journal.push_back("end " + end.status); };
+    return chain;
+  }
 
   ui::HeadlessHost host;
-  testing::FakeLink link{host};
-  ProgramState state{host, link};
+  FakeLink link;
+  testing::TestSession session{host, link};
+  ProgramState state{host, session};
   testing::ExchangeTestPage page{state};
-  std::vector<LogEntry> log;
-  std::vector<std::pair<int, std::string>> status;
+  std::vector<std::string> journal;
 };
 
-TEST_F(CommandExchangeTest, RequestIsBuiltLoggedWithItsCodeAndWritten) {
-  status.emplace_back(kStatusOperation, "读取成功");
-  page.Request(0x42, Bytes{0x07});
-
-  ASSERT_EQ(link.writes.size(), 1u);
-  EXPECT_EQ(link.writes[0], (Bytes{0x96, 0x04, 0x80, 0x42, 0x07, 0x57}));
-  ASSERT_EQ(log.size(), 1u);
-  EXPECT_EQ(log[0].protocol, 0x42);
-  EXPECT_EQ(log[0].text, "\r\n\r\n发送信息(2026-12-15 09:30:00)\r\n96 04 80 42 07 57 ");
-  EXPECT_EQ(status.back(), (std::pair<int, std::string>(kStatusOperation, "")));
-  EXPECT_TRUE(page.IsTimerRunning(kResponseTimerId));
-  // Bytes a request does not set stay zero.
-  EXPECT_EQ(page.exchange.sendData[6], 0);
+TEST_F(CommandExchangeTest, StatusIsClearedForEachRequestAndNamesTheOutcomeBeforeThePagesEnd) {
+  ASSERT_TRUE(page.exchange.Run(TwoReads()));
+  Answer(0x23);
+  Answer(0x53);
+  EXPECT_EQ(journal, (std::vector<std::string>{
+                         "status ", "log 34\r\n\r\n发送信息(2026-12-15 09:30:00)\r\n96 03 80 22 37 ",
+                         "log 35\r\n\r\n接收信息(2026-12-15 09:30:00)\r\n96 05 80 23 00 01 31 ",
+                         "log 35\r\n公共参数读取成功!", "status ",
+                         "log 82\r\n\r\n发送信息(2026-12-15 09:30:00)\r\n96 03 80 52 47 ",
+                         "log 83\r\n\r\n接收信息(2026-12-15 09:30:00)\r\n96 05 80 53 00 01 41 ",
+                         "log 83\r\n身份信息读取成功!", "status 身份信息读取成功", "end 身份信息读取成功", "done"}));
+  EXPECT_TRUE(Boxes().empty());
 }
 
-TEST_F(CommandExchangeTest, LongestPayloadKeepsItsCheckByteInTheBuffer) {
-  const Bytes payload(252, 0x11);
-  page.Request(0x42, payload);
-
-  ASSERT_EQ(link.writes.size(), 1u);
-  const Bytes& sent = link.writes[0];
-  EXPECT_LE(sent.size(), frame::kSendDataSize);
-  EXPECT_EQ(WholeFrameLength(sent), sent.size());
-  EXPECT_TRUE(VerifyFrame(sent, sent.size()));
-}
-
-TEST_F(CommandExchangeTest, BadCheckIsLoggedNotDecodedAndTheTimerRunsOn) {
-  page.Request(0x42, Bytes{0x07});
-  host.Advance(500);
-  Deliver({0x96, 0x04, 0x80, 0x42, 0x07, 0x58});
-
-  ASSERT_EQ(log.size(), 2u);
-  EXPECT_EQ(log[1].protocol, 0x42);
-  EXPECT_EQ(log[1].text, "\r\n\r\n接收信息(2026-12-15 09:30:00)\r\n96 04 80 42 07 58 \r\n数据校验不正确!");
-  EXPECT_TRUE(page.decoded.empty());
-
-  host.Advance(1499);
-  EXPECT_TRUE(host.messageBoxes().empty());
-  host.Advance(1);
-  EXPECT_EQ(host.messageBoxes().size(), 1u);
-}
-
-TEST_F(CommandExchangeTest, GoodResponseIsDecodedAndReportedOnce) {
-  page.Request(0x42, Bytes{0x07});
-  Deliver(testing::FakeLink::Response(0x42, {0x01, 0x02}));
-
-  ASSERT_EQ(page.decoded.size(), 1u);
-  EXPECT_EQ(page.decoded[0].length, 7u);
-  ASSERT_EQ(log.size(), 3u);
-  EXPECT_EQ(log[2].protocol, 0x42);
-  EXPECT_EQ(log[2].text, "\r\n读取成功!");
-  EXPECT_EQ(LastStatus(), "读取成功");
-  EXPECT_FALSE(page.IsTimerRunning(kResponseTimerId));
-  host.Advance(3000);
-  EXPECT_TRUE(host.messageBoxes().empty());
-}
-
-TEST_F(CommandExchangeTest, LongFramesAreLoggedWithTheirOwnLength) {
+TEST_F(CommandExchangeTest, AFailedChainRunsThePagesCleanUpThenStatusThenTheNotice) {
   struct Case {
     const char* name;
-    Bytes frame;
-    std::string loggedBytes;
-    bool decoded;
+    std::function<void(CommandExchangeTest&)> fail;
+    const char* notice;
   };
   const std::vector<Case> cases = {
-      {"EA without check byte", {0xEA, 0x02, 0x00, 0x55, 0x34, 0x56}, "ea 02 00 55 34 56 ", true},
-      {"EA with good check", {0xEA, 0x01, 0x00, 0x10, 0xAA, 0xBB}, "ea 01 00 10 aa bb ", true},
-      {"EC with good check", {0xEC, 0x01, 0x00, 0x10, 0xAA, 0xBB}, "ec 01 00 10 aa bb ", false},
+      {"time-out", [](CommandExchangeTest& t) { t.host.Advance(kResponseTimeoutMs); }, kOperationFailedText},
+      {"port closed", [](CommandExchangeTest& t) { t.state.ClosePort(); }, kPortClosedDuringText},
+      {"refused", [](CommandExchangeTest& t) { t.page.exchange.Fail("数据不对"); }, "数据不对"},
   };
-  for (const auto& c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    log.clear();
-    page.decoded.clear();
-    Deliver(c.frame);
-    // A frame that reaches the page unasked is marked after its entry.
-    ASSERT_EQ(log.size(), c.decoded ? 2u : 1u);
-    EXPECT_EQ(log[0].protocol, c.frame[3]);
-    const std::string& text = log[0].text;
-    ASSERT_GE(text.size(), c.loggedBytes.size());
-    EXPECT_EQ(text.substr(text.size() - c.loggedBytes.size()), c.loggedBytes);
-    EXPECT_EQ(text.find("\r\n", text.find(")\r\n") + 3), std::string::npos);
-    EXPECT_EQ(page.decoded.size(), c.decoded ? 1u : 0u);
-    if (c.decoded) {
-      EXPECT_EQ(page.decoded[0].length, c.frame.size());
-    }
+    if (!session.IsOpen()) session.Open(1, 9600);
+    journal.clear();
+    host.ClearMessageBoxes();
+    ASSERT_TRUE(page.exchange.Run(TwoReads()));
+    journal.clear();
+    c.fail(*this);
+    ASSERT_EQ(Boxes(), std::vector<std::string>{c.notice});
+    EXPECT_EQ(host.messageBoxes()[0].caption, "提示");
+    EXPECT_EQ(journal, (std::vector<std::string>{"failed", "status 操作失败", "end 操作失败"}));
+    EXPECT_FALSE(page.exchange.Busy());
   }
 }
 
-TEST_F(CommandExchangeTest, FramesLongerThan512BytesAreDroppedSilently) {
-  // L = 507 gives 512 bytes, the longest frame still checked.
-  for (const std::size_t payload : {std::size_t{507}, std::size_t{508}}) {
-    SCOPED_TRACE(payload);
-    log.clear();
-    page.decoded.clear();
-    Bytes frame = {0xEA, static_cast<std::uint8_t>(payload & 0xFF), static_cast<std::uint8_t>(payload >> 8), 0x10};
-    frame.resize(payload + 4, 0x01);
-    frame.push_back(LongFrame::Check(ByteView(frame).subspan(1)));
-    Deliver(frame);
-    if (payload == 507) {
-      EXPECT_EQ(log.size(), 2u);  // the entry and its mark: nobody asked
-      EXPECT_EQ(page.decoded.size(), 1u);
-    } else {
-      EXPECT_TRUE(log.empty());
-      EXPECT_TRUE(page.decoded.empty());
-    }
-  }
+TEST_F(CommandExchangeTest, AClosedPortIsSaidOnceAndNothingIsSentOrLogged) {
+  state.ClosePort();
+  journal.clear();
+  EXPECT_FALSE(page.exchange.Run(TwoReads()));
+  EXPECT_TRUE(link.writes.empty());
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"串口未打开，请先打开串口"});
+  EXPECT_EQ(journal, std::vector<std::string>{"status 串口未打开"});
+  host.Advance(5000);
+  EXPECT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(page.cleanups, 0);
 }
 
-TEST_F(CommandExchangeTest, UnknownStartByteIsIgnored) {
-  Deliver({0x7E, 0x00, 0x80, 0x80});
-  EXPECT_TRUE(log.empty());
-  EXPECT_TRUE(page.decoded.empty());
+TEST_F(CommandExchangeTest, ASecondChainIsRefusedWhileOneRunsWithoutAWord) {
+  ASSERT_TRUE(page.exchange.Run(TwoReads()));
+  EXPECT_FALSE(page.exchange.Run(TwoReads()));
+  EXPECT_EQ(link.writes.size(), 1u);
+  EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(CommandExchangeTest, ARequestWithoutAnswerIsLoggedWithItsCodeAndWrittenOnly) {
+  page.exchange.SendWithoutAnswer(0x97, Bytes{0x00, 0x01, 0x00, 0x00});
+  ASSERT_EQ(link.writes.size(), 1u);
+  EXPECT_EQ(link.writes[0], ShortFrame::Build(0x97, Bytes{0x00, 0x01, 0x00, 0x00}));
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_EQ(journal[0].rfind("log 151\r\n\r\n发送信息", 0), 0u);
+  EXPECT_FALSE(page.exchange.Busy());
 }
 
 }  // namespace

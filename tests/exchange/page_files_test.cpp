@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/fake_link.h"
+#include "support/test_session.h"
 #include "ui/headless_host.h"
 
 namespace trainradio {
@@ -28,7 +29,7 @@ ui::DialogTemplate Page() {
 
 class PageFilesTest : public ::testing::Test {
  protected:
-  PageFilesTest() : link(host), state(host, link) {
+  PageFilesTest() : session(host, link), state(host, session) {
     std::string pattern = (fs::temp_directory_path() / "page_files_XXXXXX").string();
     dir = ::mkdtemp(pattern.data());
     fs::create_directories(dir / "文档");
@@ -44,6 +45,7 @@ class PageFilesTest : public ::testing::Test {
 
   ui::HeadlessHost host;
   testing::FakeLink link;
+  testing::TestSession session;
   ProgramState state;
   ui::Window window{host, Page()};
   fs::path dir;

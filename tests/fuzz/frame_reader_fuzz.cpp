@@ -184,7 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto clock = std::make_shared<ManualLinkClock>();
   auto port = std::make_unique<PiecewisePort>(shared, clock, stream, piece, hangUpAtEnd);
   SerialLink link(PortMapping{}, clock, std::move(port));
-  link.SetFrameSink([&shared](NotifyTarget, const ReceivedFrame& f) {
+  link.SetFrameSink([&shared](const ReceivedFrame& f) {
     std::lock_guard lock(shared.mutex);
     shared.frames.push_back(f.data);
   });
@@ -195,7 +195,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     shared.changed.notify_all();
   });
-  link.SetNotifyWindow(1);
   FUZZ_CHECK(link.Open(1, 9600), "the fake port did not open");
   {
     std::unique_lock lock(shared.mutex);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/gbk.h"
-#include "exchange/frame_log_formatter.h"
+#include "core/frame_log_formatter.h"
 #include "fuzz/page_driver.h"
 #include "monitor/hex_text.h"
 #include "monitor/monitor_dialog.h"

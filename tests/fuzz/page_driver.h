@@ -3,7 +3,9 @@
 // selections, time, the port opened and closed, message-box answers, and
 // frames with a right check byte (arbitrary ones, or the simulated radio's
 // answer to the last request, perhaps altered). The serial link is the real
-// one on a port that records every write.
+// one on a port that records every write, under a radio session whose line
+// pauses are timers of the host's virtual clock; frames reach the session as
+// the link's reader hands them over.
 //
 // Checked after every step: every byte a page writes reaches the port as one
 // well-formed request with a right check byte, never while the port is
@@ -18,11 +20,12 @@
 #include <vector>
 
 #include "core/frame.h"
-#include "exchange/frame_message.h"
 #include "exchange/program_state.h"
+#include "exchange/receiving_window.h"
 #include "fuzz/fuzz_check.h"
 #include "link/link_clock.h"
 #include "link/serial_link.h"
+#include "session/radio_session.h"
 #include "sim/radio_model.h"
 #include "ui/headless_host.h"
 #include "ui/message.h"
@@ -89,6 +92,37 @@ inline void CheckRequest(const Bytes& w) {
   FUZZ_CHECK(ShortFrame::Check(ByteView(w.data(), w.size() - 1)) == w.back(), "a request with a wrong check byte");
 }
 
+// The real link, with its frame sink within the driver's reach: the driver
+// hands frames to the session as the reader would.
+class DrivenLink final : public Link {
+ public:
+  explicit DrivenLink(SerialLink& link) : link_(link) {}
+  bool Open(std::uint32_t port, std::uint32_t baudRate) override { return link_.Open(port, baudRate); }
+  bool IsOpen() const override { return link_.IsOpen(); }
+  void Close() override { link_.Close(); }
+  std::size_t Write(const std::uint8_t* bytes, std::size_t count) override { return link_.Write(bytes, count); }
+  // Frames reach the session from the driver, not from the port: positions count them.
+  ReceivePosition MarkBeforeWrite() override { return delivered_; }
+  void SetFrameSink(FrameSink sink) override { sink_ = std::move(sink); }
+  void SetLostCallback(LostCallback callback) override { link_.SetLostCallback(std::move(callback)); }
+  OpenFailure LastFailure() const override { return link_.LastFailure(); }
+  std::string LastFailureText() const override { return link_.LastFailureText(); }
+  std::string DevicePath(std::uint32_t port) const override { return link_.DevicePath(port); }
+  void Deliver(const Bytes& bytes) {
+    ReceivedFrame frame;
+    std::copy_n(bytes.begin(), std::min(bytes.size(), frame.data.size()), frame.data.begin());
+    frame.port = 1;
+    frame.position = delivered_;
+    delivered_ += bytes.size();
+    if (sink_) sink_(frame);
+  }
+
+ private:
+  SerialLink& link_;
+  FrameSink sink_;
+  ReceivePosition delivered_ = 0;
+};
+
 inline void CheckWindowTexts(const ui::Window& window) {
   FUZZ_CHECK(IsValidUtf8(window.Caption()), "caption of window %d", window.templateId());
   for (const ui::Control& c : window.controls()) {
@@ -111,11 +145,10 @@ inline std::string TypedText(Input& in) {
 class PageDriver {
  public:
   PageDriver()
-      : link_(PortMapping{},
-              std::make_shared<SteadyLinkClock>(
-                  [this](std::chrono::milliseconds pause) { host.Sleep(static_cast<int>(pause.count())); }),
-              MakePort()),
-        state(host, link_) {
+      : link_(PortMapping{}, std::make_shared<SteadyLinkClock>(), MakePort()),
+        driven_(link_),
+        session_(host.eventLoop(), driven_, LineDriver::kLoopTimers),
+        state(host, session_) {
     port_->onWrite = [this](const Bytes& bytes, bool open) {
       FUZZ_CHECK(open, "%zu bytes written while the port is closed", bytes.size());
       if (checkRequests) CheckRequest(bytes);
@@ -124,9 +157,9 @@ class PageDriver {
     state.AppendLog = [](std::uint8_t, const std::string& text) {
       FUZZ_CHECK(IsValidUtf8(text), "a log entry that is not UTF-8");
     };
-    link_.Open(1, 9600);
+    session_.Open(1, 9600);
   }
-  ~PageDriver() { link_.Close(); }
+  ~PageDriver() { session_.Close(); }
 
   // Runs the input against `windows` (acted on) with frames going to `frameTarget`.
   void Run(Input& in, const std::vector<ui::Window*>& windows, ui::WindowHandle frameTarget) {
@@ -155,12 +188,9 @@ class PageDriver {
     return port;
   }
 
-  void Deliver(const Bytes& bytes, ui::WindowHandle target) {
+  void Deliver(const Bytes& bytes) {
     if (!link_.IsOpen()) return;  // a closed port receives nothing
-    ReceivedFrame frame;
-    std::copy_n(bytes.begin(), std::min(bytes.size(), frame.data.size()), frame.data.begin());
-    frame.port = 1;
-    host.Post(target, FrameMessage(frame));
+    driven_.Deliver(bytes);
     host.Pump();
   }
 
@@ -195,6 +225,7 @@ class PageDriver {
   }
 
   void Step(Input& in, const std::vector<ui::Window*>& windows, ui::WindowHandle frameTarget) {
+    if (ui::Window* target = host.Find(frameTarget)) AttachReceivers(session_, host, *target);
     ui::Window& w = *windows[in.Below(windows.size())];
     // Controls a user can reach: labels and group boxes share an id of -1.
     std::vector<int> ids;
@@ -206,7 +237,7 @@ class PageDriver {
     switch (in.Below(8)) {
       case 0:
       case 1:
-        Deliver(Frame(in), frameTarget);
+        Deliver(Frame(in));
         break;
       case 2:
         w.Click(id);
@@ -222,8 +253,8 @@ class PageDriver {
         host.Advance(in.Byte() * 10);
         break;
       case 6:
-        if (link_.IsOpen()) link_.Close();
-        else link_.Open(1, 9600);
+        if (session_.IsOpen()) session_.Close();
+        else session_.Open(1, 9600);
         break;
       case 7:
         host.AnswerMessageBox(in.Byte() % 2 == 0 ? ui::kIdOk : ui::kIdCancel);
@@ -234,6 +265,8 @@ class PageDriver {
 
   RecordingPort* port_ = nullptr;
   SerialLink link_;
+  DrivenLink driven_;
+  RadioSession session_;
 
  public:
   ProgramState state;

@@ -88,8 +88,9 @@ TEST_F(AppDialogsSmokeTest, PortSettingsWithTheAdaptersModels) {
                        : "/dev/ttyUSB" + std::to_string(port == 1 ? 0 : port - 1);
     }
   };
-  BenchLink bench{host};
-  ProgramState benchState{host, bench};
+  BenchLink bench;
+  trainradio::testing::TestSession benchSession{host, bench};
+  ProgramState benchState{host, benchSession};
   ports::RecordedDeviceSource devices;
   const auto adapter = [](int n, const std::string& ids, const std::string& model, const std::string& serial,
                           const std::string& byId) {

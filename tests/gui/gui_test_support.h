@@ -16,6 +16,7 @@
 #include "exchange/program_state.h"
 #include "gui/qt_host.h"
 #include "support/fake_link.h"
+#include "support/test_session.h"
 #include "ui/window.h"
 
 namespace trainradio::gui::testing {
@@ -76,8 +77,9 @@ class RenderTest : public ::testing::Test {
   }
 
   QtHost host;
-  trainradio::testing::FakeLink link{host};
-  ProgramState state{host, link};
+  trainradio::testing::FakeLink link;
+  trainradio::testing::TestSession session{host, link};
+  ProgramState state{host, session};
 };
 
 }  // namespace trainradio::gui::testing

@@ -2,7 +2,7 @@
 
 // Program headers come before Qt's: Qt's "slots" keyword macro would otherwise
 // clash with a member of that name.
-#include "exchange/frame_log_formatter.h"
+#include "core/frame_log_formatter.h"
 #include "exchange/program_state.h"
 #include "monitor/c_show_set.h"
 #include "monitor/monitor_dialog.h"

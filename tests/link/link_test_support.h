@@ -105,7 +105,6 @@ class PtyPair {
 };
 
 struct RecordedFrame {
-  NotifyTarget target = 0;
   ReceivedFrame frame;
   Clock::time_point at;
 };
@@ -115,9 +114,9 @@ struct RecordedFrame {
 class Recorder {
  public:
   FrameSink Sink() {
-    return [this](NotifyTarget target, const ReceivedFrame& frame) {
+    return [this](const ReceivedFrame& frame) {
       std::lock_guard lock(mutex_);
-      frames_.push_back({target, frame, Clock::now()});
+      frames_.push_back({frame, Clock::now()});
       changed_.notify_all();
     };
   }

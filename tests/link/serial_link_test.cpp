@@ -22,7 +22,6 @@ using test::ScriptedSysCalls;
 using test::SlotOf;
 
 constexpr std::uint32_t kPort = 3;
-constexpr NotifyTarget kWindow = 77;
 
 const Bytes kFrameA = {0x96, 0x03, 0x80, 0x21, 0x34};
 const Bytes kFrameB = {0x96, 0x04, 0x80, 0x42, 0x07, 0x57};
@@ -55,7 +54,6 @@ class SerialLinkTest : public ::testing::Test {
     auto link = std::make_unique<SerialLink>(mapping, clock_, sys);
     link->SetFrameSink(recorder_.Sink());
     link->SetLostCallback(recorder_.Lost());
-    link->SetNotifyWindow(kWindow);
     return link;
   }
 
@@ -109,7 +107,6 @@ TEST_P(SerialLinkCuttingTest, PostsEachFrameWholeInOrder) {
     SCOPED_TRACE(i);
     EXPECT_EQ(frames[i].frame.data, SlotOf(expected[i]).data);
     EXPECT_EQ(frames[i].frame.port, kPort);
-    EXPECT_EQ(frames[i].target, kWindow);
   }
 }
 
@@ -228,24 +225,16 @@ TEST_F(SerialLinkTest, AReaderHeldUpPastItsWaitTakesWhatCameMeanwhile) {
   EXPECT_EQ(recorder_.Frames()[0].frame.data, SlotOf(frame).data);
 }
 
-TEST_F(SerialLinkTest, NotifyTargetIsReadForEachFrame) {
-  OpenLink();
-  ASSERT_TRUE(pty_.Send(kFrameA));
-  ASSERT_TRUE(recorder_.WaitForFrames(1));
-  link_->SetNotifyWindow(99);
-  ASSERT_TRUE(pty_.Send(kFrameB));
-  ASSERT_TRUE(recorder_.WaitForFrames(2));
-  EXPECT_EQ(recorder_.Frames()[0].target, kWindow);
-  EXPECT_EQ(recorder_.Frames()[1].target, 99u);
-}
-
-TEST_F(SerialLinkTest, WriteSendsBytesExactlyThenPauses50ms) {
+// The pause after a write is the line's (the radio session keeps it), not the
+// writing thread's.
+TEST_F(SerialLinkTest, WriteSendsBytesExactlyAndReturnsAtOnce) {
   OpenLink();
   Bytes all(256);
   for (int i = 0; i < 256; ++i) all[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
+  const auto before = clock_->Now();
   EXPECT_EQ(link_->Write(all.data(), all.size()), all.size());
   EXPECT_EQ(pty_.Receive(all.size() + 1, 200ms), all);
-  EXPECT_EQ(clock_->Sleeps(), (std::vector<std::chrono::milliseconds>{50ms}));
+  EXPECT_EQ(clock_->Now(), before);
 }
 
 // What the peer sent before a write lies below the write's mark, whether the
@@ -260,8 +249,8 @@ TEST_F(SerialLinkTest, FramesReceivedBeforeAWriteLieBelowItsMark) {
   ASSERT_TRUE(pty_.Send(kFrameB));
   ASSERT_TRUE(pty_.WaitUntilQueued(static_cast<int>(kFrameB.size())));
   const Bytes request = {0x96, 0x05, 0x80, 0x7A, 0x00, 0x00, 0x69};
+  const ReceivePosition mark = link_->MarkBeforeWrite();
   ASSERT_EQ(link_->Write(request.data(), request.size()), request.size());
-  const ReceivePosition mark = link_->LastWriteMark();
   sys_.holdDeviceReads = false;
   ASSERT_TRUE(recorder_.WaitForFrames(2));
   ASSERT_TRUE(pty_.Send(kSentinel));
@@ -276,7 +265,7 @@ TEST_F(SerialLinkTest, FramesReceivedBeforeAWriteLieBelowItsMark) {
   EXPECT_EQ(frames[2].frame.position, mark);
 }
 
-TEST_F(SerialLinkTest, WriteOnClosedPortSendsNothingAndDoesNotPause) {
+TEST_F(SerialLinkTest, WriteOnClosedPortSendsNothing) {
   link_ = MakeLink(pty_.Path());
   const Bytes bytes = kFrameA;
   EXPECT_EQ(link_->Write(bytes.data(), bytes.size()), 0u);
@@ -285,7 +274,6 @@ TEST_F(SerialLinkTest, WriteOnClosedPortSendsNothingAndDoesNotPause) {
   link_->Close();
   EXPECT_FALSE(link_->IsOpen());
   EXPECT_EQ(link_->Write(bytes.data(), bytes.size()), 0u);
-  EXPECT_TRUE(clock_->Sleeps().empty());
   EXPECT_TRUE(pty_.Receive(1, 100ms).empty());
 }
 
@@ -350,7 +338,7 @@ TEST_F(SerialLinkTest, OpenOnAnOpenPortReleasesItAndOpensTheNewOne) {
   PortMapping mapping;
   ASSERT_TRUE(mapping.SetOverride(1, pty_.Path()));
   ASSERT_TRUE(mapping.SetOverride(2, other.Path()));
-  SerialLink link(mapping, [](std::chrono::milliseconds) {});
+  SerialLink link(mapping);
   link.SetFrameSink(recorder_.Sink());
   ASSERT_TRUE(link.Open(1, 9600));
   ASSERT_TRUE(link.Open(2, 19200));
@@ -423,7 +411,6 @@ TEST_F(SerialLinkTest, HangUpEndsTheReaderAndReportsThePortLost) {
 
   const Bytes bytes = kFrameA;
   EXPECT_EQ(link_->Write(bytes.data(), bytes.size()), 0u);
-  EXPECT_TRUE(clock_->Sleeps().empty());
   EXPECT_EQ(recorder_.LostReasons().size(), 1u);
 
   link_->Close();
@@ -442,7 +429,7 @@ TEST_F(SerialLinkTest, InterruptedWaitsAndReadsDoNotLoseFrames) {
 TEST_F(SerialLinkTest, FrameSinkThatThrowsDoesNotStopTheReader) {
   OpenLink();
   std::atomic<int> calls{0};
-  link_->SetFrameSink([&](NotifyTarget, const ReceivedFrame&) {
+  link_->SetFrameSink([&](const ReceivedFrame&) {
     if (++calls == 1) throw std::runtime_error("handler failed");
   });
   ASSERT_TRUE(pty_.Send(kFrameA));

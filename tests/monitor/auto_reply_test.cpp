@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "exchange/frame_log_formatter.h"
+#include "core/frame_log_formatter.h"
 #include "monitor/c_show_set.h"
 #include "monitor/hex_text.h"
 #include "monitor/monitor_dialog.h"
@@ -34,12 +34,12 @@ class AutoReplyTest : public testing::MonitorTest {
 };
 
 TEST_F(AutoReplyTest, MatchingReceivedFrameIsAnsweredWithTheListAtLeast100MsApart) {
-  link.pauseMs = 50;  // the serial write's own pause counts towards the 100 ms
   state.AppendLog(0x96, Received(0x96));
-  // The first reply goes inside the handling of the frame, the next when its time has come.
+  // The first reply goes inside the handling of the frame, the next 100 ms
+  // after it went out.
   EXPECT_EQ(link.writes, std::vector<Bytes>{kReplies[0]});
   EXPECT_TRUE(monitor->IsReplyRunning());
-  host.Advance(49);
+  host.Advance(99);
   EXPECT_EQ(link.writes.size(), 1u);
   host.Advance(1);
 
@@ -104,13 +104,14 @@ TEST_F(AutoReplyTest, OnlyAnExactMatchOnAReceivedFrameTriggers) {
 
 TEST_F(AutoReplyTest, FirstReplyGoesBeforeThePageGoesOn) {
   testing::ExchangeTestPage page(state);
-  page.Create(nullptr);
-  link.SetNotifyWindow(page.handle());
+  page.Attach();
   state.ReceiveProtocolText = "42";
 
   page.Request(0x42, Bytes{0x07});
   link.Deliver(testing::FakeLink::Response(0x42, {0x01}));
   host.Pump();
+  // The reply is queued first; it goes out when the request's pause ends.
+  host.Advance(50);
 
   ASSERT_EQ(link.writes.size(), 2u);
   EXPECT_EQ(link.writes[1], kReplies[0]);
@@ -126,7 +127,7 @@ TEST_F(AutoReplyTest, FirstReplyGoesBeforeThePageGoesOn) {
   link.Deliver({0x96, 0x03, 0x80, 0x42, 0x00});
   host.Pump();
   FinishRun();
-  EXPECT_EQ(page.decoded.size(), 1u);
+  EXPECT_EQ(page.taken.size(), 1u);
   EXPECT_EQ(link.writes, kReplies);
 }
 

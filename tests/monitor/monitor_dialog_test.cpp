@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "exchange/frame_log_formatter.h"
+#include "core/frame_log_formatter.h"
 #include "monitor/hex_text.h"
 #include "monitor/monitor_test_support.h"
 #include "support/exchange_test_page.h"
@@ -111,8 +111,7 @@ TEST_F(MonitorDialogTest, LogIsEmptiedOnceLongerThan8000Characters) {
 TEST_F(MonitorDialogTest, StoppedLoggingDropsAWholeExchange) {
   OpenMonitor();
   testing::ExchangeTestPage page(state);
-  page.Create(nullptr);
-  link.SetNotifyWindow(page.handle());
+  page.Attach();
   state.AppendLog(0, "\r\nbefore");
 
   monitor->Click(kIdMonitorStopLog);
@@ -121,13 +120,14 @@ TEST_F(MonitorDialogTest, StoppedLoggingDropsAWholeExchange) {
   page.Request(0x42, Bytes{0x07});
   link.Deliver(testing::FakeLink::Response(0x42));
   host.Pump();
-  ASSERT_EQ(page.decoded.size(), 1u);
+  ASSERT_EQ(page.taken.size(), 1u);
 
   monitor->Click(kIdMonitorStopLog);
   EXPECT_FALSE(state.DisplayStopped);
   EXPECT_EQ(monitor->GetText(kIdMonitorStopLog), "停止显示");
   EXPECT_EQ(state.MonitorLogText, "BEFORE");
 
+  host.Advance(50);
   page.Request(0x42, Bytes{0x07});
   EXPECT_EQ(LogCount("发送信息"), 1u);
 }
@@ -218,6 +218,7 @@ TEST_F(MonitorDialogTest, AutoCheckCompletesShortFramesAndWrongChecksAreFlagged)
   OpenMonitor();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    host.Advance(100);  // the line's hold after the frame before
     link.writes.clear();
     monitor->Click(kIdMonitorClearLog);
     monitor->SetCheck(kIdMonitorAutoCheck, c.autoCheck);
@@ -292,7 +293,10 @@ TEST_F(MonitorDialogTest, SendWritesTheTypedFrameLogsItAndPauses) {
       EXPECT_EQ(link.writes[0], c.frame);
       EXPECT_EQ(state.MonitorLogText, "\r\n发送信息(" + FrameLogFormatter::Timestamp(host.Now()) + ")\r\n" + c.logged);
       EXPECT_TRUE(host.messageBoxes().empty());
-      EXPECT_EQ(host.NowMilliseconds(), before + 50);
+      EXPECT_EQ(host.NowMilliseconds(), before) << "the window does not wait";
+      // The line stays quiet 50 ms beyond its own pause after a typed frame.
+      EXPECT_EQ(session.SendRaw({0x96}, SendOrigin::kHand) - session.loop().Now(), std::chrono::milliseconds(100));
+      host.Advance(200);
     }
     // The typed text stays for the next send.
     EXPECT_EQ(monitor->GetText(kIdMonitorSendText), c.text);
@@ -429,8 +433,9 @@ TEST(MonitorDisplayTest, EachEntryReachesTheViewAsAnAddition) {
     int redone = 0;
     std::vector<std::size_t> appended;
   } host;
-  testing::FakeLink link(host);
-  ProgramState state(host, link);
+  testing::FakeLink link;
+  testing::TestSession session(host, link);
+  ProgramState state(host, session);
   MonitorDialog monitor(state);
   monitor.Create(nullptr);
   host.redone = 0;

@@ -12,6 +12,7 @@
 
 #include "link/serial_link.h"
 #include "monitor/monitor_dialog.h"
+#include "support/test_session.h"
 #include "ui/headless_host.h"
 
 namespace trainradio {
@@ -72,8 +73,9 @@ TEST(MonitorPtyTest, TypedFrameArrivesByteExact) {
   PortMapping mapping;
   ASSERT_TRUE(mapping.SetOverride(1, pty.path()));
   SerialLink link(mapping);
-  ASSERT_TRUE(link.Open(1, 9600)) << link.LastFailureText();
-  ProgramState state(host, link);
+  testing::TestSession session(host, link);
+  ASSERT_TRUE(session.Open(1, 9600)) << link.LastFailureText();
+  ProgramState state(host, session);
   MonitorDialog monitor(state);
   monitor.Create(nullptr);
 
@@ -100,8 +102,9 @@ TEST(MonitorPtyTest, TypedFrameArrivesByteExact) {
     monitor.Type(kIdMonitorSendText, c.text);
     monitor.Click(kIdMonitorSend);
     EXPECT_EQ(pty.Receive(c.expected.size()), c.expected);
+    host.Advance(100);  // the line's hold after a typed frame
   }
-  link.Close();
+  session.Close();
 }
 
 }  // namespace

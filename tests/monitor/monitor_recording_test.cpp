@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "exchange/frame_log_formatter.h"
+#include "core/frame_log_formatter.h"
 #include "monitor/monitor_dialog.h"
 #include "monitor/monitor_test_support.h"
 

@@ -17,26 +17,23 @@
 #include "monitor/monitor_dialog.h"
 #include "monitor/send_history.h"
 #include "support/fake_link.h"
+#include "support/test_session.h"
 #include "support/temp_dir.h"
 #include "ui/headless_host.h"
 
 namespace trainradio::testing {
 
-// Records the tick count of every write; `onWrite` runs inside the write, and
-// `pause` imitates the serial link's pause after it.
+// Records the tick count of every write; `onWrite` runs inside the write.
 class RecordingLink : public FakeLink {
  public:
-  explicit RecordingLink(ui::Host& host) : FakeLink(host), host_(host) {}
+  explicit RecordingLink(ui::Host& host) : host_(host) {}
   std::size_t Write(const std::uint8_t* bytes, std::size_t count) override {
     times.push_back(host_.TickCount());
     if (onWrite) onWrite();
-    const std::size_t written = FakeLink::Write(bytes, count);
-    host_.Sleep(pauseMs);
-    return written;
+    return FakeLink::Write(bytes, count);
   }
   std::vector<std::uint32_t> times;
   std::function<void()> onWrite;
-  int pauseMs = 0;
 
  private:
   ui::Host& host_;
@@ -89,7 +86,9 @@ class MonitorTest : public ::testing::Test {
   TempDir dir;
   ui::HeadlessHost host;
   RecordingLink link{host};
-  ProgramState state{host, link};
+  // The line's pause after every write, as the program keeps it.
+  TestSession session{host, link, ProgramTiming()};
+  ProgramState state{host, session};
   std::unique_ptr<MonitorDialog> monitor;
 };
 

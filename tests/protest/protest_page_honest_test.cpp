@@ -78,7 +78,7 @@ TEST_P(ClosedPortTest, IsRefusedAtOnceWithNothingResetLoggedOrAwaited) {
   ASSERT_FALSE(host.messageBoxes().empty());
   EXPECT_EQ(host.messageBoxes().back().text, kPortNotOpenText);
   EXPECT_EQ(status[kStatusOperation], kPortNotOpenStatus);
-  EXPECT_FALSE(p.IsTimerRunning(kResponseTimerId));
+  EXPECT_FALSE(p.busy());
   EXPECT_FALSE(p.running());
   for (const int id : kSendingControlIds) EXPECT_TRUE(p.IsEnabled(id)) << id;
   std::vector<std::string> after;
@@ -118,7 +118,7 @@ TEST_P(ChainAnswerTest, OnlyTheAwaitedAnswerMovesTheChain) {
     }
     EXPECT_TRUE(p.busy());
     EXPECT_FALSE(p.IsEnabled(kIdReadAllButton));
-    EXPECT_TRUE(p.IsTimerRunning(kResponseTimerId));
+    EXPECT_TRUE(p.busy());
     radio.requests.clear();
     AnswerAll(radio, 1);
     ++answered;
@@ -316,16 +316,16 @@ TEST_F(ProTestPageTest, LeavingTheTransmitterOnIsNotPossible) {
       {"page closed", [](ProgramState&, auto&, std::unique_ptr<ProTestPage>& p) { p.reset(); }, true,
        "\r\n生产测试页面关闭前已发送“关闭电台发射”（不等待应答）"},
       {"port lost",
-       [](ProgramState& s, trainradio::testing::FakeLink& l, auto&) {
-         l.Close();
-         s.PortLost();
+       [this](ProgramState&, trainradio::testing::FakeLink& l, auto&) {
+         l.Lose("串口已断开");
+         host.Pump();
        },
        false, "\r\n串口已断开，无法关闭电台发射，请检查电台是否仍在发射！"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ProTestPage& p = Start();
-    link.Open(1, 9600);
+    if (!session.IsOpen()) session.Open(1, 9600);
     link.writes.clear();
     onAirShown.clear();
     ASSERT_TRUE(p.Click(kIdAnalogueRadio));

@@ -217,8 +217,7 @@ TEST_F(ProTestNumberingTest, AFileBehindTheJournalDoesNotStopTheNextInitialise) 
 // request leaves.
 class WatchingLink : public trainradio::testing::FakeLink {
  public:
-  WatchingLink(ui::Host& host, std::string path, records::RecordStore& store)
-      : FakeLink(host), path_(std::move(path)), store_(store) {}
+  WatchingLink(std::string path, records::RecordStore& store) : path_(std::move(path)), store_(store) {}
   std::size_t Write(const std::uint8_t* bytes, std::size_t count) override {
     onDisk.push_back(IniProfile(path_).ReadString(kSerialSection, kKeyLastSequence, "<none>"));
     std::vector<records::JournalEntry> entries;
@@ -236,8 +235,9 @@ class WatchingLink : public trainradio::testing::FakeLink {
 };
 
 TEST_F(ProTestNumberingTest, TheNumberIsOnRecordBeforeTheRequestLeaves) {
-  WatchingLink watching(host, state.serialNumberFilePath, *store);
-  ProgramState watched(host, watching);
+  WatchingLink watching(state.serialNumberFilePath, *store);
+  trainradio::testing::TestSession watchingSession(host, watching);
+  ProgramState watched(host, watchingSession);
   watched.serialNumberFilePath = state.serialNumberFilePath;
   watched.recordStore = store.get();
   ProTestPage p(watched);
@@ -274,14 +274,15 @@ TEST_F(ProTestNumberingTest, TheJournalSaysWhatBecameOfEachCode) {
   int sequence = 1;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    WatchingLink watching(host, state.serialNumberFilePath, *store);
+    WatchingLink watching(state.serialNumberFilePath, *store);
     watching.failWrites = c.failWrites;
-    ProgramState watched(host, watching);
+    trainradio::testing::TestSession watchingSession(host, watching);
+    ProgramState watched(host, watchingSession);
     watched.serialNumberFilePath = state.serialNumberFilePath;
     watched.recordStore = store.get();
     ProTestPage p(watched);
     p.Create(nullptr);
-    watching.SetNotifyWindow(p.handle());
+    AttachReceivers(watchingSession, host, p);
     Fill(p, "26", "1", std::to_string(sequence++));
     ASSERT_TRUE(p.Click(kIdInitMachineButton));
     c.after(host, watching, watched);
@@ -404,8 +405,9 @@ TEST_F(ProTestNumberingTest, ThreeProgramsOnOneJournalIssueEveryCodeOnceAndRefus
     }
     ::close(pipes[c][0]);
     ui::HeadlessHost childHost;
-    trainradio::testing::FakeLink childLink(childHost);
-    ProgramState childState(childHost, childLink);
+    trainradio::testing::FakeLink childLink;
+    trainradio::testing::TestSession childSession(childHost, childLink);
+    ProgramState childState(childHost, childSession);
     childState.serialNumberFilePath = serial;
     records::StoreConfig config;
     config.sqlitePath = database;
@@ -414,7 +416,7 @@ TEST_F(ProTestNumberingTest, ThreeProgramsOnOneJournalIssueEveryCodeOnceAndRefus
     childState.recordStore = childStore.get();
     ProTestPage p(childState);
     p.Create(nullptr);
-    childLink.SetNotifyWindow(p.handle());
+    AttachReceivers(childSession, childHost, p);
     p.Type(kIdYearEdit, "26");
     p.Type(kIdBatchEdit, "1");
     for (int i = 0; i < kEach; ++i) {

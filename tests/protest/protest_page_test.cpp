@@ -92,12 +92,17 @@ TEST_F(ProTestPageTest, TestChannelSwitchIsByteExactPausesAndReadsTheParameters)
   ASSERT_TRUE(p.Click(kIdTestSwitchButton));
   ASSERT_EQ(link.writes.size(), 1u);
   EXPECT_EQ(link.writes[0], Frame({0x96, 0x0C, 0x80, 0x10, 0x00, 0x01, 0xF0, 0x01, 0x19, 0x94, 0x01, 0x19, 0x94, 0xFB}));
-  EXPECT_EQ(host.NowMilliseconds() - before, 500u);
+  // The radio settles on the test channel: the line stays quiet, the page does not wait.
+  EXPECT_EQ(host.NowMilliseconds() - before, 0u);
   EXPECT_EQ(p.bandPoint(), BandPoint::kTest);
   ASSERT_EQ(logs.size(), 1u);
   EXPECT_EQ(logs[0].first, 0x10);
-  EXPECT_TRUE(p.IsTimerRunning(kResponseTimerId));
-  Deliver(code::kSwitchBandDone, {});
+  EXPECT_TRUE(p.busy());
+  link.Deliver(trainradio::testing::FakeLink::Response(code::kSwitchBandDone, {0x00, 0x01}));
+  host.Advance(499);
+  EXPECT_EQ(link.writes.size(), 1u);
+  host.Advance(1);
+  EXPECT_EQ(host.NowMilliseconds() - before, 500u);
   EXPECT_EQ(link.LastWrite(), Request(code::kReadBasic, ReadBasicPayload(kPowerLow, BandPoint::kTest)));
 }
 
@@ -171,7 +176,7 @@ TEST_F(ProTestPageTest, DataQualityWords) {
   EXPECT_EQ(p.GetText(kIdSquelchReading), "480");
   EXPECT_EQ(p.GetText(kIdStandingWaveReading), "112");
   EXPECT_EQ(status[kStatusOperation], "监测参数读取成功");
-  EXPECT_FALSE(p.IsTimerRunning(kResponseTimerId));
+  EXPECT_FALSE(p.busy());
 }
 
 TEST_F(ProTestPageTest, BasicParametersStoreASetOnlyForAPointAndAPowerLevel) {
@@ -250,7 +255,7 @@ TEST_F(ProTestPageTest, UnhandledResponseChangesNothing) {
   status[kStatusOperation] = "unchanged";
   Deliver(0x12, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
   EXPECT_EQ(link.writes.size(), 1u);
-  EXPECT_TRUE(p.IsTimerRunning(kResponseTimerId));
+  EXPECT_TRUE(p.busy());
   EXPECT_EQ(status[kStatusOperation], "unchanged");
   ASSERT_EQ(logs.size(), 3u);  // the request, the frame itself and its mark
   EXPECT_EQ(logs[2].second, kUnexpectedMark);
@@ -289,6 +294,7 @@ TEST_F(ProTestPageTest, SpinStepsWrapAndWriteAllSevenParameters) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    SettleLine();  // the hold of the case before
     ProTestPage& p = Start();
     link.writes.clear();
     const std::vector<std::pair<int, std::string>> others = {
@@ -301,7 +307,6 @@ TEST_F(ProTestPageTest, SpinStepsWrapAndWriteAllSevenParameters) {
     ASSERT_TRUE(p.PressSpin(c.spin, c.delta));
     EXPECT_EQ(p.GetText(c.edit), c.shown);
     EXPECT_EQ(p.GetPos(c.spin), std::stoi(c.shown));
-    EXPECT_EQ(host.NowMilliseconds() - before, 100u);
     ASSERT_EQ(link.writes.size(), 1u);
     BasicBlock block;
     for (std::size_t i = 0; i < kFieldCount; ++i) {
@@ -309,6 +314,10 @@ TEST_F(ProTestPageTest, SpinStepsWrapAndWriteAllSevenParameters) {
     }
     block.powerLevel = kPowerLow;
     EXPECT_EQ(link.writes[0], Request(0x91, WriteBasicPayload(block)));
+    // The step holds the line 100 ms for whatever comes next; the page does not wait.
+    EXPECT_EQ(host.NowMilliseconds() - before, 0u);
+    const EventLoop::TimePoint next = session.SendRaw({0x96}, SendOrigin::kHand);
+    EXPECT_EQ(next - session.loop().Now(), std::chrono::milliseconds(100));
   }
 }
 
@@ -340,7 +349,7 @@ TEST_F(ProTestPageTest, ReadBasicParametersRunsThreeExchanges) {
   EXPECT_EQ(radio.requests[1][3], 0x9D);
   EXPECT_EQ(radio.requests[2][3], 0x93);
   EXPECT_EQ(status[kStatusOperation], "基本参数读取成功");
-  EXPECT_FALSE(p.IsTimerRunning(kResponseTimerId));
+  EXPECT_FALSE(p.busy());
 }
 
 // --- transmit test and other settings ---------------------------------------------------

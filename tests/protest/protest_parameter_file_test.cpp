@@ -111,7 +111,7 @@ TEST_F(ProTestParameterFileTest, ReadAllSaveOpenOnAFreshPageWriteAll) {
 
   ProTestPage fresh(state);
   fresh.Create(nullptr);
-  link.SetNotifyWindow(fresh.handle());
+  AttachReceivers(session, host, fresh);
   SkipWrites();
   host.ClearMessageBoxes();
   host.AnswerFileDialog(path + ".ini");

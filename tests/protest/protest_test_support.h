@@ -16,10 +16,12 @@
 #include <vector>
 
 #include "exchange/program_state.h"
+#include "exchange/receiving_window.h"
 #include "protest/protest_commands.h"
 #include "protest/protest_page.h"
 #include "records/record_store.h"
 #include "support/fake_link.h"
+#include "support/test_session.h"
 #include "ui/headless_host.h"
 
 namespace trainradio::protest::testing {
@@ -132,14 +134,21 @@ class ProTestPageTest : public ::testing::Test {
     page = std::make_unique<ProTestPage>(state);
     page->Create(nullptr);
     page->Show(true);
-    link.SetNotifyWindow(page->handle());
+    AttachReceivers(session, host, *page);
     return *page;
   }
 
+  // Hands the answer to the page; a request it brings on that waits for the
+  // line (after a switch to the test channel) goes out before this returns.
   void Deliver(std::uint8_t code, Bytes payload) {
     payload.insert(payload.begin(), {0x00, 0x01});
     link.Deliver(trainradio::testing::FakeLink::Response(code, payload));
     host.Pump();
+    SettleLine();
+  }
+  // Moves the virtual clock until no frame waits for the line.
+  void SettleLine() {
+    while (session.LineQueued()) host.Advance(1);
   }
 
   // Lets `radio` answer every request written so far and those its answers
@@ -152,6 +161,7 @@ class ProTestPageTest : public ::testing::Test {
       if (response) {
         link.Deliver(*response);
         host.Pump();
+        SettleLine();
       }
     }
     return exchanges;
@@ -190,8 +200,9 @@ class ProTestPageTest : public ::testing::Test {
   }
 
   ui::HeadlessHost host;
-  trainradio::testing::FakeLink link{host};
-  ProgramState state{host, link};
+  trainradio::testing::FakeLink link;
+  trainradio::testing::TestSession session{host, link};
+  ProgramState state{host, session};
   std::unique_ptr<ProTestPage> page;
   std::map<int, std::string> status;
   std::vector<std::pair<std::uint8_t, std::string>> logs;

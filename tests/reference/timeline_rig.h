@@ -1,9 +1,10 @@
 #pragma once
 // The rig of the wire timelines: windows on the headless host's virtual clock,
-// the simulator's model answering every write at once through ModelLink, and
-// everything a flow makes visible kept in order: each write with its time, the
-// entries of the monitor log, the status texts and the message boxes. Render
-// writes them as the reference file's text.
+// the simulator's model answering every write at once through ModelLink, a
+// radio session that keeps the line's pauses (50 ms after every write) as
+// timers of that clock, and everything a flow makes visible kept in order:
+// each write with its time, the entries of the monitor log, the status texts
+// and the message boxes. Render writes them as the reference file's text.
 
 #include <cstdint>
 #include <memory>
@@ -12,9 +13,11 @@
 #include <vector>
 
 #include "exchange/program_state.h"
+#include "exchange/receiving_window.h"
 #include "records/record_store.h"
 #include "support/model_link.h"
 #include "support/temp_dir.h"
+#include "support/test_session.h"
 #include "ui/headless_host.h"
 #include "ui/window.h"
 
@@ -25,8 +28,8 @@ class TimelineRig {
   TimelineRig();
   ~TimelineRig();
 
-  // Frames from now on go to `window`.
-  void Attach(const ui::Window& window) { link.SetNotifyWindow(window.handle()); }
+  // The runners of `window` take the frames from now on.
+  void Attach(const ui::Window& window) { AttachReceivers(session, host, window); }
   // Runs messages and timers until a stretch longer than a response time-out
   // passes with nothing new: every chain started has ended, one way or the other.
   void Settle();
@@ -42,7 +45,8 @@ class TimelineRig {
 
   ui::HeadlessHost host;
   ModelLink link{host};
-  ProgramState state{host, link};
+  TestSession session{host, link, ProgramTiming()};
+  ProgramState state{host, session};
 
  private:
   struct Entry {

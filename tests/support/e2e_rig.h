@@ -1,6 +1,7 @@
 #pragma once
 // End-to-end rig: a page on the headless host with the real clock, the real
-// SerialLink and a simulated radio on a pseudo-terminal. Waits are bounded
+// SerialLink under a radio session with its writer thread, as the program
+// runs them, and a simulated radio on a pseudo-terminal. Waits are bounded
 // conditions, never fixed sleeps.
 
 #include <gtest/gtest.h>
@@ -13,38 +14,37 @@
 #include <vector>
 
 #include "exchange/program_state.h"
+#include "exchange/receiving_window.h"
 #include "link/serial_link.h"
+#include "session/radio_session.h"
 #include "sim/pty_endpoint.h"
 #include "sim/radio_model.h"
 #include "ui/headless_host.h"
-#include "ui/message.h"
-#include "exchange/frame_message.h"
 
 namespace trainradio::testing {
 
 class E2eRig {
  public:
   explicit E2eRig(sim::PtyOptions options = {}, sim::RadioModel model = sim::RadioModel{})
-      : radio(std::move(model), options), state(host, link) {
+      : radio(std::move(model), options), state(host, session) {
     if (!radio.Start()) {
       ADD_FAILURE() << "simulated radio did not start: " << radio.ErrorText();
       return;
     }
     link.Mapping().SetOverride(1, radio.SlavePath());
-    link.SetFrameSink(PostFramesTo(host));
     state.SetStatusText = [this](int part, const std::string& text) { status[part] = text; };
     state.GetStatusText = [this](int part) { return status[part]; };
     state.AppendLog = [this](std::uint8_t, const std::string& text) { log.push_back(text); };
-    if (!link.Open(1, options.baud)) ADD_FAILURE() << "link did not open: " << link.LastFailureText();
+    if (!session.Open(1, options.baud)) ADD_FAILURE() << "link did not open: " << link.LastFailureText();
   }
 
   ~E2eRig() {
-    link.Close();
+    session.Close();
     radio.Stop();
   }
 
-  // Makes `window` the receiver of frames.
-  void Attach(ui::Window& window) { link.SetNotifyWindow(window.handle()); }
+  // The runners of `window` take the radio's answers from now on.
+  void Attach(ui::Window& window) { AttachReceivers(session, host, window); }
 
   bool WaitFor(const std::function<bool()>& done, int timeoutMs = 10000) {
     return host.RunUntil(done, timeoutMs);
@@ -64,6 +64,7 @@ class E2eRig {
   ui::HeadlessHost host{ui::HeadlessHost::Clock::kReal};
   sim::PtyRadio radio;
   SerialLink link;
+  RadioSession session{host.eventLoop(), link, LineDriver::kWriterThread};
   ProgramState state;
   std::map<int, std::string> status;
   std::vector<std::string> log;

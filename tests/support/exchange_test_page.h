@@ -1,15 +1,15 @@
 #pragma once
 // A minimal radio page for tests of the command exchange and of what the
-// monitor sees of it: it runs one-request chains, hands every checked frame
-// to its exchange and keeps what passed the check.
+// monitor sees of it: it runs one-request chains and keeps the answers its
+// runner took.
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "exchange/command_exchange.h"
 #include "exchange/program_state.h"
+#include "exchange/receiving_window.h"
 #include "ui/window.h"
 
 namespace trainradio::testing {
@@ -24,19 +24,18 @@ inline ui::DialogTemplate ExchangeTestPageTemplate() {
   return t;
 }
 
-class ExchangeTestPage : public ui::Window {
+class ExchangeTestPage : public ui::Window, public ReceivingWindow {
  public:
   explicit ExchangeTestPage(ProgramState& state)
-      : ui::Window(state.host, ExchangeTestPageTemplate()), exchange(*this, state) {
-    OnMessage(ui::kWmFrameReceived, [this](const ui::Message& message) -> std::int64_t {
-      const std::optional<CheckedFrame> frame = exchange.Receive(message);
-      if (!frame) return 0;
-      decoded.push_back(*frame);
-      exchange.Take(*frame);
-      return 0;
-    });
-    OnTimer(kResponseTimerId, [this] { exchange.OnTimeout(); });
+      : ui::Window(state.host, ExchangeTestPageTemplate()), exchange(*this, state), state_(state) {}
+
+  // Created, shown, and the page whose runner takes the frames.
+  void Attach() {
+    Create(nullptr);
+    Show(true);
+    AttachReceivers(state_.session, state_.host, *this);
   }
+  std::vector<ChainRunner*> Receivers() override { return {&exchange.runner()}; }
 
   // One request whose answer has the code `successCode`.
   bool Request(std::uint8_t code, Bytes payload = {}) {
@@ -53,11 +52,13 @@ class ExchangeTestPage : public ui::Window {
   }
 
   CommandExchange exchange;
-  std::vector<CheckedFrame> decoded;  // passed the check
-  std::vector<CheckedFrame> taken;    // the awaited answers
+  std::vector<CheckedFrame> taken;  // the awaited answers
   std::uint8_t successCode = 0x42;
   std::string successText = "读取成功!";
   int cleanups = 0;
+
+ private:
+  ProgramState& state_;
 };
 
 }  // namespace trainradio::testing

@@ -1,15 +1,14 @@
 #pragma once
 // A link whose radio is the simulator's model, in-process: every write is
-// answered at once (the answers posted to the notify window, as the reader
-// thread posts them), and the write then pauses the calling thread 50 ms on
-// the host's clock, as the serial link does. On the virtual clock a whole
-// exchange is deterministic, with the time of every write known.
+// answered at once (the answers handed to the sink, as the reader thread
+// hands them), and the time of each write is kept. On the virtual clock, with
+// a session that keeps the line's pauses as loop timers, a whole exchange is
+// deterministic, with the time of every write known.
 
 #include <cstdint>
 #include <vector>
 
 #include "core/frame.h"
-#include "link/serial_link.h"
 #include "sim/radio_model.h"
 #include "support/fake_link.h"
 #include "ui/headless_host.h"
@@ -19,15 +18,14 @@ namespace trainradio::testing {
 class ModelLink : public FakeLink {
  public:
   explicit ModelLink(ui::HeadlessHost& host, sim::RadioModel model = sim::RadioModel{})
-      : FakeLink(host), model(std::move(model)), host_(host) {}
+      : model(std::move(model)), host_(host) {}
 
-  // Nothing when the port is closed; else recorded, answered and paused.
+  // Nothing when the port is closed; else recorded and answered.
   std::size_t Write(const std::uint8_t* bytes, std::size_t count) override {
     if (!IsOpen()) return 0;
     writeTimes.push_back(host_.NowMilliseconds());
     const std::size_t written = FakeLink::Write(bytes, count);
     for (const Bytes& answer : model.Handle(ByteView(bytes, count))) Deliver(answer);
-    host_.Sleep(static_cast<int>(SerialLink::kWritePause.count()));
     return written;
   }
 

@@ -119,7 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
         AskCase{"ReadCutOffThenThePortOpenedAgain",
                 [](BasicUngivenTest& f) {
                   f.Read(3);
-                  f.state.PortLost();
+                  f.link.Lose("串口设备 /dev/fake1 已断开");
+                  f.host.Pump();
                   f.ReopenPort();
                 },
                 {kCommon, kFrequencies1, kFunctions1, kPower}},

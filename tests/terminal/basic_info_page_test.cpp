@@ -339,7 +339,7 @@ TEST_F(BasicPageTest, ReadChainOrderStatusAndLog) {
   EXPECT_EQ(successes, (std::vector<std::string>{"读取版本信息成功!", "公共参数读取成功!", "信道频率读取成功!",
                                                   "信道功能读取成功!", "人工功率读取成功!"}));
   EXPECT_EQ(status[kStatusOperation], "数据读取成功");
-  EXPECT_FALSE(page.IsTimerRunning(kResponseTimerId));
+  EXPECT_FALSE(page.busy());
   host.Advance(5000);
   EXPECT_TRUE(host.messageBoxes().empty());
 }
@@ -502,7 +502,7 @@ TEST_F(BasicPageTest, ClosedPortRefusesAtOnceAndChangesNothing) {
     EXPECT_EQ(page.GetText(kChannelRowIds[3].send), "125");
     EXPECT_TRUE(log.empty());
     EXPECT_EQ(host.MessageBoxTexts(), (std::vector<std::string>{kPortNotOpenText}));
-    EXPECT_FALSE(page.IsTimerRunning(kResponseTimerId));
+    EXPECT_FALSE(page.busy());
     EXPECT_TRUE(page.IsEnabled(kIdReadButton));
     host.Advance(5000);
     EXPECT_EQ(host.messageBoxes().size(), 1u);

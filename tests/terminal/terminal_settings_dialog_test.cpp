@@ -47,7 +47,7 @@ class ContainerTest : public ::testing::Test, public testing::PageFixtureBase {
   ContainerTest() : dialog(state) {
     dialog.Create(nullptr);
     dialog.Show(true);
-    link.SetNotifyWindow(dialog.handle());
+    AttachReceivers(session, host, dialog);
     char pattern[] = "/tmp/terminal_dialog_test_XXXXXX";
     dir = mkdtemp(pattern);
   }

@@ -1,7 +1,9 @@
 #pragma once
-// The terminal-settings pages on a headless host with a recording link: a page
-// alone, with frames routed to it as the container routes them, or the whole
-// container with a folder for its parameter files.
+// The terminal-settings pages on a headless host with a recording link and a
+// radio session whose line pauses are timers of the host's virtual clock (no
+// pause after a write, as the fake link never paused): a page alone, the only
+// one whose chains take frames, or the whole container with a folder for its
+// parameter files.
 
 #include <unistd.h>
 
@@ -15,10 +17,12 @@
 #include <vector>
 
 #include "exchange/program_state.h"
+#include "exchange/receiving_window.h"
+#include "session/radio_session.h"
 #include "support/fake_link.h"
+#include "support/test_session.h"
 #include "terminal/basic_info_page.h"
 #include "terminal/given_parts.h"
-#include "terminal/terminal_frame_router.h"
 #include "terminal/terminal_settings_dialog.h"
 #include "terminal/user_info_page.h"
 #include "ui/headless_host.h"
@@ -28,7 +32,7 @@ namespace trainradio::testing {
 // Also notes the virtual time of every write.
 class TimedLink : public FakeLink {
  public:
-  explicit TimedLink(ui::HeadlessHost& host) : FakeLink(host), clock_(host) {}
+  explicit TimedLink(ui::HeadlessHost& host) : clock_(host) {}
   std::size_t Write(const std::uint8_t* bytes, std::size_t count) override {
     writeTimes.push_back(clock_.NowMilliseconds());
     return FakeLink::Write(bytes, count);
@@ -47,7 +51,7 @@ struct LogEntry {
 // Link, state and the captured log and status texts of a page test.
 class PageFixtureBase {
  public:
-  PageFixtureBase() : link(host), state(host, link) {
+  PageFixtureBase() : link(host), session(host, link), state(host, session) {
     // Most page tests look at what a write sends: they send the page's values
     // as they stand. The question asked first has tests of its own, which
     // clear this rule.
@@ -59,14 +63,17 @@ class PageFixtureBase {
     };
   }
 
-  // Delivers a response frame and handles it.
-  void Respond(std::uint8_t code, const Bytes& payload = {}) {
-    link.Deliver(FakeLink::Response(code, payload));
-    host.Pump();
-  }
+  // Delivers a response frame and handles it; a request it brings on that
+  // waits for the line (0x16's pause) goes out before this returns.
+  void Respond(std::uint8_t code, const Bytes& payload = {}) { DeliverRaw(FakeLink::Response(code, payload)); }
   void DeliverRaw(const Bytes& bytes) {
     link.Deliver(bytes);
     host.Pump();
+    SettleLine();
+  }
+  // Moves the virtual clock until no frame waits for the line.
+  void SettleLine() {
+    while (session.LineQueued()) host.Advance(1);
   }
 
   std::vector<std::uint8_t> WrittenCodes() const {
@@ -109,29 +116,25 @@ class PageFixtureBase {
 
   ui::HeadlessHost host;
   TimedLink link;
+  TestSession session;
   ProgramState state;
   std::vector<LogEntry> log;
   std::map<int, std::string> status;
   std::vector<std::pair<int, std::string>> statusHistory;
 };
 
-// One page alone: its frames are checked, logged and routed as in the
-// container, with this page as the only one that asks.
+// One page alone: its frames are checked, logged and offered by the session
+// as in the container, with this page as the only one that asks.
 template <typename Page>
 class OnePageFixture : public PageFixtureBase {
  public:
-  OnePageFixture() : page(state), receiver(page, state) {
-    page.OnMessage(ui::kWmFrameReceived, [this](const ui::Message& m) -> std::int64_t {
-      RouteTerminalFrame(receiver, state, m, page.exchange(), page.exchange());
-      return 0;
-    });
+  OnePageFixture() : page(state) {
     page.Create(nullptr);
     page.Show(true);
-    link.SetNotifyWindow(page.handle());
+    AttachReceivers(session, host, page);
   }
 
   Page page;
-  CommandExchange receiver;
 };
 
 using BasicPageFixture = OnePageFixture<BasicInfoPage>;
@@ -144,7 +147,7 @@ class ContainerFixture : public PageFixtureBase {
   ContainerFixture() : dialog(state) {
     dialog.Create(nullptr);
     dialog.Show(true);
-    link.SetNotifyWindow(dialog.handle());
+    AttachReceivers(session, host, dialog);
     std::string pattern = (std::filesystem::temp_directory_path() / "terminal_test_XXXXXX").string();
     dir = ::mkdtemp(pattern.data());
   }

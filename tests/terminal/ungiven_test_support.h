@@ -53,7 +53,7 @@ class UngivenFixture : public ContainerFixture {
   // What the dialogs do after a successful open: another radio may hang there.
   void ReopenPort() {
     state.ClosePort();
-    ASSERT_TRUE(link.Open(1, 9600));
+    ASSERT_TRUE(session.Open(1, 9600));
     state.PortOpened();
   }
 };

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "core/gbk.h"
+#include "exchange/receiving_window.h"
 #include "support/fake_link.h"
+#include "support/test_session.h"
 #include "terminal/basic_info_page.h"
 #include "terminal/terminal_settings_dialog.h"
 #include "terminal/user_info_page.h"
@@ -24,11 +26,11 @@ namespace fs = std::filesystem;
 
 class UserInContainerTest : public ::testing::Test {
  protected:
-  UserInContainerTest() : link(host), state(host, link), dialog(state) {
+  UserInContainerTest() : session(host, link), state(host, session), dialog(state) {
     state.AppendLog = [this](std::uint8_t p, const std::string& t) { log.push_back({p, t}); };
     dialog.Create(nullptr);
     dialog.Show(true);
-    link.SetNotifyWindow(dialog.handle());
+    AttachReceivers(session, host, dialog);
     char pattern[] = "/tmp/user_container_test_XXXXXX";
     dir = mkdtemp(pattern);
   }
@@ -47,6 +49,7 @@ class UserInContainerTest : public ::testing::Test {
 
   ui::HeadlessHost host;
   testing::FakeLink link;
+  testing::TestSession session;
   ProgramState state;
   TerminalSettingsDialog dialog;
   std::vector<std::pair<std::uint8_t, std::string>> log;
@@ -65,7 +68,7 @@ TEST_F(UserInContainerTest, ResponseReachesTheUserPageWhileTheBasicTabIsShown) {
   EXPECT_EQ(user().GetText(kIdDispatchNumberEdit), "2");
   EXPECT_EQ(user().GetText(kIdIdentityCodeEdit), "515");
   EXPECT_TRUE(user().IsChecked(kIdLocomotiveRadio));
-  EXPECT_FALSE(user().IsTimerRunning(kResponseTimerId));
+  EXPECT_FALSE(user().busy());
   // The container logged the frame once; the page added its success line.
   ASSERT_EQ(log.size(), 3u);  // sent, received, success
   EXPECT_EQ(log[2], (std::pair<std::uint8_t, std::string>{0x73, "\r\n列调参数读取成功!"}));
@@ -117,8 +120,9 @@ TEST_F(UserInContainerTest, FileKeepsTheUserKeysAfterTheBasicKeysWithOneConfirma
 
   // Loading it back into a fresh container.
   ui::HeadlessHost host2;
-  testing::FakeLink link2(host2);
-  ProgramState state2(host2, link2);
+  testing::FakeLink link2;
+  testing::TestSession session2(host2, link2);
+  ProgramState state2(host2, session2);
   TerminalSettingsDialog dialog2(state2);
   dialog2.Create(nullptr);
   host2.AnswerFileDialog((dir / "Train.ini").string());

@@ -197,7 +197,7 @@ TEST_F(UserInfoPageTest, ButtonsSendTheirRequestFrames) {
     ASSERT_EQ(f.link.writes.size(), 1u);
     EXPECT_EQ(f.link.writes[0], c.expected);
     EXPECT_EQ(f.state.ActiveTerminalPage, TerminalPage::kUser);
-    EXPECT_TRUE(f.page.IsTimerRunning(kResponseTimerId));
+    EXPECT_TRUE(f.page.busy());
     EXPECT_TRUE(f.BoxTexts().empty());
   }
 }
@@ -258,7 +258,7 @@ TEST_F(UserInfoPageTest, ReadChainShowsVersionFlagAndIdentity) {
   EXPECT_FALSE(StatusShown("读取版本信息成功"));
   EXPECT_EQ(status[kStatusOperation], "身份信息读取成功");
   EXPECT_EQ(link.writes.size(), 3u);
-  EXPECT_FALSE(page.IsTimerRunning(kResponseTimerId));
+  EXPECT_FALSE(page.busy());
 }
 
 TEST_F(UserInfoPageTest, ReadChainCommonResponseWithBitSevenChecksTheFlag) {
@@ -292,7 +292,7 @@ TEST_F(UserInfoPageTest, WriteChainWritesCommonParametersThenIdentity) {
   EXPECT_EQ(status[kStatusOperation], "身份信息设置成功");
   EXPECT_TRUE(Logged(0x51, "\r\n身份信息设置成功!"));
   EXPECT_EQ(link.writes.size(), 3u);
-  EXPECT_FALSE(page.IsTimerRunning(kResponseTimerId));
+  EXPECT_FALSE(page.busy());
 }
 
 TEST_F(UserInfoPageTest, CommonWriteTakesOnlyTheAuthenticationBitFromThePage) {
@@ -370,7 +370,7 @@ TEST_P(UserIdentityCheckTest, AllIsCheckedBeforeTheFirstRequest) {
     return;
   }
   EXPECT_TRUE(link.writes.empty());
-  EXPECT_FALSE(page.IsTimerRunning(kResponseTimerId));
+  EXPECT_FALSE(page.busy());
   ASSERT_EQ(Boxes().size(), 1u);
   std::string expected = ui::kFieldProblemsHeading;
   for (const std::string& problem : c.problems) expected += "\n" + problem;
@@ -518,7 +518,7 @@ TEST_F(UserInfoPageTest, UnknownResponseChangesNothingAndTheTimerRunsOn) {
   Respond(0x17, {0x00, 0x01, 0x05, 0x05, 0x02, 0x00});
   Respond(0x21 + 0x40);
   EXPECT_EQ(page.GetText(kIdDispatchNumberEdit), "1");
-  EXPECT_TRUE(page.IsTimerRunning(kResponseTimerId));
+  EXPECT_TRUE(page.busy());
   EXPECT_EQ(link.writes.size(), 1u);
   EXPECT_EQ(log.back().text, kUnexpectedMark);
 }
@@ -539,7 +539,7 @@ TEST_F(UserInfoPageTest, WriteResponsesReportSuccess) {
     for (const std::uint8_t code : c.answers) f.Respond(code, {0x00, 0x01});
     EXPECT_EQ(f.status[kStatusOperation], c.status);
     EXPECT_TRUE(f.Logged(c.answers.back(), std::string("\r\n") + c.status + "!"));
-    EXPECT_FALSE(f.page.IsTimerRunning(kResponseTimerId));
+    EXPECT_FALSE(f.page.busy());
     EXPECT_EQ(f.link.writes.size(), c.answers.size());
   }
 }
@@ -572,7 +572,7 @@ TEST_P(UserRangeCheckTest, EveryBadFieldIsNamedInOneBox) {
     return;
   }
   EXPECT_TRUE(link.writes.empty());
-  EXPECT_FALSE(page.IsTimerRunning(kResponseTimerId));
+  EXPECT_FALSE(page.busy());
   ASSERT_EQ(Boxes().size(), 1u);
   const auto box = Boxes()[0];
   std::string expected = ui::kFieldProblemsHeading;
@@ -789,7 +789,7 @@ TEST_F(UserInfoPageTest, ClosedPortRefusesEveryButtonBeforeAnythingChanges) {
     EXPECT_EQ(f.page.GetText(kIdOwnerNameEdit), "张三");
     EXPECT_TRUE(f.page.IsChecked(KeyBoxId(3)));
     EXPECT_EQ(f.page.GetText(kIdDispatchNumberEdit), "9");
-    EXPECT_FALSE(f.page.IsTimerRunning(kResponseTimerId));
+    EXPECT_FALSE(f.page.busy());
     f.host.Advance(5000);
     EXPECT_EQ(f.Boxes().size(), 1u);
   }

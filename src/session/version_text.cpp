@@ -1,4 +1,4 @@
-#include "exchange/version_text.h"
+#include "session/version_text.h"
 
 #include <algorithm>
 

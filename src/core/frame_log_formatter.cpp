@@ -1,4 +1,4 @@
-#include "exchange/frame_log_formatter.h"
+#include "core/frame_log_formatter.h"
 
 #include <cstdio>
 
@@ -6,7 +6,7 @@ namespace trainradio {
 
 namespace {
 
-std::string Build(const char* title, const ui::LocalTime& time, const std::uint8_t* bytes,
+std::string Build(const char* title, const LocalTime& time, const std::uint8_t* bytes,
                   std::size_t count) {
   std::string text = "\r\n\r\n";
   text += title;
@@ -23,7 +23,7 @@ std::string Build(const char* title, const ui::LocalTime& time, const std::uint8
 
 }  // namespace
 
-std::string FrameLogFormatter::Timestamp(const ui::LocalTime& t) {
+std::string FrameLogFormatter::Timestamp(const LocalTime& t) {
   char buffer[128];
   const int n = std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month,
                               t.day, t.hour, t.minute, t.second);
@@ -31,12 +31,12 @@ std::string FrameLogFormatter::Timestamp(const ui::LocalTime& t) {
   return buffer;
 }
 
-std::string FrameLogFormatter::SentText(const ui::LocalTime& time, const std::uint8_t* bytes,
+std::string FrameLogFormatter::SentText(const LocalTime& time, const std::uint8_t* bytes,
                                         std::size_t count) {
   return Build("发送信息(", time, bytes, count);
 }
 
-std::string FrameLogFormatter::ReceivedText(const ui::LocalTime& time, const std::uint8_t* bytes,
+std::string FrameLogFormatter::ReceivedText(const LocalTime& time, const std::uint8_t* bytes,
                                             std::size_t count) {
   return Build("接收信息(", time, bytes, count);
 }

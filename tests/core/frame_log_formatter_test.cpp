@@ -1,11 +1,11 @@
-#include "exchange/frame_log_formatter.h"
+#include "core/frame_log_formatter.h"
 
 #include <gtest/gtest.h>
 
 namespace trainradio {
 namespace {
 
-const ui::LocalTime kTime{2026, 3, 7, 8, 5, 9, 250};
+const LocalTime kTime{2026, 3, 7, 8, 5, 9, 250};
 
 TEST(FrameLogFormatterTest, SentAndReceivedTexts) {
   const std::uint8_t bytes[] = {0x96, 0x04, 0x80, 0x42, 0x07, 0x57, 0x0A, 0xFF};

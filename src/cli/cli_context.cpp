@@ -1,4 +1,4 @@
-#include "cli/cli_session.h"
+#include "cli/cli_context.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,19 +9,11 @@
 
 #include "app/password_prompt.h"
 #include "core/bounded_file.h"
+#include "core/frame_log_formatter.h"
 #include "exchange/command_exchange.h"
-#include "ui/message.h"
-#include "exchange/frame_log_formatter.h"
-#include "exchange/frame_message.h"
+#include "exchange/receiving_window.h"
 
 namespace trainradio::cli {
-
-std::string MonitorForm(std::string text) {
-  for (auto& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
 
 std::string ReceivedLines(const ui::LocalTime& now, const Bytes& frame) {
   std::string text = FrameLogFormatter::ReceivedText(now, frame.data(), frame.size());
@@ -29,30 +21,17 @@ std::string ReceivedLines(const ui::LocalTime& now, const Bytes& frame) {
   return MonitorForm(text).substr(2);
 }
 
-std::optional<std::string> ProgressLine(const std::string& logText) {
-  constexpr std::string_view kLineBreak = "\r\n";
-  const std::string_view text = logText;
-  // Frames are logged after an empty line; what a step did, after one break.
-  if (text.substr(0, 2) != kLineBreak || text.substr(2, 2) == kLineBreak) return std::nullopt;
-  std::string line(text.substr(2));
-  while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
-  for (auto& c : line) {
-    if (c == '\r' || c == '\n') c = ' ';
-  }
-  // A step's success text reads as the status would show it.
-  if (line.size() > 1 && line.back() == '!') line.pop_back();
-  if (line.empty()) return std::nullopt;
-  return line;
-}
-
-CliSession::CliSession(const CliOptions& options, const UserSettings& settings, std::ostream& out, std::ostream& err)
+CliContext::CliContext(const CliOptions& options, const UserSettings& settings, std::ostream& out, std::ostream& err)
     : options_(options),
       out_(out),
       err_(err),
       host_(err, options.yes),
+      // A writer thread keeps the line's pauses, as in the program.
+      session_(loop_, link_, LineDriver::kWriterThread),
       settings_(settings),
       records_(records::MakeRecordStore(settings_.RecordStoreConfig())),
-      state_(host_, tappedLink_) {
+      state_(host_, session_),
+      trace_(options_, out_, err_, lastProgress_) {
   host_.SetApplicationTitle("trainradio");
   for (const auto& warning : settings_.ApplyPortOverrides(link_.Mapping())) err_ << warning << '\n';
   state_.userProfilePath = settings_.ProfilePath();
@@ -60,7 +39,6 @@ CliSession::CliSession(const CliOptions& options, const UserSettings& settings, 
   state_.backupDirectory = settings_.BackupDirectory();
   state_.backupKeep = settings_.BackupKeep();
   state_.recordStore = records_.get();
-  link_.SetFrameSink(PostFramesTo(host_));
   state_.SetStatusText = [this](int part, const std::string& text) {
     if (part == kStatusOperation) operationStatus_ = text;
     // A chain's last step and its end often say the same.
@@ -69,33 +47,24 @@ CliSession::CliSession(const CliOptions& options, const UserSettings& settings, 
   state_.GetStatusText = [this](int part) {
     return part == kStatusOperation ? operationStatus_ : std::string();
   };
-  state_.AppendLog = [this](std::uint8_t, const std::string& text) {
-    logEntries_.push_back(text);
-    if (options_.verbose) err_ << MonitorForm(text) << (text.empty() ? "" : "\n");
-    if (const auto line = ProgressLine(text); line && !options_.quiet) {
-      out_ << *line << '\n';
-      lastProgress_ = *line;
-    }
-  };
-  lossWindow_ = std::make_unique<ui::Window>(host_, ui::DialogTemplate{.id = 0, .kind = ui::DialogKind::kChild});
-  lossWindow_->OnMessage(ui::kWmPortLost, [this](const ui::Message& message) -> std::int64_t {
-    if (const auto* reason = std::any_cast<std::string>(&message.payload)) err_ << *reason << '\n';
-    link_.Close();
-    state_.PortLost();
-    return 0;
-  });
-  lossWindow_->Create(nullptr);
-  link_.SetLostCallback(PostPortLossTo(host_, [target = lossWindow_->handle()] { return target; }));
+  traceSubscription_ = session_.Subscribe(trace_);
+  portListener_ = session_.AddPortListener(
+      {.closing = {}, .closed = {}, .lost = [this](const std::string& reason) { err_ << reason << '\n'; }});
 }
 
-CliSession::~CliSession() {
-  // The reader thread must stop posting before the window it posts to goes away.
-  link_.SetLostCallback({});
-  link_.Close();
+CliContext::~CliContext() {
+  session_.RemovePortListener(portListener_);
+  session_.Unsubscribe(traceSubscription_);
+  session_.SetReceivers({});
+  session_.Close();
 }
 
+void CliContext::StopTrace() {
+  session_.Unsubscribe(traceSubscription_);
+  traceSubscription_ = 0;
+}
 
-bool CliSession::OpenPort() {
+bool CliContext::OpenPort() {
   std::uint32_t port = 0;
   const std::string& p = options_.port;
   auto [ptr, ec] = std::from_chars(p.data(), p.data() + p.size(), port);
@@ -114,8 +83,8 @@ bool CliSession::OpenPort() {
   }
   state_.CurrentPort = port;
   state_.CurrentBaudRate = options_.baud;
-  link_.Open(port, options_.baud);
-  if (!link_.IsOpen()) {
+  session_.Open(port, options_.baud);
+  if (!session_.IsOpen()) {
     const std::string reason = link_.LastFailureText();
     err_ << (reason.empty() ? "cannot open " + link_.DevicePath(port) : reason) << '\n';
     return false;
@@ -123,7 +92,7 @@ bool CliSession::OpenPort() {
   return true;
 }
 
-bool CliSession::CheckOutFile(std::string_view command) {
+bool CliContext::CheckOutFile(std::string_view command) {
   const std::string& path = options_.outFile;
   if (path.empty()) {
     err_ << command << " needs --out FILE\n";
@@ -139,7 +108,7 @@ bool CliSession::CheckOutFile(std::string_view command) {
 // Longer first lines are not passwords; the read never goes further.
 constexpr std::size_t kMaxPasswordLine = 1024;
 
-bool CliSession::CheckPassword(PasswordKind kind) {
+bool CliContext::CheckPassword(PasswordKind kind) {
   std::string password;
   if (const std::string& file = options_.passwordFile; !file.empty()) {
     FileReadResult line = ReadFirstLine(file, kMaxPasswordLine);
@@ -168,22 +137,23 @@ bool CliSession::CheckPassword(PasswordKind kind) {
   return true;
 }
 
-const std::string* CliSession::InFile(std::string_view command) {
+const std::string* CliContext::InFile(std::string_view command) {
   if (!options_.inFile.empty()) return &options_.inFile;
   err_ << command << " needs --in FILE\n";
   return nullptr;
 }
 
-void CliSession::Attach(ui::Window& window) { link_.SetNotifyWindow(window.handle()); }
+void CliContext::Attach(ui::Window& window) { AttachReceivers(session_, host_, window); }
 
-CliSession::Outcome CliSession::WaitForSuccess(const std::string& successText, int timeoutMs) {
+CliContext::Outcome CliContext::WaitForSuccess(const std::string& successText, int timeoutMs) {
   const std::size_t boxes = host_.messageBoxes().size();
-  std::size_t seen = logEntries_.size();
+  const std::vector<std::string>& entries = trace_.entries();
+  std::size_t seen = entries.size();
   bool done = false;
   WaitFor(
       [&] {
-        for (; seen < logEntries_.size(); ++seen) {
-          if (logEntries_[seen].find(successText) != std::string::npos) done = true;
+        for (; seen < entries.size(); ++seen) {
+          if (entries[seen].find(successText) != std::string::npos) done = true;
         }
         return done || host_.messageBoxes().size() > boxes;
       },
@@ -198,14 +168,14 @@ CliSession::Outcome CliSession::WaitForSuccess(const std::string& successText, i
   return Outcome::kTimedOut;
 }
 
-std::string CliSession::WaitForMessageBox(int timeoutMs) {
+std::string CliContext::WaitForMessageBox(int timeoutMs) {
   const std::size_t boxes = host_.messageBoxes().size();
   WaitFor([&] { return host_.messageBoxes().size() > boxes; }, timeoutMs);
   return host_.messageBoxes().size() > boxes ? host_.messageBoxes()[boxes].text : std::string();
 }
 
-bool CliSession::WaitFor(const std::function<bool()>& done, int timeoutMs) {
-  return host_.RunUntil(done, timeoutMs);
+bool CliContext::WaitFor(const std::function<bool()>& done, int timeoutMs) {
+  return loop_.RunUntil(done, std::chrono::milliseconds(timeoutMs));
 }
 
 }  // namespace trainradio::cli

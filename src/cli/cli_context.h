@@ -1,6 +1,7 @@
 #pragma once
-// What every command that talks to a radio shares: the host, the serial link
-// on the chosen port, the program-wide values, progress and trace output.
+// What every command that talks to a radio shares: the host of its pages, the
+// loop it runs on, the radio session on the chosen port, the program-wide
+// values, progress and trace output.
 
 #include <memory>
 #include <optional>
@@ -9,46 +10,24 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/cli_host.h"
 #include "app/user_settings.h"
+#include "cli/cli_host.h"
 #include "cli/cli_options.h"
+#include "cli/cli_trace.h"
 #include "exchange/program_state.h"
 #include "link/serial_link.h"
 #include "records/record_store.h"
+#include "session/blocking_loop.h"
+#include "session/radio_session.h"
 
 namespace trainradio::cli {
 
 enum ExitStatus { kExitOk = 0, kExitRadio = 1, kExitUsage = 2 };
 
-// The serial link as the windows use it, with every frame they send also
-// shown to a tap (the verify after a write learns from it what was written).
-class TappedLink : public Link {
+class CliContext {
  public:
-  explicit TappedLink(SerialLink& link) : link_(link) {}
-  void SetTap(std::function<void(ByteView)> tap) { tap_ = std::move(tap); }
-
-  bool Open(std::uint32_t port, std::uint32_t baudRate) override { return link_.Open(port, baudRate); }
-  bool IsOpen() const override { return link_.IsOpen(); }
-  void Close() override { link_.Close(); }
-  std::size_t Write(const std::uint8_t* bytes, std::size_t count) override {
-    if (tap_) tap_(ByteView(bytes, count));
-    return link_.Write(bytes, count);
-  }
-  ReceivePosition LastWriteMark() const override { return link_.LastWriteMark(); }
-  void SetNotifyWindow(NotifyTarget window) override { link_.SetNotifyWindow(window); }
-  OpenFailure LastFailure() const override { return link_.LastFailure(); }
-  std::string LastFailureText() const override { return link_.LastFailureText(); }
-  std::string DevicePath(std::uint32_t port) const override { return link_.DevicePath(port); }
-
- private:
-  SerialLink& link_;
-  std::function<void(ByteView)> tap_;
-};
-
-class CliSession {
- public:
-  CliSession(const CliOptions& options, const UserSettings& settings, std::ostream& out, std::ostream& err);
-  ~CliSession();
+  CliContext(const CliOptions& options, const UserSettings& settings, std::ostream& out, std::ostream& err);
+  ~CliContext();
 
   // Opens --port at --baud; prints the reason naming the device and returns
   // false when it cannot be opened.
@@ -62,24 +41,29 @@ class CliSession {
   bool CheckPassword(PasswordKind kind);
   // The --in file; nullptr after a line saying that `command` needs one.
   const std::string* InFile(std::string_view command);
-  // Frames go to `window` from now on.
+  // The runners of `window` take the radio's answers from now on.
   void Attach(ui::Window& window);
-  // Runs the host until `done` or the time is up.
+  // Runs the loop until `done` or the time is up.
   bool WaitFor(const std::function<bool()>& done, int timeoutMs);
 
   const CliOptions& options() const { return options_; }
   std::ostream& out() { return out_; }
   std::ostream& err() { return err_; }
   CliHost& host() { return host_; }
+  BlockingLoop& loop() { return loop_; }
+  RadioSession& radio() { return session_; }
   SerialLink& link() { return link_; }
-  // Every frame the windows send goes to `tap` too; an empty one ends it.
-  void TapSent(std::function<void(ByteView)> tap) { tappedLink_.SetTap(std::move(tap)); }
+  // Every request the windows hand to the line goes to `tap` too, as the
+  // whole frame; an empty one ends it.
+  void TapSent(std::function<void(ByteView)> tap) { trace_.SetTap(std::move(tap)); }
+  // The command prints every frame itself: no trace of the log from now on.
+  void StopTrace();
   ProgramState& state() { return state_; }
   UserSettings& settings() { return settings_; }
   // Text last put into status part 2.
   const std::string& operationStatus() const { return operationStatus_; }
   // Every entry the windows added to the monitor log, in order.
-  const std::vector<std::string>& logEntries() const { return logEntries_; }
+  const std::vector<std::string>& logEntries() const { return trace_.entries(); }
 
   enum class Outcome { kDone, kNoAnswer, kRefused, kTimedOut };
   // Runs the host until a log entry containing `successText` arrives (kDone),
@@ -94,25 +78,19 @@ class CliSession {
   std::ostream& out_;
   std::ostream& err_;
   CliHost host_;
+  BlockingLoop loop_;
   SerialLink link_;
-  TappedLink tappedLink_{link_};
+  RadioSession session_;
   UserSettings settings_;
   std::unique_ptr<records::RecordStore> records_;
   ProgramState state_;
   std::string operationStatus_;
+  // The last progress line printed, shared with the status lines.
   std::string lastProgress_;
-  std::vector<std::string> logEntries_;
-  // Receives the link's loss on the UI thread, where running chains end.
-  std::unique_ptr<ui::Window> lossWindow_;
+  CliTrace trace_;
+  int traceSubscription_ = 0;
+  int portListener_ = 0;
 };
-
-// The progress line of a monitor log entry: what a step read or wrote, a mark
-// or a note of the page, without its line breaks; nullopt for the entries of
-// frames. A step's success text loses its "!".
-std::optional<std::string> ProgressLine(const std::string& logText);
-
-// Upper-cases ASCII letters, as the monitor shows its log.
-std::string MonitorForm(std::string text);
 
 // A received frame as the monitor shows it, with the monitor's line under a
 // frame whose check fails, and without the leading line breaks.
