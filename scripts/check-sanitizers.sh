@@ -2,7 +2,8 @@
 # Runs the project under the sanitizers and the fuzzers:
 #   1. clang with AddressSanitizer + UndefinedBehaviorSanitizer (and the fuzzers'
 #      coverage): the whole test suite;
-#   2. clang with ThreadSanitizer: the link, end-to-end and CLI tests;
+#   2. clang with ThreadSanitizer: the link, radio-session (several radios at
+#      once among them), end-to-end and CLI tests;
 #   3. every fuzz target for a fixed number of inputs (TRAINRADIO_FUZZ_RUNS,
 #      default 20000; the page targets a quarter of it), starting from its seeds.
 # Any finding fails the script. Build trees: build-asan/, build-tsan/ (or under
@@ -47,9 +48,9 @@ ctest --test-dir "$root/build-asan" -j"$jobs" --output-on-failure
 step "ThreadSanitizer build"
 CXX=clang++ cmake -S . -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTRAINRADIO_SANITIZE=thread -DTRAINRADIO_BUILD_GUI=OFF >/dev/null
-cmake --build "$root/build-tsan" -j"$jobs" --target link_tests e2e_tests cli_tests
-step "link, end-to-end and CLI tests under ThreadSanitizer"
-ctest --test-dir "$root/build-tsan" -j"$jobs" --output-on-failure -L '^(link|e2e|cli)$'
+cmake --build "$root/build-tsan" -j"$jobs" --target link_tests session_tests e2e_tests cli_tests
+step "link, session, end-to-end and CLI tests under ThreadSanitizer"
+ctest --test-dir "$root/build-tsan" -j"$jobs" --output-on-failure -L '^(link|session|e2e|cli)$'
 
 findings="$root/build-asan/fuzz-findings"
 mkdir -p "$findings"
