@@ -7,10 +7,10 @@
 //    line, the radio answers at once, and byte k (0-based) of the r-byte
 //    response has arrived at s_i + (q + k + 1)*tau. The reader posts the frame
 //    the moment its last byte has arrived: R = s_i + (q + r)*tau.
-//  - Write pacing: the write blocks the page for 50 ms, which the radios may
-//    rely on, so the response is decoded at d_i = max(R, s_i + 50).
-//  - Pauses of the page: request i is sent at s_i = d_(i-1) plus the pause the
-//    page makes before it; the first at the click.
+//  - Write pacing: the line stays quiet 50 ms after every write, which the
+//    radios may rely on; the response is decoded when it has come, d_i = R.
+//  - Pauses: request i is sent at s_i = max(d_(i-1), s_(i-1) + 50) plus the
+//    pause the line keeps before it; the first at the click, the line free.
 //  - The chain's floor is d of its last response, counted from the click.
 
 #include <algorithm>
@@ -32,10 +32,11 @@ struct ChainExchange {
 inline double FloorMs(const std::vector<ChainExchange>& chain, std::uint32_t baud) {
   const double tau = 10.0 * 1000.0 / baud;
   double decoded = 0;
+  double lineFree = 0;
   for (const ChainExchange& e : chain) {
-    const double send = decoded + e.pauseBeforeMs;
-    const double posted = send + static_cast<double>(e.requestSize + e.responseSize) * tau;
-    decoded = std::max(posted, send + kWritePauseMs);
+    const double send = std::max(decoded, lineFree) + e.pauseBeforeMs;
+    decoded = send + static_cast<double>(e.requestSize + e.responseSize) * tau;
+    lineFree = send + kWritePauseMs;
   }
   return decoded;
 }

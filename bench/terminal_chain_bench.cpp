@@ -43,6 +43,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kRounds = 7;
 constexpr int kTimeoutMs = 20000;
+// Longer than the line's pause after the last write, so each chain starts on a free line.
+constexpr int kSettleMs = 100;
 constexpr double kPauseBefore0x16Ms = 100;
 
 using bench::ChainExchange;
@@ -87,6 +89,7 @@ int Run(std::uint32_t baud, Result& read, Result& write, Result& safe) {
     for (auto [button, done, result] :
          {std::tuple{kIdReadButton, "\r\n人工功率读取成功!", &read}, std::tuple{kIdWriteButton, "\r\n人工功率设置成功!", &write}}) {
       host.RunUntil([&page, b = button] { return page.IsEnabled(b); }, kTimeoutMs);
+      host.RunUntil([] { return false; }, kSettleMs);
       const std::size_t first = radio.RequestCount();
       lastText.clear();
       const Clock::time_point start = Clock::now();
@@ -109,6 +112,7 @@ int Run(std::uint32_t baud, Result& read, Result& write, Result& safe) {
   state.verifyAfterWrite = true;
   for (int round = 0; round < kRounds; ++round) {
     host.RunUntil([&page] { return page.IsEnabled(kIdWriteButton); }, kTimeoutMs);
+    host.RunUntil([] { return false; }, kSettleMs);
     const std::size_t boxes = host.messageBoxes().size();
     const Clock::time_point start = Clock::now();
     page.Click(kIdWriteButton);
