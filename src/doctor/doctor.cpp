@@ -96,7 +96,10 @@ std::vector<DoctorTarget> DefaultTargets(const std::vector<ports::SerialDevice>&
     const auto com = comOf(d);
     targets.push_back({com ? "COM" + std::to_string(*com) : d.devNode, d.devNode, com});
   }
-  for (const auto& [com, path] : mapping) {
+  for (const auto& mapped : mapping) {
+    // Named apart: clang 14 lets no lambda capture a structured binding.
+    const auto& com = mapped.first;
+    const auto& path = mapped.second;
     if (std::find(overridden.begin(), overridden.end(), com) == overridden.end()) continue;
     const bool listed = std::any_of(targets.begin(), targets.end(), [&](const DoctorTarget& t) { return t.com == com; });
     if (!listed) targets.push_back({"COM" + std::to_string(com), path, com});
