@@ -10,6 +10,7 @@
 #include "records/machine_code.h"
 #include "records/record_store.h"
 #include "records/record_time.h"
+#include "records/result_rows.h"
 
 namespace trainradio::cli {
 
@@ -23,11 +24,17 @@ std::string JournalLine(const JournalEntry& e) {
          e.bench + "  " + e.operatorName + "  " + e.port + "  " + e.typeText;
 }
 
-std::string TestLine(const TestEntry& t) {
-  std::string line = records::LocalText(t.recordedAt) + "  " + t.machineCode + "  " +
-                     records::TestActionText(t.action) + "  " + t.bench + "  " + t.operatorName;
-  for (const auto& [name, value] : t.values) line += "  " + name + "=" + value;
-  return line;
+// Test actions, operations and plan runs, oldest first.
+records::StoreStatus Results(records::RecordStore& store, const records::RecordFilter& filter,
+                             std::vector<records::ResultRow>& rows) {
+  std::vector<TestEntry> tests;
+  std::vector<records::OperationEntry> operations;
+  std::vector<records::PlanRunEntry> runs;
+  records::StoreStatus status = store.Tests(filter, tests);
+  if (status.ok()) status = store.Operations(filter, operations);
+  if (status.ok()) status = store.PlanRuns(filter, runs);
+  if (status.ok()) rows = records::ResultRows(tests, operations, runs);
+  return status;
 }
 
 int StoreFailure(const records::RecordStore& store, const records::StoreStatus& status, std::ostream& err) {
@@ -65,14 +72,14 @@ int RunRecords(const CliOptions& options, const UserSettings& settings, std::ost
 
   const std::unique_ptr<records::RecordStore> store = records::MakeRecordStore(settings.RecordStoreConfig());
   std::vector<JournalEntry> journal;
-  std::vector<TestEntry> tests;
+  std::vector<records::ResultRow> tests;
   const bool wantTests = options.tests && verb != "check";
-  const records::StoreStatus status = wantTests ? store->Tests(filter, tests) : store->Journal(filter, journal);
+  const records::StoreStatus status = wantTests ? Results(*store, filter, tests) : store->Journal(filter, journal);
   if (!status.ok()) return StoreFailure(*store, status, err);
 
   if (verb == "list") {
     if (wantTests) {
-      for (const TestEntry& t : tests) out << TestLine(t) << '\n';
+      for (const records::ResultRow& t : tests) out << records::ResultLine(t) << '\n';
     } else {
       for (const JournalEntry& e : journal) out << JournalLine(e) << '\n';
     }
