@@ -20,8 +20,11 @@ constexpr const char* kStyle =
     "h1 { font-size: 17pt; margin: 0 0 8pt 0; }\n"
     "h2 { font-size: 12.5pt; margin: 12pt 0 4pt 0; }\n"
     "table { border-collapse: collapse; width: 100%; }\n"
-    "th, td { border: 1px solid #777; padding: 3pt 6pt; text-align: left; vertical-align: top; }\n"
-    "th { background-color: #e8e8e8; font-weight: bold; }\n"
+    "th, td { border: 1px solid #777; text-align: left; vertical-align: top; }\n"
+    // Padding long-hand and in px, per element: the PDF writer's renderer reads no other form.
+    "td { padding-left: 6px; padding-right: 6px; padding-top: 2px; padding-bottom: 2px; }\n"
+    "th { padding-left: 6px; padding-right: 6px; padding-top: 2px; padding-bottom: 2px;"
+    " background-color: #e8e8e8; font-weight: bold; }\n"
     "td.number { text-align: right; }\n"
     "td.hash { font-family: monospace; font-size: 8.5pt; }\n"
     "tr { page-break-inside: avoid; }\n"
