@@ -274,6 +274,22 @@ TEST_F(PlanFileTest, AFileThatCannotBeReadIsOneProblemNamingIt) {
   }
 }
 
+TEST(ExamplePlanTest, TheShippedExamplesParseAndSayWhatTheyShow) {
+  const std::string folder = TRAINRADIO_EXAMPLE_PLANS;
+  const ParsedPlan full = ReadPlanFile(folder + "/factory-test.ini", kTwentyThreeTypes);
+  ASSERT_TRUE(full.plan) << ProblemText(full.problems.front());
+  ASSERT_EQ(full.plan->steps.size(), 8u);
+  EXPECT_EQ(full.plan->marginalPercent, 5.0);
+  const auto& onAir = std::get<ReadingsStep>(full.plan->steps[4].action);
+  EXPECT_EQ(onAir.limits[static_cast<std::size_t>(Reading::kSupplyLevel)], (Limits{680, std::nullopt}));
+  EXPECT_EQ(onAir.limits[static_cast<std::size_t>(Reading::kFieldStrengthVoltage)], (Limits{1500, 2200}));
+  EXPECT_FALSE(full.plan->steps[6].stopOnFail);
+
+  const ParsedPlan idle = ReadPlanFile(folder + "/idle-readings.ini", kTwentyThreeTypes);
+  ASSERT_TRUE(idle.plan) << ProblemText(idle.problems.front());
+  EXPECT_EQ(StepsToRun(*idle.plan).size(), 2u);
+}
+
 TEST(PlanProblemTest, TheTextNamesTheLineExceptForTheWholeFile) {
   EXPECT_EQ(ProblemText({12, "Kind=Nap 不是 …"}), "第 12 行：Kind=Nap 不是 …");
   EXPECT_EQ(ProblemText({0, "测试计划中没有 [Plan] 节"}), "测试计划中没有 [Plan] 节");
