@@ -350,7 +350,7 @@ TEST(RadioModel, AReadingScriptIsAnsweredInTurnExactlyAndItsLastSetRepeats) {
   EXPECT_EQ(answered, (std::vector<ReadingSet>{script[0], script[1], script[2], script[2], script[2]}));
 
   // A new script starts again at its first set; an empty one brings the varying readings back.
-  model.SetReadingScript({script[1]});
+  model.SetReadingScript({script[1], script[0]});
   EXPECT_EQ(ReadingsOf(Only(model.Handle(Request(0x95, 0x00, 0x01)))), script[1]);
   model.SetReadingScript({});
   const ReadingSet varying = ReadingsOf(Only(model.Handle(Request(0x95, 0x00, 0x01))));
