@@ -8,6 +8,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
   libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libxml2-dev poppler-utils
   libsodium-dev
   libsqlite3-dev libpq-dev postgresql
   libudev-dev nlohmann-json3-dev

@@ -52,7 +52,8 @@ WindowFactories WithRecords(WindowFactories factories, const UserSettings& setti
       // Shown, never edited here; say so when the administrator decided it.
       const bool locked = settings.System().Locked("Records", "Database").has_value();
       return std::make_unique<RecordsWindow>(state.host, settings.RecordStoreConfig(),
-                                             locked ? "（由系统管理员设定）" : "");
+                                             locked ? "（由系统管理员设定）" : "",
+                                             RecordsWindow::Folders{state.LastFileFolder, state.RememberFileFolder});
     };
   }
   return factories;

@@ -1,8 +1,11 @@
 #include "app/records_window.h"
 
+#include <filesystem>
 #include <utility>
 
 #include "records/csv_export.h"
+#include "records/machine_code.h"
+#include "records/radio_report.h"
 #include "records/record_time.h"
 
 namespace trainradio {
@@ -20,14 +23,27 @@ ui::FileDialogRequest CsvRequest() {
   return request;
 }
 
+ui::FileDialogRequest PdfDialogRequest(const std::string& machineCode, const std::string& folder) {
+  ui::FileDialogRequest request;
+  request.save = true;
+  request.filter = "PDF 文件(*.pdf)|*.pdf||";
+  request.defaultExtension = "pdf";
+  request.proposedName = records::RadioReportName(machineCode);
+  request.initialFolder = folder;
+  return request;
+}
+
 }  // namespace
 
-RecordsWindow::RecordsWindow(ui::Host& host, const records::StoreConfig& config, std::string sourceNote)
+RecordsWindow::RecordsWindow(ui::Host& host, const records::StoreConfig& config, std::string sourceNote,
+                             Folders folders)
     : ui::Window(host, RecordsWindowTemplate()),
       store_(records::MakeRecordStore(config)),
-      sourceNote_(std::move(sourceNote)) {
+      sourceNote_(std::move(sourceNote)),
+      folders_(std::move(folders)) {
   OnCommand(kIdRecordsFilterButton, [this] { Refresh(); });
   OnCommand(kIdRecordsExportButton, [this] { Export(); });
+  OnCommand(kIdRecordsReportButton, [this] { PrintReport(); });
 }
 
 std::string RecordsWindow::Line(const records::JournalEntry& e) {
@@ -56,6 +72,7 @@ void RecordsWindow::Notice(const std::string& text, unsigned icon) {
 
 void RecordsWindow::Refresh() {
   ClearItems(kIdRecordsList);
+  shownCodes_.clear();
   std::vector<records::JournalEntry> journal;
   const records::StoreStatus status = store_->Journal(Filter(kShownRecords), journal);
   if (!status.ok()) {
@@ -63,7 +80,10 @@ void RecordsWindow::Refresh() {
     Notice(status.message, ui::mb::kIconWarning);
     return;
   }
-  for (const records::JournalEntry& e : journal) AddItem(kIdRecordsList, Line(e));
+  for (const records::JournalEntry& e : journal) {
+    AddItem(kIdRecordsList, Line(e));
+    shownCodes_.push_back(e.machineCode);
+  }
   std::string count = "共 " + std::to_string(journal.size()) + " 条";
   if (journal.size() == static_cast<std::size_t>(kShownRecords)) count = "最近 " + std::to_string(kShownRecords) + " 条";
   SetText(kIdRecordsCount, count);
@@ -80,6 +100,42 @@ void RecordsWindow::Export() {
     return;
   }
   Notice("已导出 " + std::to_string(journal.size()) + " 条记录到 " + *path, ui::mb::kIconInformation);
+}
+
+std::string RecordsWindow::ChosenCode() const {
+  const int selected = CurSel(kIdRecordsList);
+  if (selected >= 0 && static_cast<std::size_t>(selected) < shownCodes_.size()) return shownCodes_[selected];
+  const std::string typed = GetText(kIdRecordsCodeFilter);
+  return records::MachineCodeValue(typed) ? typed : std::string();
+}
+
+void RecordsWindow::PrintReport() {
+  const std::string code = ChosenCode();
+  if (code.empty()) {
+    Notice("请先在列表中选择一台电台（或在机器码栏输入完整的 7 位机器码）", ui::mb::kIconInformation);
+    return;
+  }
+  records::RadioReport report;
+  bool found = false;
+  if (const records::StoreStatus status = records::LoadRadioReport(*store_, code, report, found); !status.ok()) {
+    Notice(status.message, ui::mb::kIconWarning);
+    return;
+  }
+  if (!found) {
+    Notice("机器码 " + code + " 没有测试计划的记录", ui::mb::kIconInformation);
+    return;
+  }
+  const std::string folder = folders_.last ? folders_.last() : std::string();
+  const auto path = host().FileDialog(this, PdfDialogRequest(code, folder.empty() ? host().DocumentsFolder() : folder));
+  if (!path) return;
+  const std::string error =
+      host().WritePdf({*path, records::RadioReportHtml(report), "测试报告 " + code});
+  if (!error.empty()) {
+    Notice(error, ui::mb::kIconWarning);
+    return;
+  }
+  if (folders_.remember) folders_.remember(std::filesystem::path(*path).parent_path().string());
+  Notice("已将 " + code + " 的测试报告保存到 " + *path, ui::mb::kIconInformation);
 }
 
 }  // namespace trainradio

@@ -12,6 +12,7 @@ inline constexpr int kIdRecordsExportButton = 2603;
 inline constexpr int kIdRecordsList = 2604;
 inline constexpr int kIdRecordsSource = 2605;
 inline constexpr int kIdRecordsCount = 2606;
+inline constexpr int kIdRecordsReportButton = 2607;
 
 inline constexpr const char* kRecordsCaption = "生产记录";
 

@@ -51,6 +51,9 @@ Commands:
   records export --csv FILE [--code C] [--since DATE] [--tests]
                                  the same as CSV (UTF-8 with BOM) for spreadsheet programs
   records check                  duplicated codes, skipped sequences, codes no radio confirmed
+  records report --radio CODE --html FILE
+                                 the test report of one radio: its latest test plan run, every
+                                 measurement with its limits and verdict, as one HTML page
 
 Options:
   --port N|PATH      COM number (mapped as in the program's settings) or a device path [1]
@@ -64,6 +67,8 @@ Options:
   --code C           records: machine codes starting with the digits C
   --since DATE       records: from DATE on ("2025-06-01" or "2025-06-01 08:00", local time)
   --csv FILE         records export: the file to write
+  --radio CODE       records report: the radio's 7-digit machine code
+  --html FILE        records report: the file to write
   --log FILE         monitor: the regular file to append the received frames to
   --tests            records: production-test results instead of the machine-code journal
   --json             ports, doctor: one JSON object per device or port (docs/json-ports.md)
@@ -103,6 +108,7 @@ constexpr TextOption kTexts[] = {
     {"--port", &CliOptions::port},  {"--out", &CliOptions::outFile}, {"--in", &CliOptions::inFile},
     {"--password-file", &CliOptions::passwordFile}, {"--code", &CliOptions::code},
     {"--since", &CliOptions::since}, {"--csv", &CliOptions::csvFile}, {"--log", &CliOptions::logFile},
+    {"--radio", &CliOptions::radio}, {"--html", &CliOptions::htmlFile},
 };
 
 // --baud and --timeout: "" when `value` is good for `name`, else the sentence.

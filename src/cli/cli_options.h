@@ -24,6 +24,8 @@ struct CliOptions {
   std::string code;                  // records: machine-code prefix
   std::string since;                 // records: local date "2025-06-01" [time]
   std::string csvFile;               // records export
+  std::string radio;                 // records report: the radio's machine code
+  std::string htmlFile;              // records report
   std::string logFile;               // monitor: also append every frame to this file
   bool tests = false;                // records: test results instead of the code journal
   bool noVerify = false;             // terminal/protest writes: no read-back afterwards

@@ -9,7 +9,9 @@
 #include "records/journal_check.h"
 #include "records/machine_code.h"
 #include "records/record_store.h"
+#include "records/radio_report.h"
 #include "records/record_time.h"
+#include "records/result_rows.h"
 
 namespace trainradio::cli {
 
@@ -23,11 +25,17 @@ std::string JournalLine(const JournalEntry& e) {
          e.bench + "  " + e.operatorName + "  " + e.port + "  " + e.typeText;
 }
 
-std::string TestLine(const TestEntry& t) {
-  std::string line = records::LocalText(t.recordedAt) + "  " + t.machineCode + "  " +
-                     records::TestActionText(t.action) + "  " + t.bench + "  " + t.operatorName;
-  for (const auto& [name, value] : t.values) line += "  " + name + "=" + value;
-  return line;
+// Test actions, operations and plan runs, oldest first.
+records::StoreStatus Results(records::RecordStore& store, const records::RecordFilter& filter,
+                             std::vector<records::ResultRow>& rows) {
+  std::vector<TestEntry> tests;
+  std::vector<records::OperationEntry> operations;
+  std::vector<records::PlanRunEntry> runs;
+  records::StoreStatus status = store.Tests(filter, tests);
+  if (status.ok()) status = store.Operations(filter, operations);
+  if (status.ok()) status = store.PlanRuns(filter, runs);
+  if (status.ok()) rows = records::ResultRows(tests, operations, runs);
+  return status;
 }
 
 int StoreFailure(const records::RecordStore& store, const records::StoreStatus& status, std::ostream& err) {
@@ -36,12 +44,48 @@ int StoreFailure(const records::RecordStore& store, const records::StoreStatus& 
   return kExitUsage;
 }
 
+// records report: one radio's latest plan run as an HTML page.
+int RunReport(const CliOptions& options, const UserSettings& settings, std::ostream& out, std::ostream& err) {
+  if (options.radio.empty()) {
+    err << "records report needs --radio CODE for now: the report of a whole batch is not there yet\n";
+    return kExitUsage;
+  }
+  if (!records::MachineCodeValue(options.radio)) {
+    err << "--radio takes a radio's 7-digit machine code, not " << options.radio << '\n';
+    return kExitUsage;
+  }
+  if (options.htmlFile.empty()) {
+    err << "records report needs --html FILE\n";
+    return kExitUsage;
+  }
+  const std::unique_ptr<records::RecordStore> store = records::MakeRecordStore(settings.RecordStoreConfig());
+  records::RadioReport report;
+  bool found = false;
+  const records::StoreStatus status = records::LoadRadioReport(*store, options.radio, report, found);
+  if (!status.ok()) return StoreFailure(*store, status, err);
+  if (!found) {
+    err << "机器码 " << options.radio << " 没有测试计划的记录 (" << store->Describe() << ")\n";
+    return kExitRadio;
+  }
+  const records::StoreStatus written = records::WriteTextFile(options.htmlFile, records::RadioReportHtml(report));
+  if (!written.ok()) {
+    err << written.message << '\n';
+    return kExitUsage;
+  }
+  if (!options.quiet) {
+    out << "已写出 " << options.radio << " 的测试报告（" << records::VerdictText(report.run.verdict) << "）到 "
+        << options.htmlFile << '\n';
+  }
+  return kExitOk;
+}
+
 }  // namespace
 
 int RunRecords(const CliOptions& options, const UserSettings& settings, std::ostream& out, std::ostream& err) {
   const std::string verb = options.command.size() > 1 ? options.command[1] : "";
+  if (verb == "report") return RunReport(options, settings, out, err);
   if (verb != "list" && verb != "export" && verb != "check") {
-    err << "records needs list, export or check (try --help)\n";
+    err << "records needs list, export, check or report (try --help)\n";
     return kExitUsage;
   }
   records::RecordFilter filter;
@@ -65,14 +109,14 @@ int RunRecords(const CliOptions& options, const UserSettings& settings, std::ost
 
   const std::unique_ptr<records::RecordStore> store = records::MakeRecordStore(settings.RecordStoreConfig());
   std::vector<JournalEntry> journal;
-  std::vector<TestEntry> tests;
+  std::vector<records::ResultRow> tests;
   const bool wantTests = options.tests && verb != "check";
-  const records::StoreStatus status = wantTests ? store->Tests(filter, tests) : store->Journal(filter, journal);
+  const records::StoreStatus status = wantTests ? Results(*store, filter, tests) : store->Journal(filter, journal);
   if (!status.ok()) return StoreFailure(*store, status, err);
 
   if (verb == "list") {
     if (wantTests) {
-      for (const TestEntry& t : tests) out << TestLine(t) << '\n';
+      for (const records::ResultRow& t : tests) out << records::ResultLine(t) << '\n';
     } else {
       for (const JournalEntry& e : journal) out << JournalLine(e) << '\n';
     }

@@ -32,12 +32,17 @@ bool PortReport::HasProblem() const {
                                [](const Finding& f) { return f.level == Level::kProblem; });
 }
 
-PortReport Diagnose(const DoctorTarget& target, const DoctorEnvironment& env) {
+namespace {
+
+std::vector<ports::SerialDevice> Enumerate(const DoctorEnvironment& env) {
+  return env.source ? env.source->Enumerate() : std::vector<ports::SerialDevice>{};
+}
+
+PortReport DiagnoseAmong(const DoctorTarget& target, const DoctorEnvironment& env,
+                         const std::vector<ports::SerialDevice>& devices) {
   PortReport report;
   report.port = target.label;
   report.path = target.path;
-  const std::vector<ports::SerialDevice> devices =
-      env.source ? env.source->Enumerate() : std::vector<ports::SerialDevice>{};
   const std::optional<ports::SerialDevice> device = ListedDevice(devices, target.path);
   std::error_code ec;
   const bool exists = fs::exists(target.path, ec);
@@ -70,12 +75,20 @@ PortReport Diagnose(const DoctorTarget& target, const DoctorEnvironment& env) {
   return report;
 }
 
+}  // namespace
+
+PortReport Diagnose(const DoctorTarget& target, const DoctorEnvironment& env) {
+  return DiagnoseAmong(target, env, Enumerate(env));
+}
+
 std::vector<PortReport> DiagnoseAll(const std::vector<DoctorTarget>& targets, const DoctorEnvironment& env) {
   std::vector<PortReport> reports(targets.size());
+  // One listing for all: the device source keeps state and is not shared between threads.
+  const std::vector<ports::SerialDevice> devices = Enumerate(env);
   std::vector<std::thread> threads;
   threads.reserve(targets.size());
   for (std::size_t i = 0; i < targets.size(); ++i) {
-    threads.emplace_back([&, i] { reports[i] = Diagnose(targets[i], env); });
+    threads.emplace_back([&, i] { reports[i] = DiagnoseAmong(targets[i], env, devices); });
   }
   for (std::thread& t : threads) t.join();
   return reports;
@@ -96,7 +109,10 @@ std::vector<DoctorTarget> DefaultTargets(const std::vector<ports::SerialDevice>&
     const auto com = comOf(d);
     targets.push_back({com ? "COM" + std::to_string(*com) : d.devNode, d.devNode, com});
   }
-  for (const auto& [com, path] : mapping) {
+  for (const auto& mapped : mapping) {
+    // Named apart: clang 14 lets no lambda capture a structured binding.
+    const auto& com = mapped.first;
+    const auto& path = mapped.second;
     if (std::find(overridden.begin(), overridden.end(), com) == overridden.end()) continue;
     // Named apart: clang 14 cannot capture a structured binding.
     const std::uint32_t number = com;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "gui/pdf_writer.h"
 #include "gui/view_rules.h"
 
 namespace trainradio::gui {
@@ -198,6 +199,8 @@ int QtHost::MessageBox(ui::Window* owner, const std::string& text, const std::st
                        unsigned flags) {
   return dialogs_.MessageBox(DialogParent(owner), text, caption.empty() ? applicationTitle() : caption, flags);
 }
+
+std::string QtHost::WritePdf(const ui::PdfRequest& request) { return WritePdfFile(request); }
 
 std::string QtHost::DocumentsFolder() const {
   return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();

@@ -67,6 +67,7 @@ class QtHost : public ui::Host, public ui::WindowHost {
   std::optional<std::string> FileDialog(ui::Window* owner,
                                         const ui::FileDialogRequest& request) override;
   std::string DocumentsFolder() const override;
+  std::string WritePdf(const ui::PdfRequest& request) override;
   void Sleep(int milliseconds) override { QtEventLoop::Sleep(milliseconds); }
   std::uint32_t TickCount() const override { return QtEventLoop::TickCount(); }
   ui::LocalTime Now() const override { return QtEventLoop::CurrentLocalTime(); }

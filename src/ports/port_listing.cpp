@@ -81,11 +81,12 @@ PortListing BuildListing(DeviceSource& source, const ListingInput& input) {
   }
   // A mapped path that is no listed device (a simulator's pseudo-terminal, a
   // pulled adapter's name) is listed after the devices.
-  for (const auto& [com, path] : input.mapping) {
-    // Named apart: clang 14 cannot capture a structured binding.
-    const auto& mapped = path;
+  for (const auto& mapped : input.mapping) {
+    // Named apart: clang 14 lets no lambda capture a structured binding.
+    const auto& com = mapped.first;
+    const auto& path = mapped.second;
     auto it = std::find_if(listing.ports.begin(), listing.ports.end(),
-                           [&mapped](const ListedPort& p) { return Opens(p.device, mapped); });
+                           [&](const ListedPort& p) { return Opens(p.device, path); });
     if (it == listing.ports.end()) {
       ListedPort port;
       port.device.devNode = path;

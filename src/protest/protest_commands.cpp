@@ -177,13 +177,24 @@ BasicBlock DecodeBasic(ByteView frame) {
   return block;
 }
 
+ReadingValues DecodeReadingValues(ByteView frame) {
+  ReadingValues v;
+  v.fieldStrength = GetU16Be(frame, offset::kFieldStrength);
+  v.supply = GetU16Be(frame, offset::kSupply);
+  v.dataQuality = GetU8(frame, offset::kDataQuality);
+  v.squelch = GetU16Be(frame, offset::kSquelchValue);
+  v.standingWave = GetU16Be(frame, offset::kStandingWave);
+  return v;
+}
+
 Readings DecodeReadings(ByteView frame) {
+  const ReadingValues v = DecodeReadingValues(frame);
   Readings r;
-  r.fieldStrength = std::to_string(GetU16Be(frame, offset::kFieldStrength));
-  r.supply = std::to_string(GetU16Be(frame, offset::kSupply));
-  r.dataQuality = QualityText(GetU8(frame, offset::kDataQuality));
-  r.squelch = std::to_string(GetU16Be(frame, offset::kSquelchValue));
-  r.standingWave = std::to_string(GetU16Be(frame, offset::kStandingWave));
+  r.fieldStrength = std::to_string(v.fieldStrength);
+  r.supply = std::to_string(v.supply);
+  r.dataQuality = QualityText(v.dataQuality);
+  r.squelch = std::to_string(v.squelch);
+  r.standingWave = std::to_string(v.standingWave);
   return r;
 }
 

@@ -168,6 +168,16 @@ struct Readings {
   bool operator==(const Readings&) const = default;
 };
 
+// The readings of 0x96 as the radio's numbers (a test plan judges these).
+struct ReadingValues {
+  std::uint16_t fieldStrength = 0;
+  std::uint16_t supply = 0;
+  std::uint8_t dataQuality = 0;
+  std::uint16_t squelch = 0;
+  std::uint16_t standingWave = 0;
+  bool operator==(const ReadingValues&) const = default;
+};
+
 // "理想--", "优良--", "一般--" or "较差--" followed by the decimal value.
 std::string QualityText(std::uint8_t quality);
 
@@ -193,6 +203,7 @@ Bytes EmptyPayload();
 BandCodes DecodeBand(ByteView frame);
 BasicBlock DecodeBasic(ByteView frame);
 Readings DecodeReadings(ByteView frame);
+ReadingValues DecodeReadingValues(ByteView frame);
 MachineInfo DecodeMachine(ByteView frame);
 // The text a machine code shows as: "%07d" cut to seven characters.
 std::string MachineCodeText(std::uint32_t code);

@@ -55,23 +55,56 @@ std::string JournalCsv(const std::vector<JournalEntry>& journal) {
   return text;
 }
 
-std::string TestsCsv(const std::vector<TestEntry>& tests) {
+namespace {
+
+// The column of each measurement of a run: its step and name, numbered when
+// the run measured the same thing more than once (samples judged each).
+std::vector<std::string> MeasurementColumns(const ResultRow& row) {
+  std::vector<std::string> columns;
+  std::map<std::string, int> seen;
+  for (const MeasurementRecord& m : row.measurements) {
+    const std::string label = MeasurementLabel(m);
+    const int n = ++seen[label];
+    columns.push_back(n == 1 ? label : label + " #" + std::to_string(n));
+  }
+  return columns;
+}
+
+void Note(std::vector<std::string>& names, const std::string& name) {
+  if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+}
+
+}  // namespace
+
+std::string TestsCsv(const std::vector<ResultRow>& rows) {
   std::vector<std::string> names;
-  for (const TestEntry& t : tests) {
-    for (const auto& [name, value] : t.values) {
-      if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+  for (const ResultRow& r : rows) {
+    for (const auto& [name, value] : r.values) Note(names, name);
+  }
+  for (const ResultRow& r : rows) {
+    for (const std::string& column : MeasurementColumns(r)) {
+      Note(names, column);
+      Note(names, column + " 判定");
     }
   }
   std::vector<std::string> head = {"时间(UTC)", "工位", "操作员", "机器码", "项目"};
   head.insert(head.end(), names.begin(), names.end());
+  head.insert(head.end(), {"结果", "槽位", "串口", "计划", "计划版本", "计划SHA-256", "用时(秒)", "信息"});
   std::string text = kBom + Row(head);
-  for (const TestEntry& t : tests) {
-    std::vector<std::string> fields = {t.recordedAt, t.bench, t.operatorName, t.machineCode, TestActionText(t.action)};
-    std::map<std::string, std::string> byName(t.values.begin(), t.values.end());
+  for (const ResultRow& r : rows) {
+    std::vector<std::string> fields = {r.at, r.bench, r.operatorName, r.machineCode, r.item};
+    std::map<std::string, std::string> byName(r.values.begin(), r.values.end());
+    const std::vector<std::string> columns = MeasurementColumns(r);
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      byName[columns[i]] = ValueText(r.measurements[i].value);
+      byName[columns[i] + " 判定"] = VerdictText(r.measurements[i].verdict);
+    }
     for (const std::string& name : names) {
       const auto it = byName.find(name);
       fields.push_back(it != byName.end() ? it->second : std::string());
     }
+    fields.insert(fields.end(),
+                  {r.result, r.slot, r.port, r.planName, r.planVersion, r.planSha256, r.seconds, r.message});
     text += Row(fields);
   }
   return text;

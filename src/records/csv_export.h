@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "records/record_types.h"
+#include "records/result_rows.h"
 
 namespace trainradio::records {
 
@@ -15,9 +16,11 @@ namespace trainradio::records {
 std::string CsvField(const std::string& value);
 
 std::string JournalCsv(const std::vector<JournalEntry>& journal);
-// One row per test action; the value columns are every value name met, in
-// the order first met.
-std::string TestsCsv(const std::vector<TestEntry>& tests);
+// One row per record: the columns of a test action, then a column for every
+// value name met and a value and a verdict column for every measurement
+// (its step and name) met, in the order first met, then the result, slot,
+// port, plan, duration and message of operations and plan runs.
+std::string TestsCsv(const std::vector<ResultRow>& rows);
 
 // Writes `text` to `path` through a temporary file beside it.
 StoreStatus WriteTextFile(const std::string& path, const std::string& text);

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "records/sql_rows.h"
+
 namespace trainradio::records {
 
 namespace {
@@ -156,6 +158,9 @@ StoreStatus PostgresSession::Exec(std::string_view sql, const std::vector<SqlVal
   for (std::size_t i = 0; i < params.size(); ++i) {
     if (const auto* number = std::get_if<std::int64_t>(&params[i])) {
       texts[i] = std::to_string(*number);
+      values[i] = texts[i].c_str();
+    } else if (const auto* real = std::get_if<double>(&params[i])) {
+      texts[i] = RealText(*real);
       values[i] = texts[i].c_str();
     } else if (const auto* str = std::get_if<std::string>(&params[i])) {
       values[i] = str->c_str();

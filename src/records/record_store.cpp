@@ -11,6 +11,7 @@
 #include "records/machine_code.h"
 #include "records/postgres_session.h"
 #include "records/record_time.h"
+#include "records/sql_rows.h"
 #include "records/sqlite_session.h"
 
 namespace trainradio::records {
@@ -24,36 +25,6 @@ constexpr const char* kPostgresClaimLock = "SELECT pg_advisory_xact_lock(7271051
 constexpr const char* kJournalColumns =
     "SELECT id, machine_code, type_index, type_code, type_text, production_year, batch, sequence,"
     " claimed_at, bench, operator_name, port, outcome, concluded_at FROM machine_codes";
-constexpr const char* kRecordFilter =
-    " WHERE substr(machine_code, 1, length(CAST($1 AS TEXT))) = CAST($1 AS TEXT)"
-    " AND %TIME% >= CAST($2 AS TEXT)";
-
-std::string Filtered(const std::string& select, const char* timeColumn, const RecordFilter& filter,
-                     const char* order) {
-  std::string where = kRecordFilter;
-  where.replace(where.find("%TIME%"), 6, timeColumn);
-  std::string sql = select + where + " ORDER BY " + timeColumn + order + ", id" + order;
-  if (filter.limit > 0) sql += " LIMIT $3";
-  return sql;
-}
-
-std::vector<SqlValue> FilterParams(const RecordFilter& filter) {
-  std::vector<SqlValue> params{filter.codePrefix, filter.sinceUtc};
-  if (filter.limit > 0) params.emplace_back(static_cast<std::int64_t>(filter.limit));
-  return params;
-}
-
-std::string Text(const SqlRow& row, std::size_t column) {
-  return column < row.size() && row[column] ? *row[column] : std::string();
-}
-
-std::int64_t Number(const SqlRow& row, std::size_t column) {
-  const std::string text = Text(row, column);
-  std::int64_t value = 0;
-  std::from_chars(text.data(), text.data() + text.size(), value);
-  return value;
-}
-
 JournalEntry EntryFrom(const SqlRow& row) {
   JournalEntry e;
   e.id = Number(row, 0);
@@ -206,10 +177,8 @@ StoreStatus RecordStore::Conclude(std::int64_t id, Outcome outcome) {
   return status;
 }
 
-StoreStatus RecordStore::AppendTest(const TestRecord& record) {
-  if (!MachineCodeValue(record.machineCode)) {
-    return {StoreError::kBadInput, "测试记录的机器码必须是 7 位数字：" + record.machineCode};
-  }
+StoreStatus RecordStore::InsertWith(const std::string& insert, const std::vector<SqlValue>& params,
+                                    const std::function<StoreStatus(std::int64_t id)>& more) {
   if (StoreStatus status = Open(); !status.ok()) return status;
   StoreStatus status = session_->BeginWrite();
   if (!status.ok()) {
@@ -217,29 +186,39 @@ StoreStatus RecordStore::AppendTest(const TestRecord& record) {
     return status;
   }
   SqlRows rows;
-  status = session_->Exec(
-      "INSERT INTO test_records (recorded_at, bench, operator_name, machine_code, action)"
-      " VALUES ($1, $2, $3, $4, $5) RETURNING id",
-      {NowUtcText(), bench_, operator_, record.machineCode, std::string(TestActionKey(record.action))}, &rows);
-  if (!status.ok() || rows.empty()) return Rollback(status.ok() ? StoreStatus{StoreError::kFailed, "无法写入测试记录"} : status);
-  const std::int64_t id = Number(rows[0], 0);
-  std::int64_t position = 0;
-  for (const auto& [name, value] : record.values) {
-    status = session_->Exec("INSERT INTO test_values (record_id, ordinal, name, value) VALUES ($1, $2, $3, $4)",
-                            {id, position++, name, value});
-    if (!status.ok()) return Rollback(status);
-  }
+  status = session_->Exec(insert, params, &rows);
+  if (!status.ok() || rows.empty()) return Rollback(status.ok() ? StoreStatus{StoreError::kFailed, "无法写入记录"} : status);
+  if (status = more(Number(rows[0], 0)); !status.ok()) return Rollback(status);
   status = session_->Exec("COMMIT");
   if (!status.ok()) return Rollback(status);
   return status;
+}
+
+StoreStatus RecordStore::AppendTest(const TestRecord& record) {
+  if (!MachineCodeValue(record.machineCode)) {
+    return {StoreError::kBadInput, "测试记录的机器码必须是 7 位数字：" + record.machineCode};
+  }
+  return InsertWith(
+      "INSERT INTO test_records (recorded_at, bench, operator_name, machine_code, action)"
+      " VALUES ($1, $2, $3, $4, $5) RETURNING id",
+      {NowUtcText(), bench_, operator_, record.machineCode, std::string(TestActionKey(record.action))},
+      [&](std::int64_t id) {
+        std::int64_t position = 0;
+        for (const auto& [name, value] : record.values) {
+          StoreStatus status = session_->Exec(
+              "INSERT INTO test_values (record_id, ordinal, name, value) VALUES ($1, $2, $3, $4)",
+              {id, position++, name, value});
+          if (!status.ok()) return status;
+        }
+        return StoreStatus{};
+      });
 }
 
 StoreStatus RecordStore::SelectFiltered(const std::string& select, const char* timeColumn,
                                         const RecordFilter& filter, SqlRows& rows) {
   if (!IsDigits(filter.codePrefix)) return {StoreError::kBadInput, "机器码筛选只能是数字：" + filter.codePrefix};
   if (StoreStatus status = Open(); !status.ok()) return status;
-  const char* order = filter.limit > 0 ? " DESC" : "";
-  const StoreStatus status = session_->Exec(Filtered(select, timeColumn, filter, order), FilterParams(filter), &rows);
+  const StoreStatus status = session_->Exec(FilteredSelect(select, timeColumn, filter), FilterParams(filter), &rows);
   Forget(status);
   return status;
 }

@@ -12,6 +12,7 @@
 // must do. A database made by a newer program is left alone.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,7 +32,7 @@ struct StoreConfig {
 
 class RecordStore {
  public:
-  static constexpr int kSchemaVersion = 1;
+  static constexpr int kSchemaVersion = 3;
 
   RecordStore(std::unique_ptr<SqlSession> session, std::string bench, std::string operatorName);
 
@@ -64,8 +65,24 @@ class RecordStore {
   // Appends one test result with this bench, operator and the time.
   StoreStatus AppendTest(const TestRecord& record);
 
+  // Appends one operation on a radio with this bench and operator. kBadInput,
+  // recording nothing, when a machine code is given but is not 7 digits, the
+  // operation is unnamed or the duration negative.
+  StoreStatus AppendOperation(const OperationRecord& record);
+
+  // Appends one plan run with this bench and operator and its measurements,
+  // all in one transaction. kBadInput, recording nothing, when a machine code
+  // is given but is not 7 digits, the plan has no name, the SHA-256 is not 64
+  // lower-case hex digits, the duration is negative, or a measurement's value
+  // or limit is not a finite number or its low limit lies above its high one.
+  StoreStatus AppendPlanRun(const PlanRunRecord& record);
+
   StoreStatus Journal(const RecordFilter& filter, std::vector<JournalEntry>& out);
   StoreStatus Tests(const RecordFilter& filter, std::vector<TestEntry>& out);
+  // By start time. A record whose machine code could not be read passes only
+  // a filter without a code.
+  StoreStatus Operations(const RecordFilter& filter, std::vector<OperationEntry>& out);
+  StoreStatus PlanRuns(const RecordFilter& filter, std::vector<PlanRunEntry>& out);
   // The newest journal row of a radio on one of the device names `names`
   // (the port column holds the path, alone or after "COMn "); `out` stays
   // empty when the journal holds none.
@@ -81,6 +98,10 @@ class RecordStore {
   // highest it holds in the range, if any.
   StoreStatus NextInRange(const CodeClaim& claim, std::optional<int>& next, std::optional<int>& highest);
   void Forget(const StoreStatus& status);
+  // Runs `insert` (which returns the new row's id) and then `more` for that id
+  // in one write transaction; rolls back on any failure.
+  StoreStatus InsertWith(const std::string& insert, const std::vector<SqlValue>& params,
+                         const std::function<StoreStatus(std::int64_t id)>& more);
   // The rows of `select` that `filter` lets through, ordered by `timeColumn`;
   // refuses a code prefix that is not digits before asking the database.
   StoreStatus SelectFiltered(const std::string& select, const char* timeColumn, const RecordFilter& filter,

@@ -56,6 +56,55 @@ std::vector<std::vector<std::string>> Migrations(SqlDialect dialect) {
           " value TEXT NOT NULL,"
           " PRIMARY KEY (record_id, ordinal))",
       },
+      // 2: every operation on a radio, also one whose machine code could not be read.
+      {
+          "CREATE TABLE radio_operations (" + id + ","
+          " started_at TEXT NOT NULL,"
+          " duration_ms BIGINT NOT NULL CHECK (duration_ms >= 0),"
+          " bench TEXT NOT NULL,"
+          " operator_name TEXT NOT NULL,"
+          " slot TEXT NOT NULL,"
+          " port TEXT NOT NULL,"
+          " machine_code TEXT CHECK (length(machine_code) = 7),"
+          " operation TEXT NOT NULL,"
+          " result TEXT NOT NULL CHECK (result IN ('ok', 'failed')),"
+          " message TEXT NOT NULL)",
+          "CREATE INDEX radio_operations_code ON radio_operations (machine_code, started_at)",
+          "CREATE INDEX radio_operations_started ON radio_operations (started_at)",
+      },
+      // 3: test plan runs and their measurements. The yield figures ask by plan
+      // and time, by radio, and by measurement.
+      {
+          "CREATE TABLE plan_runs (" + id + ","
+          " started_at TEXT NOT NULL,"
+          " duration_ms BIGINT NOT NULL CHECK (duration_ms >= 0),"
+          " bench TEXT NOT NULL,"
+          " operator_name TEXT NOT NULL,"
+          " slot TEXT NOT NULL,"
+          " port TEXT NOT NULL,"
+          " machine_code TEXT CHECK (length(machine_code) = 7),"
+          " plan_name TEXT NOT NULL,"
+          " plan_version TEXT NOT NULL,"
+          " plan_sha256 TEXT NOT NULL CHECK (length(plan_sha256) = 64),"
+          " verdict TEXT NOT NULL CHECK (verdict IN ('pass', 'marginal', 'fail')),"
+          " error TEXT)",
+          "CREATE INDEX plan_runs_plan ON plan_runs (plan_name, started_at)",
+          "CREATE INDEX plan_runs_code ON plan_runs (machine_code, started_at)",
+          "CREATE INDEX plan_runs_started ON plan_runs (started_at)",
+          "CREATE TABLE plan_measurements ("
+          " run_id BIGINT NOT NULL REFERENCES plan_runs (id) ON DELETE CASCADE,"
+          " ordinal INTEGER NOT NULL,"
+          " step INTEGER NOT NULL CHECK (step >= 0),"
+          " step_kind TEXT NOT NULL,"
+          " name TEXT NOT NULL,"
+          " value DOUBLE PRECISION NOT NULL,"
+          " low DOUBLE PRECISION,"
+          " high DOUBLE PRECISION,"
+          " unit TEXT NOT NULL,"
+          " verdict TEXT NOT NULL CHECK (verdict IN ('pass', 'marginal', 'fail')),"
+          " PRIMARY KEY (run_id, ordinal))",
+          "CREATE INDEX plan_measurements_name ON plan_measurements (name, step)",
+      },
   };
 }
 

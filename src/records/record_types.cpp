@@ -48,8 +48,22 @@ std::optional<Enum> FromKey(const std::array<Naming<Enum>, N>& table, std::strin
   return std::nullopt;
 }
 
+constexpr std::array<Naming<OperationResult>, 2> kResults = {{
+    {OperationResult::kOk, "ok", "成功"},
+    {OperationResult::kFailed, "failed", "失败"},
+}};
+
+constexpr std::array<Naming<Verdict>, 3> kVerdicts = {{
+    {Verdict::kPass, "pass", "通过"},
+    {Verdict::kMarginal, "marginal", "临界"},
+    {Verdict::kFail, "fail", "不合格"},
+}};
+
 using OutcomeNaming = Naming<Outcome>;
 using ActionNaming = Naming<TestAction>;
+
+using ResultNaming = Naming<OperationResult>;
+using VerdictNaming = Naming<Verdict>;
 
 }  // namespace
 
@@ -60,5 +74,13 @@ const char* OutcomeText(Outcome o) { return NameOf(kOutcomes, o, &OutcomeNaming:
 const char* TestActionKey(TestAction a) { return NameOf(kActions, a, &ActionNaming::key, ""); }
 std::optional<TestAction> TestActionFromKey(std::string_view key) { return FromKey(kActions, key); }
 const char* TestActionText(TestAction a) { return NameOf(kActions, a, &ActionNaming::text, ""); }
+
+const char* OperationResultKey(OperationResult r) { return NameOf(kResults, r, &ResultNaming::key, "failed"); }
+std::optional<OperationResult> OperationResultFromKey(std::string_view key) { return FromKey(kResults, key); }
+const char* OperationResultText(OperationResult r) { return NameOf(kResults, r, &ResultNaming::text, ""); }
+
+const char* VerdictKey(Verdict v) { return NameOf(kVerdicts, v, &VerdictNaming::key, "fail"); }
+std::optional<Verdict> VerdictFromKey(std::string_view key) { return FromKey(kVerdicts, key); }
+const char* VerdictText(Verdict v) { return NameOf(kVerdicts, v, &VerdictNaming::text, ""); }
 
 }  // namespace trainradio::records

@@ -2,6 +2,7 @@
 // What the factory records: the journal of issued machine codes and the
 // results of production tests, as plain values shared by every store.
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -117,6 +118,90 @@ struct TestEntry {
   std::string machineCode;
   TestAction action = TestAction::kReadings;
   std::vector<NamedValue> values;
+};
+
+// How an operation on a radio ended.
+enum class OperationResult { kOk, kFailed };
+const char* OperationResultKey(OperationResult result);  // "ok", "failed"
+std::optional<OperationResult> OperationResultFromKey(std::string_view key);
+const char* OperationResultText(OperationResult result);  // "成功", "失败"
+
+// The judgement of one measurement, and of a radio over all of its measurements.
+enum class Verdict { kPass, kMarginal, kFail };
+const char* VerdictKey(Verdict verdict);  // "pass", "marginal", "fail"
+std::optional<Verdict> VerdictFromKey(std::string_view key);
+const char* VerdictText(Verdict verdict);  // "通过", "临界", "不合格"
+
+// One operation on one radio (a write, a verify, an initialise ...), as the
+// station records it for every slot, whether it went well or not.
+struct OperationRecord {
+  std::string slot;                         // the station's slot; "" outside a station
+  std::string port;                         // as given: "COM1", "/dev/serial/by-path/..."
+  std::optional<std::string> machineCode;   // 7 digits; nullopt when it could not be read
+  std::string operation;                    // "terminal write", "protest init", ...
+  OperationResult result = OperationResult::kOk;
+  std::string message;                      // the last line a person would read
+  std::chrono::system_clock::time_point startedAt{};
+  std::chrono::milliseconds duration{0};
+};
+
+struct OperationEntry {
+  std::int64_t id = 0;
+  std::string startedAt;  // UTC
+  std::int64_t durationMs = 0;
+  std::string bench;
+  std::string operatorName;
+  std::string slot;
+  std::string port;
+  std::optional<std::string> machineCode;
+  std::string operation;
+  OperationResult result = OperationResult::kOk;
+  std::string message;
+};
+
+// One value a plan measured, with the limits it was judged against.
+struct MeasurementRecord {
+  int step = 0;                 // the plan's step, from 1
+  std::string stepKind;         // "Readings", ...
+  std::string name;             // "FieldStrengthVoltage", ...
+  double value = 0;             // finite
+  std::optional<double> low;    // nullopt: open
+  std::optional<double> high;   // nullopt: open
+  std::string unit;             // "" where the value has no known unit
+  Verdict verdict = Verdict::kPass;
+  bool operator==(const MeasurementRecord&) const = default;
+};
+
+// One run of a test plan on one radio, with everything it measured.
+struct PlanRunRecord {
+  std::optional<std::string> machineCode;  // 7 digits; nullopt when it could not be read
+  std::string planName;
+  std::string planVersion;
+  std::string planSha256;                  // 64 lower-case hex digits of the plan file's bytes
+  Verdict verdict = Verdict::kPass;
+  std::string error;                       // the step that could not be carried out; "" when none
+  std::string slot;                        // "" outside a station
+  std::string port;
+  std::chrono::system_clock::time_point startedAt{};
+  std::chrono::milliseconds duration{0};
+  std::vector<MeasurementRecord> measurements;  // in the order measured
+};
+
+struct PlanRunEntry {
+  std::int64_t id = 0;
+  std::string startedAt;  // UTC
+  std::int64_t durationMs = 0;
+  std::string bench;
+  std::string operatorName;
+  std::string slot;
+  std::string port;
+  std::optional<std::string> machineCode;
+  std::string planName;
+  std::string planVersion;
+  std::string planSha256;
+  Verdict verdict = Verdict::kPass;
+  std::string error;
+  std::vector<MeasurementRecord> measurements;
 };
 
 struct RecordFilter {

@@ -16,7 +16,7 @@
 
 namespace trainradio::records {
 
-using SqlValue = std::variant<std::nullptr_t, std::int64_t, std::string>;
+using SqlValue = std::variant<std::nullptr_t, std::int64_t, double, std::string>;
 using SqlRow = std::vector<std::optional<std::string>>;  // NULL is nullopt
 using SqlRows = std::vector<SqlRow>;
 

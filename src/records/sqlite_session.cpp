@@ -130,6 +130,8 @@ StoreStatus SqliteSession::Exec(std::string_view sql, const std::vector<SqlValue
     const int index = static_cast<int>(i) + 1;
     if (const auto* number = std::get_if<std::int64_t>(&params[i])) {
       code = ::sqlite3_bind_int64(stmt.get(), index, *number);
+    } else if (const auto* real = std::get_if<double>(&params[i])) {
+      code = ::sqlite3_bind_double(stmt.get(), index, *real);
     } else if (const auto* str = std::get_if<std::string>(&params[i])) {
       code = ::sqlite3_bind_text(stmt.get(), index, str->data(), static_cast<int>(str->size()), SQLITE_TRANSIENT);
     } else {

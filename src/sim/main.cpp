@@ -141,9 +141,7 @@ int Serve(const SimOptions& options) {
   if (!SetUpEndSignals(ends)) return 1;
   std::optional<RadioState> initial = InitialState(options.stateFile);
   if (!initial) return 2;
-  RadioModel model(std::move(*initial));
-  if (options.seed != 0) model.SeedReadings(options.seed);
-  PtyRadio radio(std::move(model), options.pty);
+  PtyRadio radio(StartingModel(options, std::move(*initial)), options.pty);
   WireListeners(radio, options, ends.hungUpFd);
   if (!radio.Start()) {
     std::fprintf(stderr, "trainradio-sim: %s\n", radio.ErrorText().c_str());

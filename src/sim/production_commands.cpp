@@ -66,11 +66,26 @@ RadioModel::Reply RadioModel::WriteTuning(ByteView request) {
   return Acknowledge(request);
 }
 
+void RadioModel::SetReadingScript(std::vector<ReadingSet> script) {
+  state_.production.readingScript = std::move(script);
+  scriptPosition_ = 0;
+}
+
 RadioModel::Reply RadioModel::ReadMonitoring(ByteView request) {
   const ProductionInfo& p = state_.production;
   const Monitoring& m = p.monitoring;
   PayloadWriter out(kMonitoringPayload);
   EchoHead(out, request);
+  if (!p.readingScript.empty()) {
+    const ReadingSet& set = p.readingScript[std::min(scriptPosition_, p.readingScript.size() - 1)];
+    scriptPosition_ = std::min(scriptPosition_ + 1, p.readingScript.size());
+    out.U16(wire::kOffsetFieldStrength, set.fieldStrength);
+    out.U16(wire::kOffsetSupply, set.supply);
+    out.U8(wire::kOffsetDataQuality, set.dataQuality);
+    out.U16(wire::kOffsetSquelchThreshold, set.squelch);
+    out.U16(wire::kOffsetStandingWave, set.standingWave);
+    return out.Take();
+  }
   out.U16(wire::kOffsetFieldStrength, Clamped<std::uint16_t>(m.fieldStrength + Jitter(15), 0, 0xFFFF));
   out.U16(wire::kOffsetSupply, Clamped<std::uint16_t>(m.supply + Jitter(3), 0, 0xFFFF));
   out.U8(wire::kOffsetDataQuality, Clamped<std::uint8_t>(m.dataQuality + Jitter(4), 0, 0xFF));

@@ -33,6 +33,10 @@ class RadioModel {
 
   // The readings vary pseudo-randomly; a fixed seed makes a run repeatable.
   void SeedReadings(std::uint32_t seed) { rng_ = seed ? seed : 1; }
+  // Answers readings requests with `script` from its first set on (see
+  // ProductionInfo::readingScript); an empty script gives the varying readings
+  // back. A model made from a state with a script also starts at its first set.
+  void SetReadingScript(std::vector<ReadingSet> script);
 
   bool operator==(const RadioModel& other) const { return state_ == other.state_; }
 
@@ -79,6 +83,7 @@ class RadioModel {
   std::uint64_t revision_ = 0;
   std::string lastNote_;
   std::uint32_t rng_ = 0x2545F491;
+  std::size_t scriptPosition_ = 0;  // the next set of the reading script
 };
 
 }  // namespace trainradio::sim

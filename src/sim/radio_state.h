@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace trainradio::sim {
 
@@ -75,6 +76,17 @@ struct Monitoring {
   bool operator==(const Monitoring&) const = default;
 };
 
+// The five readings of one readings answer, exactly as the radio sends them.
+struct ReadingSet {
+  std::uint16_t fieldStrength = 0;
+  std::uint16_t supply = 0;
+  std::uint8_t dataQuality = 0;
+  std::uint16_t squelch = 0;        // the SQ threshold value
+  std::uint16_t standingWave = 0;
+  bool operator==(const ReadingSet&) const = default;
+};
+inline constexpr std::size_t kMaxScriptedReadings = 1000;
+
 struct ProductionInfo {
   std::array<std::uint32_t, kBandFrequencyCount> band{};  // wire order of 0x9B / 0x9E
   std::uint8_t bandSelector = 0xF0;                 // last switch selector (0xF0 test channel)
@@ -89,6 +101,11 @@ struct ProductionInfo {
   std::uint8_t fieldStrengthLevel = 0x33;           // last 0xA0 selector
   std::uint8_t squelchSelector = 0x33;              // last 0xA4 selector
   std::uint16_t squelchThreshold = 480;             // reported in the monitoring readings
+  // When not empty, what the radio answers to readings requests instead of
+  // the varying readings above: the sets in turn, exactly (whatever the
+  // transmitter and the SQ threshold), the last one repeating. At most
+  // kMaxScriptedReadings; see RadioModel::SetReadingScript.
+  std::vector<ReadingSet> readingScript;
   bool operator==(const ProductionInfo&) const = default;
 };
 

@@ -38,6 +38,10 @@ const char* SimUsage() {
          "  --baud RATE        9600 (default) or 19200, for --wire-timing\n"
          "  --wire-timing      hold every byte for 10 bit times, as a real line does\n"
          "  --seed N           seed of the varying readings (repeatable runs)\n"
+         "  --readings F,S,Q,T,W  answer readings requests with exactly these numbers:\n"
+         "                     field-strength voltage, supply level, data quality (0-255),\n"
+         "                     SQ threshold value, standing wave (each 0-65535); given\n"
+         "                     again, the next answer's, the last repeating (kept in --state)\n"
          "faults (each counts the next responses):\n"
          "  --drop N           swallow N responses\n"
          "  --corrupt N        send N responses with a wrong check byte\n"
@@ -81,6 +85,23 @@ std::optional<LongForm> LongFormOf(const std::string& value) {
   if (value == "ec") return LongForm::kEc;
   if (value == "nocheck") return LongForm::kNoCheck;
   return std::nullopt;
+}
+
+// "1850,742,236,480,0": five decimal readings; nullopt for anything else.
+std::optional<ReadingSet> ReadingSetOf(const std::string& text) {
+  std::vector<long> numbers;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t comma = std::min(text.find(',', start), text.size());
+    const auto v = Number(text.substr(start, comma - start), 0, 0xFFFF);
+    if (!v) return std::nullopt;
+    numbers.push_back(*v);
+    start = comma + 1;
+  }
+  if (numbers.size() != 5 || numbers[2] > 0xFF) return std::nullopt;
+  return ReadingSet{static_cast<std::uint16_t>(numbers[0]), static_cast<std::uint16_t>(numbers[1]),
+                    static_cast<std::uint8_t>(numbers[2]), static_cast<std::uint16_t>(numbers[3]),
+                    static_cast<std::uint16_t>(numbers[4])};
 }
 
 // Bytes as hexadecimal digit pairs, blanks allowed between them; nullopt
@@ -154,6 +175,10 @@ ParsedCommandLine ParseSimCommandLine(const std::vector<std::string>& args) {
         }
         ++i;
       }
+    } else if (arg == "--readings") {
+      const std::optional<ReadingSet> set = ReadingSetOf(value);
+      ok = set && o.readings.size() < kMaxScriptedReadings;
+      if (ok) o.readings.push_back(*set), ++i;
     } else if (arg == "--long-form") {
       const std::optional<LongForm> form = LongFormOf(value);
       ok = form.has_value();
@@ -168,6 +193,13 @@ ParsedCommandLine ParseSimCommandLine(const std::vector<std::string>& args) {
     }
   }
   return result;
+}
+
+RadioModel StartingModel(const SimOptions& options, RadioState state) {
+  RadioModel model(std::move(state));
+  if (options.seed != 0) model.SeedReadings(options.seed);
+  if (!options.readings.empty()) model.SetReadingScript(options.readings);
+  return model;
 }
 
 }  // namespace trainradio::sim

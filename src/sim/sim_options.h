@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "sim/pty_endpoint.h"
+#include "sim/radio_model.h"
+#include "sim/radio_state.h"
 
 namespace trainradio::sim {
 
@@ -14,6 +16,9 @@ struct SimOptions {
   std::string stateFile;   // "" keeps the state in memory only
   bool verbose = false;
   std::uint32_t seed = 0;  // 0 keeps the built-in seed
+  // --readings, in the order given: the radio's answers to readings requests,
+  // replacing the state file's; empty keeps the state's.
+  std::vector<ReadingSet> readings;
   PtyOptions pty;
 };
 
@@ -26,6 +31,10 @@ struct ParsedCommandLine {
 
 // Parses the arguments after the program name.
 ParsedCommandLine ParseSimCommandLine(const std::vector<std::string>& args);
+
+// The radio the simulator serves: `state` (from the state file or the
+// defaults) with the options' seed and readings applied.
+RadioModel StartingModel(const SimOptions& options, RadioState state);
 
 const char* SimUsage();
 

@@ -30,6 +30,10 @@ struct Field {
   std::uint32_t maxValue;
   std::function<Values(const RadioState&)> get;
   std::function<void(RadioState&, const Values&)> set;
+  // What else the values must be; "" when they are good. Absent: anything in range.
+  std::function<std::string(const Values&)> check = {};
+  // Files written before the field existed lack it: it keeps its default.
+  bool optional = false;
 };
 
 // A field holding a whole array of the state; `pick` finds the array in a
@@ -79,6 +83,39 @@ Field VersionField() {
           }};
 }
 
+// The reading script: five values per answer (field strength, supply, data
+// quality, SQ threshold value, standing wave).
+constexpr std::size_t kReadingSetValues = 5;
+
+Field ReadingScriptField() {
+  Field field{"readings", 0, kReadingSetValues * kMaxScriptedReadings, 0xFFFF,
+              [](const RadioState& s) {
+                Values v;
+                for (const ReadingSet& r : s.production.readingScript) {
+                  v.insert(v.end(), {r.fieldStrength, r.supply, r.dataQuality, r.squelch, r.standingWave});
+                }
+                return v;
+              },
+              [](RadioState& s, const Values& v) {
+                s.production.readingScript.clear();
+                for (std::size_t i = 0; i + kReadingSetValues <= v.size(); i += kReadingSetValues) {
+                  s.production.readingScript.push_back(
+                      {static_cast<std::uint16_t>(v[i]), static_cast<std::uint16_t>(v[i + 1]),
+                       static_cast<std::uint8_t>(v[i + 2]), static_cast<std::uint16_t>(v[i + 3]),
+                       static_cast<std::uint16_t>(v[i + 4])});
+                }
+              }};
+  field.check = [](const Values& v) -> std::string {
+    if (v.size() % kReadingSetValues != 0) return "readings needs five values per answer";
+    for (std::size_t i = 2; i < v.size(); i += kReadingSetValues) {
+      if (v[i] > 0xFF) return "data quality of answer " + std::to_string(i / kReadingSetValues + 1) + " above FF";
+    }
+    return {};
+  };
+  field.optional = true;
+  return field;
+}
+
 std::vector<Field> MakeFields() {
   std::vector<Field> f;
   const auto basic = [](auto& s) -> auto& { return s.basic; };
@@ -119,6 +156,7 @@ std::vector<Field> MakeFields() {
                            &ProductionInfo::machineCode));
   f.push_back(MembersField("squelch", 0xFFFF, production, &ProductionInfo::fieldStrengthLevel,
                            &ProductionInfo::squelchSelector, &ProductionInfo::squelchThreshold));
+  f.push_back(ReadingScriptField());
   return f;
 }
 
@@ -212,10 +250,13 @@ StateParseResult ParseState(std::string_view text) {
                                                     : "at most " + std::to_string(field.maxCount)) +
                   " value(s), found " + std::to_string(values.size()));
     }
+    if (field.check) {
+      if (const std::string why = field.check(values); !why.empty()) return fail(why);
+    }
     field.set(state, values);
   }
   for (std::size_t i = 0; i < seen.size(); ++i) {
-    if (!seen[i]) {
+    if (!seen[i] && !Fields()[i].optional) {
       result.error = "key \"" + Fields()[i].key + "\" is missing (file cut short?)";
       return result;
     }

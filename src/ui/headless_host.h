@@ -66,6 +66,10 @@ class HeadlessHost : public Host, public WindowHost {
   // Answers for the next file dialogs (nullopt: cancelled); without one:
   // cancelled. A name without a slash is taken in the folder the dialog opened in.
   void AnswerFileDialog(std::optional<std::string> path);
+  // What the next WritePdf calls return ("" until set: written). Nothing is
+  // ever written; the requests are kept for the test to look at.
+  void AnswerPdf(std::string error) { pdfError_ = std::move(error); }
+  const std::vector<PdfRequest>& pdfRequests() const { return pdfRequests_; }
   // What DocumentsFolder() reports; "" (none) until set.
   void SetDocumentsFolder(std::string folder) { documentsFolder_ = std::move(folder); }
 
@@ -116,6 +120,10 @@ class HeadlessHost : public Host, public WindowHost {
                  unsigned flags) override;
   std::optional<std::string> FileDialog(Window* owner, const FileDialogRequest& request) override;
   std::string DocumentsFolder() const override { return documentsFolder_; }
+  std::string WritePdf(const PdfRequest& request) override {
+    pdfRequests_.push_back(request);
+    return pdfError_;
+  }
   void Sleep(int milliseconds) override;
   std::uint32_t TickCount() const override;
   LocalTime Now() const override;
@@ -181,6 +189,8 @@ class HeadlessHost : public Host, public WindowHost {
   LocalTime timeBase_{2026, 12, 15, 9, 30, 0, 0};
   Size desktop_{1920, 1080};
   std::string documentsFolder_;
+  std::vector<PdfRequest> pdfRequests_;
+  std::string pdfError_;
   WindowHandle nextHandle_ = 1;
   WindowHandle focus_ = kNoWindow;
   int focusControl_ = 0;

@@ -29,6 +29,13 @@ struct FileDialogRequest {
   std::string initialFolder;       // where the dialog opens; "" leaves it to the host
 };
 
+// A page to be printed to a PDF file.
+struct PdfRequest {
+  std::string path;   // the file, replaced whole or not at all
+  std::string html;   // a self-contained page (inline CSS, nothing fetched)
+  std::string title;  // the document's title
+};
+
 // Window life: only Window calls these, for itself. Realise builds the view of a
 // created window.
 class WindowHost {
@@ -84,6 +91,13 @@ class Host {
                          unsigned flags) = 0;
   // Full path chosen, or nullopt on cancel.
   virtual std::optional<std::string> FileDialog(Window* owner, const FileDialogRequest& request) = 0;
+
+  // Lays out `request.html` on A4 pages and writes them as a PDF file.
+  // Returns "" when written, else a sentence saying why not (nothing written).
+  virtual std::string WritePdf(const PdfRequest& request) {
+    (void)request;
+    return "此处不能生成 PDF 文件";
+  }
 
   // The user's documents folder, where file dialogs open when no folder was
   // used before; "" when the platform names none.

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -10,8 +11,10 @@
 #include "app/application.h"
 #include "app/main_dialog.h"
 #include "app/port_settings_dialog.h"
+#include "app/user_settings.h"
 #include "app_test_support.h"
 #include "records/record_store.h"
+#include "support/html_document.h"
 #include "ui/headless_host.h"
 
 namespace trainradio {
@@ -19,6 +22,7 @@ namespace {
 
 using apptest::ReadFile;
 using apptest::TempDir;
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
@@ -105,6 +109,87 @@ TEST_F(RecordsWindowTest, ExportWritesTheFilteredJournalAsCsv) {
   EXPECT_THAT(host.messageBoxes()[1].text, HasSubstr("无法写入文件 " + temp.path() + "/missing/out.csv"));
 }
 
+// A failed then a passed plan run of 2510002.
+void AddRuns(const records::StoreConfig& config) {
+  auto store = records::MakeRecordStore(config);
+  for (const records::Verdict verdict : {records::Verdict::kFail, records::Verdict::kPass}) {
+    records::PlanRunRecord run;
+    run.machineCode = "2510002";
+    run.planName = "出厂检验";
+    run.planVersion = "1";
+    run.planSha256 = std::string(64, 'd');
+    run.verdict = verdict;
+    run.startedAt = std::chrono::system_clock::now() - (verdict == records::Verdict::kFail ? std::chrono::hours(2)
+                                                                                        : std::chrono::hours(1));
+    run.measurements = {{2, "Readings", "SupplyLevel", 742, 700, std::nullopt, "", verdict}};
+    ASSERT_TRUE(store->AppendPlanRun(run).ok());
+  }
+}
+
+TEST_F(RecordsWindowTest, PrintReportPrintsTheSelectedRadiosReportToAPdfInTheRememberedFolder) {
+  AddRuns(config);
+  std::vector<std::string> remembered;
+  RecordsWindow window(host, config, "", {[] { return std::string("/srv/reports"); },
+                                          [&](const std::string& folder) { remembered.push_back(folder); }});
+  window.Create(nullptr);
+  ASSERT_TRUE(window.SelectItem(kIdRecordsList, 1));  // 2510002
+  const std::string path = temp.path() + "/out/2510002-测试报告.pdf";
+  host.AnswerFileDialog(path);
+  window.Click(kIdRecordsReportButton);
+
+  ASSERT_EQ(host.fileDialogs().size(), 1u);
+  const ui::FileDialogRequest& request = host.fileDialogs()[0].request;
+  EXPECT_TRUE(request.save);
+  EXPECT_EQ(request.defaultExtension, "pdf");
+  EXPECT_EQ(request.proposedName, "2510002-测试报告");
+  EXPECT_EQ(request.initialFolder, "/srv/reports");
+  ASSERT_EQ(host.pdfRequests().size(), 1u);
+  const ui::PdfRequest& pdf = host.pdfRequests()[0];
+  EXPECT_EQ(pdf.path, path);
+  EXPECT_EQ(pdf.title, "测试报告 2510002");
+  // The same page as the command line's report: the latest run, the earlier one below it.
+  const testing::HtmlDocument page(pdf.html);
+  EXPECT_THAT(page.Texts("//*[@id='verdict']"), ElementsAre("通过"));
+  EXPECT_THAT(page.Rows("//tr[@class='measurement']"),
+              ElementsAre(ElementsAre("2", "Readings", "SupplyLevel", "742", "700", "—", "", "通过")));
+  EXPECT_EQ(page.Count("//tr[@class='earlier-run']"), 1u);
+  EXPECT_THAT(page.Texts("//table[@class='header']//tr[th='机型']/td"), ElementsAre("RM650D车台UHF403~470MHz"));
+  EXPECT_THAT(remembered, ElementsAre(temp.path() + "/out"));
+  EXPECT_EQ(host.MessageBoxTexts().back(), "已将 2510002 的测试报告保存到 " + path);
+}
+
+TEST_F(RecordsWindowTest, PrintReportNeedsARadioWithARunAndSaysWhatWentWrong) {
+  AddRuns(config);
+  std::vector<std::string> remembered;
+  host.SetDocumentsFolder("/home/zhou/文档");
+  RecordsWindow window(host, config, "", {{}, [&](const std::string& folder) { remembered.push_back(folder); }});
+  window.Create(nullptr);
+
+  window.Click(kIdRecordsReportButton);  // nothing chosen
+  EXPECT_THAT(host.MessageBoxTexts().back(), HasSubstr("请先在列表中选择一台电台"));
+  window.SelectItem(kIdRecordsList, 0);  // 2520001: no plan run
+  window.Click(kIdRecordsReportButton);
+  EXPECT_EQ(host.MessageBoxTexts().back(), "机器码 2520001 没有测试计划的记录");
+  EXPECT_TRUE(host.fileDialogs().empty());
+
+  // A whole code typed in the filter counts when no line is selected.
+  window.Type(kIdRecordsCodeFilter, "2510002");
+  window.PressEnter();
+  host.AnswerFileDialog(std::nullopt);
+  window.Click(kIdRecordsReportButton);  // cancelled: nothing written
+  ASSERT_EQ(host.fileDialogs().size(), 1u);
+  EXPECT_EQ(host.fileDialogs()[0].request.initialFolder, "/home/zhou/文档");
+  EXPECT_TRUE(host.pdfRequests().empty());
+
+  host.AnswerFileDialog(temp.path() + "/r.pdf");
+  host.AnswerPdf("无法写入文件 " + temp.path() + "/r.pdf：权限不够");
+  window.Click(kIdRecordsReportButton);
+  EXPECT_EQ(host.pdfRequests().size(), 1u);
+  EXPECT_EQ(host.messageBoxes().back().text, "无法写入文件 " + temp.path() + "/r.pdf：权限不够");
+  EXPECT_NE(host.messageBoxes().back().flags & ui::mb::kIconWarning, 0u);
+  EXPECT_TRUE(remembered.empty());
+}
+
 TEST_F(RecordsWindowTest, AStoreThatCannotBeReadIsToldAndTheListStaysEmpty) {
   config.sqlitePath = temp.path();  // a directory
   RecordsWindow window(host, config);
@@ -131,6 +216,31 @@ TEST_F(RecordsWindowTest, TheMenuOpensTheRecordsOfTheSettings) {
   Application app(appHost, {}, temp.path());
   app.Run();
   EXPECT_EQ(shown, 3);
+}
+
+TEST_F(RecordsWindowTest, TheProgramsRecordsWindowPrintsIntoTheLastFileFolderAndRemembersTheNewOne) {
+  AddRuns(config);
+  ASSERT_TRUE(UserSettings(temp.path()).SetLastFileFolder(temp.path()).ok());
+  const std::string folder = temp.path() + "/reports";
+  std::filesystem::create_directory(folder);
+  ui::HeadlessHost appHost;
+  appHost.ScriptModal(kPortSettingsDialogId, [](ui::Window& w) { w.EndDialog(ui::kIdOk); });
+  appHost.AnswerFileDialog(folder + "/2510002.pdf");
+  appHost.ScriptModal(kRecordsDialogId, [&](ui::Window& w) {
+    w.SelectItem(kIdRecordsList, 1);
+    w.Click(kIdRecordsReportButton);
+    w.EndDialog(ui::kIdCancel);
+  });
+  appHost.ScriptModal(kMainDialogId, [&](ui::Window& w) {
+    w.ChooseMenu(kIdMenuRecords);
+    w.EndDialog(ui::kIdCancel);
+  });
+  Application app(appHost, {}, temp.path());
+  app.Run();
+  ASSERT_EQ(appHost.fileDialogs().size(), 1u);
+  EXPECT_EQ(appHost.fileDialogs()[0].request.initialFolder, temp.path());
+  ASSERT_EQ(appHost.pdfRequests().size(), 1u);
+  EXPECT_EQ(UserSettings(temp.path()).LastFileFolder(), folder);
 }
 
 TEST_F(RecordsWindowTest, WithoutRecordsTheMenuSaysSo) {

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,6 +16,7 @@
 #include "cli/commands.h"
 #include "core/ini_profile.h"
 #include "records/record_store.h"
+#include "support/html_document.h"
 #include "support/postgres_server.h"
 
 namespace trainradio::cli {
@@ -117,8 +119,8 @@ TEST_F(RecordsCommandTest, BadUsageIsRefusedBeforeTheStoreIsOpened) {
     std::vector<std::string> args;
     const char* says;
   };
-  for (const Case& c : std::vector<Case>{{{"records"}, "list, export or check"},
-                                         {{"records", "drop"}, "list, export or check"},
+  for (const Case& c : std::vector<Case>{{{"records"}, "list, export, check or report"},
+                                         {{"records", "drop"}, "list, export, check or report"},
                                          {{"records", "list", "--code", "08' OR 1=1"}, "--code"},
                                          {{"records", "list", "--since", "last week"}, "--since"},
                                          {{"records", "export"}, "--csv FILE"}}) {
@@ -128,6 +130,106 @@ TEST_F(RecordsCommandTest, BadUsageIsRefusedBeforeTheStoreIsOpened) {
     EXPECT_THAT(run.err, HasSubstr(c.says));
   }
   EXPECT_FALSE(fs::exists(dir_ / "records.sqlite3"));
+}
+
+// A radio tested twice (failed, then marginal), another whose machine code
+// could not be read, and an operation on a third.
+void FillRuns(records::RecordStore& store) {
+  const auto start = std::chrono::system_clock::now() - std::chrono::hours(1);
+  for (int i = 0; i < 3; ++i) {
+    records::PlanRunRecord run;
+    if (i < 2) run.machineCode = "0810001";
+    run.planName = "出厂检验";
+    run.planVersion = "3";
+    run.planSha256 = std::string(64, 'b');
+    run.verdict = i == 1 ? records::Verdict::kMarginal : records::Verdict::kFail;
+    run.port = "COM2";
+    run.startedAt = start + std::chrono::minutes(i);
+    run.measurements = {{2, "Readings", "SupplyLevel", i == 0 ? 650.0 : 705.0, 700, 800, "",
+                         i == 0 ? records::Verdict::kFail : records::Verdict::kMarginal},
+                        {2, "Readings", "StandingWave", 12, std::nullopt, 200, "", records::Verdict::kPass}};
+    if (i == 2) run.error = "步骤 1 (ReadMachine)：操作失败！";
+    ASSERT_TRUE(store.AppendPlanRun(run).ok());
+  }
+  records::OperationRecord operation;
+  operation.machineCode = "0810003";
+  operation.port = "COM3";
+  operation.slot = "3";
+  operation.operation = "terminal write";
+  operation.startedAt = start + std::chrono::minutes(5);
+  operation.duration = std::chrono::milliseconds(2500);
+  ASSERT_TRUE(store.AppendOperation(operation).ok());
+}
+
+TEST_F(RecordsCommandTest, TestResultsListAndExportOperationsAndPlanRunsWithTheirVerdicts) {
+  Fill(*LocalStore());
+  FillRuns(*LocalStore());
+  Run run = Cli({"records", "list", "--tests"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.out, HasSubstr("0810001  监测参数  bench-9"));
+  EXPECT_THAT(run.out, HasSubstr("0810001  测试计划 出厂检验 3  bench-9"));
+  EXPECT_THAT(run.out, HasSubstr("结果=临界"));
+  EXPECT_THAT(run.out, HasSubstr("步骤2 SupplyLevel=650 [700..800] 不合格"));
+  EXPECT_THAT(run.out, HasSubstr("-------  测试计划 出厂检验 3"));
+  EXPECT_THAT(run.out, HasSubstr("0810003  terminal write  bench-9"));
+  EXPECT_THAT(run.out, HasSubstr("结果=成功  槽位=3  串口=COM3  用时=2.500s"));
+  EXPECT_THAT(run.err, HasSubstr("5 条记录"));
+
+  run = Cli({"records", "list", "--tests", "--code", "0810001"});
+  EXPECT_THAT(run.out, Not(HasSubstr("-------")));
+  EXPECT_THAT(run.out, Not(HasSubstr("terminal write")));
+
+  const std::string csv = (dir_ / "tests.csv").string();
+  run = Cli({"records", "export", "--tests", "--csv", csv});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::ifstream in(csv, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_THAT(text.str(), StartsWith("\xEF\xBB\xBF时间(UTC),工位,操作员,机器码,项目,场强电压,步骤2 SupplyLevel,"
+                                     "步骤2 SupplyLevel 判定,步骤2 StandingWave,步骤2 StandingWave 判定,结果,"));
+  EXPECT_THAT(text.str(), HasSubstr(",0810001,测试计划 出厂检验 3,,705,临界,12,通过,临界,,COM2,出厂检验,3," +
+                                        std::string(64, 'b')));
+}
+
+TEST_F(RecordsCommandTest, AReportIsTheRadiosLatestRunAsOneHtmlPage) {
+  FillRuns(*LocalStore());
+  const std::string html = (dir_ / "0810001.html").string();
+  const Run run = Cli({"records", "report", "--radio", "0810001", "--html", html});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "已写出 0810001 的测试报告（临界）到 " + html + "\n");
+  std::ifstream in(html, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  const trainradio::testing::HtmlDocument page(text.str());
+  EXPECT_THAT(page.Rows("//tr[@class='measurement']"),
+              ::testing::ElementsAre(
+                  ::testing::ElementsAre("2", "Readings", "SupplyLevel", "705", "700", "800", "", "临界"),
+                  ::testing::ElementsAre("2", "Readings", "StandingWave", "12", "—", "200", "", "通过")));
+  EXPECT_THAT(page.Texts("//*[@id='verdict']"), ::testing::ElementsAre("临界"));
+  EXPECT_EQ(page.Count("//tr[@class='earlier-run']"), 1u);
+}
+
+TEST_F(RecordsCommandTest, AReportNeedsOneRadioWithARunAndAFile) {
+  FillRuns(*LocalStore());
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* says;
+  };
+  const std::string html = (dir_ / "r.html").string();
+  for (const Case& c : std::vector<Case>{
+           {{"records", "report", "--html", html}, 2, "needs --radio CODE for now"},
+           {{"records", "report", "--radio", "081", "--html", html}, 2, "7-digit machine code"},
+           {{"records", "report", "--radio", "0810001"}, 2, "needs --html FILE"},
+           {{"records", "report", "--radio", "0810009", "--html", html}, 1, "机器码 0810009 没有测试计划的记录"},
+           {{"records", "report", "--radio", "0810001", "--html", (dir_ / "none" / "r.html").string()}, 2,
+            "无法写入文件"}}) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const Run run = Cli(c.args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_THAT(run.err, HasSubstr(c.says));
+  }
+  EXPECT_FALSE(fs::exists(html));
 }
 
 TEST_F(RecordsCommandTest, AStoreThatCannotBeOpenedIsNamed) {

@@ -8,6 +8,7 @@
 #include "app/password_dialog.h"
 #include "app/port_settings_dialog.h"
 #include "app/records_window.h"
+#include "records/radio_report.h"
 #include "records/record_store.h"
 #include "exchange/program_state.h"
 #include "link/posix_serial_port.h"
@@ -18,7 +19,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
 
 #include <QApplication>
 #include <QMenu>
@@ -172,6 +177,76 @@ TEST_F(AppDialogsSmokeTest, Records) {
   Render(window, "records_window_170");
   EXPECT_EQ(window.ItemCount(kIdRecordsList), 12);
   std::filesystem::remove_all(dir);
+}
+
+// Runs `command` through the shell; its standard output, or nullopt when it failed.
+std::optional<std::string> Output(const std::string& command) {
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return std::nullopt;
+  std::string out;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  return ::pclose(pipe) == 0 ? std::optional<std::string>(out) : std::nullopt;
+}
+
+// The report the records window prints, written by Qt's PDF writer; its
+// first page becomes a PNG to look at, and its text is read back.
+TEST_F(AppDialogsSmokeTest, RadioReportPdf) {
+  records::RadioReport report;
+  report.machineCode = "2610007";
+  report.typeText = "RM20T数字手持机UHF403~470MHz（列调型）";
+  records::PlanRunEntry& run = report.run;
+  run.id = 1207;
+  run.startedAt = "2026-12-15T01:30:00.000Z";
+  run.durationMs = 18'640;
+  run.bench = "line-2-bench-3";
+  run.operatorName = "wang";
+  run.slot = "2";
+  run.port = "/dev/serial/by-path/pci-0000:00:14.0-usb-0:2:1.0-port0";
+  run.planName = "出厂检验 RM20T";
+  run.planVersion = "2.1";
+  run.planSha256 = "3f0a9c1d5b7e2f4a6c8e0b1d3f5a7c9e1b3d5f7a9c1e3b5d7f9a1c3e5b7d9f1a";
+  run.verdict = records::Verdict::kFail;
+  run.error = "步骤 6 (Transmitter)：操作失败！请检查设备连接是否正常？";
+  const char* names[] = {"FieldStrengthVoltage", "SupplyLevel", "DataQuality", "SqThreshold", "StandingWave"};
+  const double values[] = {1850, 701, 236, 480, 214};
+  const std::optional<double> lows[] = {1500, 700, 200, 400, std::nullopt};
+  const std::optional<double> highs[] = {2200, std::nullopt, std::nullopt, 500, 200};
+  const records::Verdict verdicts[] = {records::Verdict::kPass, records::Verdict::kMarginal, records::Verdict::kPass,
+                                       records::Verdict::kPass, records::Verdict::kFail};
+  for (int step : {2, 4}) {
+    for (int i = 0; i < 5; ++i) {
+      run.measurements.push_back({step, "Readings", names[i], values[i] + step - 2, lows[i], highs[i], "",
+                                  step == 2 && i == 4 ? records::Verdict::kPass : verdicts[i]});
+    }
+  }
+  records::PlanRunEntry earlier = run;
+  earlier.startedAt = "2026-12-14T08:10:00.000Z";
+  earlier.verdict = records::Verdict::kMarginal;
+  report.earlier = {earlier};
+  report.generatedAt = "2026-12-15 09:45:00";
+
+  const std::string dir = TRAINRADIO_SCREENSHOT_DIR;
+  std::filesystem::create_directories(dir);
+  const std::string pdf = dir + "/radio_report.pdf";
+  ASSERT_EQ(host.WritePdf({pdf, records::RadioReportHtml(report), "测试报告 2610007"}), "");
+  std::ifstream in(pdf, std::ios::binary);
+  std::string head(5, '\0');
+  in.read(head.data(), 5);
+  EXPECT_EQ(head, "%PDF-");
+
+  if (!Output("command -v pdftoppm >/dev/null && command -v pdftotext >/dev/null")) {
+    ADD_FAILURE() << "pdftoppm and pdftotext (poppler-utils, scripts/install-deps.sh) are needed to look at the PDF";
+    return;
+  }
+  const std::optional<std::string> text = Output("pdftotext -layout '" + pdf + "' -");
+  ASSERT_TRUE(text);
+  for (const char* part : {"电台测试报告", "2610007", "出厂检验 RM20T", "line-2-bench-3", "不合格", "临界",
+                           "StandingWave", "FieldStrengthVoltage", "此前的测试"}) {
+    EXPECT_THAT(*text, ::testing::HasSubstr(part));
+  }
+  ASSERT_TRUE(Output("pdftoppm -png -r 80 -f 1 -l 1 -singlefile '" + pdf + "' '" + dir + "/radio_report_page1'"));
+  EXPECT_TRUE(std::filesystem::exists(dir + "/radio_report_page1.png"));
 }
 
 }  // namespace

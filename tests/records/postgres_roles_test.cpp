@@ -158,6 +158,21 @@ TEST_F(PostgresReadmeTest, ABenchWithTheReadmesGrantsClaimsAndRecordsAndLeavesTh
   EXPECT_TRUE(bench->Conclude(first.id, Outcome::kConfirmed).ok());
   const StoreStatus recorded = bench->AppendTest({TestAction::kReadings, "2610001", {{"场强电压", "1850"}}});
   EXPECT_TRUE(recorded.ok()) << recorded.message;
+  OperationRecord operation;
+  operation.port = "COM1";
+  operation.operation = "protest init";
+  const StoreStatus operated = bench->AppendOperation(operation);
+  EXPECT_TRUE(operated.ok()) << operated.message;
+  PlanRunRecord run;
+  run.machineCode = "2610001";
+  run.planName = "出厂检验";
+  run.planSha256 = std::string(64, '0');
+  run.measurements = {{1, "Readings", "SupplyLevel", 742, 700, std::nullopt, "", Verdict::kPass}};
+  const StoreStatus ran = bench->AppendPlanRun(run);
+  EXPECT_TRUE(ran.ok()) << ran.message;
+  std::vector<PlanRunEntry> runs;
+  EXPECT_TRUE(bench->PlanRuns({}, runs).ok());
+  EXPECT_EQ(runs.size(), 1u);
   std::vector<JournalEntry> journal;
   EXPECT_TRUE(bench->Journal({}, journal).ok());
   EXPECT_EQ(journal.size(), 3u);
@@ -169,7 +184,7 @@ TEST_F(PostgresReadmeTest, ABenchWithTheReadmesGrantsClaimsAndRecordsAndLeavesTh
   ASSERT_TRUE(Query(As("records_owner"), "UPDATE schema_version SET version = 0", error)) << error;
   const ClaimResult late = Store("bench")->Claim(Claim(std::nullopt));
   EXPECT_EQ(late.status.error, StoreError::kSchemaNotReady) << late.status.message;
-  EXPECT_THAT(late.status.message, HasSubstr("结构版本 0 旧于本程序的 1"));
+  EXPECT_THAT(late.status.message, HasSubstr("结构版本 0 旧于本程序的 3"));
   EXPECT_THAT(late.status.message, HasSubstr("records_owner"));
 }
 

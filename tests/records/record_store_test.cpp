@@ -319,7 +319,7 @@ TEST_P(RecordStoreTest, TheSchemaIsMadeOnceKeptAcrossOpensAndANewerOneIsLeftAlon
   const ClaimResult r = older->Claim(Claim("08", "1", 2));
   EXPECT_EQ(r.status.error, StoreError::kNewerSchema);
   EXPECT_THAT(r.status.message, HasSubstr("99"));
-  ASSERT_TRUE(Admin("UPDATE schema_version SET version = 1"));
+  ASSERT_TRUE(Admin("UPDATE schema_version SET version = " + std::to_string(RecordStore::kSchemaVersion)));
   EXPECT_EQ(Journal(*Store()).size(), 1u);
 }
 

@@ -16,6 +16,7 @@
 #include "records/machine_code.h"
 #include "records/record_time.h"
 #include "records/record_types.h"
+#include "records/result_rows.h"
 
 namespace trainradio::records {
 namespace {
@@ -110,14 +111,81 @@ TEST(CsvTest, TheJournalExportStartsWithABomAndEndsLinesWithCrLf) {
   EXPECT_THAT(csv, HasSubstr("\r\n0810001,4,0x21,RM20T数字手持机,08,1,1,2025-06-01T00:30:15.123Z,b1,li,COM1,已确认,\r\n"));
 }
 
-TEST(CsvTest, TestExportHasAColumnForEveryValueName) {
-  TestEntry a{1, "t1", "b", "o", "0810001", TestAction::kReadings, {{"场强电压", "1"}, {"驻波数据", "2"}}};
-  TestEntry b{2, "t2", "b", "o", "0810002", TestAction::kTransmitter, {{"发射", "打开"}, {"场强电压", "3"}}};
-  std::istringstream lines(TestsCsv({a, b}));
+// A test action, an operation on a radio whose code was not read, and a plan
+// run that judged one reading twice at the same step (each sample) and one
+// with open limits.
+struct MixedRecords {
+  TestEntry test{1, "2025-06-01T08:00:00.000Z", "b", "o", "0810001", TestAction::kReadings,
+                 {{"场强电压", "1"}, {"驻波数据", "2"}}};
+  OperationEntry operation{7, "2025-06-01T08:00:01.000Z", 12'345, "b2", "o2", "3", "COM3", std::nullopt,
+                           "terminal write", OperationResult::kFailed, "操作失败！请检查设备连接是否正常？"};
+  PlanRunEntry run{9, "2025-06-01T07:59:59.000Z", 4'005, "b", "o", "1", "/dev/ttyUSB0", "0810002", "出厂检验",
+                   "2", std::string(64, 'c'), Verdict::kMarginal, "",
+                   {{2, "Readings", "SupplyLevel", 701, 700, 800, "", Verdict::kMarginal},
+                    {2, "Readings", "SupplyLevel", 750.5, 700, 800, "", Verdict::kPass},
+                    {3, "Readings", "StandingWave", 0, std::nullopt, 200, "", Verdict::kPass}}};
+  std::vector<ResultRow> Rows() const { return ResultRows({test}, {operation}, {run}); }
+};
+
+TEST(ResultRowsTest, AllKindsOfRecordAreListedTogetherOldestFirst) {
+  const auto rows = MixedRecords().Rows();
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].item, "测试计划 出厂检验 2");
+  EXPECT_EQ(rows[0].result, "临界");
+  EXPECT_EQ(rows[0].seconds, "4.005");
+  EXPECT_EQ(rows[1].item, "监测参数");
+  EXPECT_EQ(rows[1].result, "");
+  EXPECT_EQ(rows[2].item, "terminal write");
+  EXPECT_EQ(rows[2].machineCode, "");
+  EXPECT_EQ(rows[2].result, "失败");
+  EXPECT_EQ(rows[2].seconds, "12.345");
+}
+
+TEST(ResultRowsTest, AListLineKeepsTodaysColumnsFirstAndAddsResultsAndMeasurements) {
+  const auto rows = MixedRecords().Rows();
+  EXPECT_THAT(ResultLine(rows[1]), testing::EndsWith("  0810001  监测参数  b  o  场强电压=1  驻波数据=2"));
+  EXPECT_THAT(ResultLine(rows[2]),
+              testing::EndsWith("  -------  terminal write  b2  o2  结果=失败  槽位=3  串口=COM3  用时=12.345s"
+                                "  信息=操作失败！请检查设备连接是否正常？"));
+  EXPECT_THAT(ResultLine(rows[0]),
+              testing::EndsWith("  0810002  测试计划 出厂检验 2  b  o  结果=临界  槽位=1  串口=/dev/ttyUSB0  用时=4.005s"
+                                "  步骤2 SupplyLevel=701 [700..800] 临界  步骤2 SupplyLevel=750.5 [700..800] 通过"
+                                "  步骤3 StandingWave=0 [..200] 通过"));
+}
+
+TEST(CsvTest, TestExportKeepsTodaysColumnsFirstThenEveryValueAndMeasurementThenTheNewColumns) {
+  std::istringstream lines(TestsCsv(MixedRecords().Rows()));
   std::vector<std::string> rows;
   for (std::string line; std::getline(lines, line);) rows.push_back(line);
-  EXPECT_THAT(rows, ElementsAre("\xEF\xBB\xBF时间(UTC),工位,操作员,机器码,项目,场强电压,驻波数据,发射\r",
-                                "t1,b,o,0810001,监测参数,1,2,\r", "t2,b,o,0810002,发射测试,3,,打开\r"));
+  const std::string sha(64, 'c');
+  EXPECT_THAT(rows, ElementsAre("\xEF\xBB\xBF时间(UTC),工位,操作员,机器码,项目,场强电压,驻波数据,"
+                                "步骤2 SupplyLevel,步骤2 SupplyLevel 判定,步骤2 SupplyLevel #2,"
+                                "步骤2 SupplyLevel #2 判定,步骤3 StandingWave,步骤3 StandingWave 判定,"
+                                "结果,槽位,串口,计划,计划版本,计划SHA-256,用时(秒),信息\r",
+                                "2025-06-01T07:59:59.000Z,b,o,0810002,测试计划 出厂检验 2,,,701,临界,750.5,通过,0,通过,"
+                                "临界,1,/dev/ttyUSB0,出厂检验,2," + sha + ",4.005,\r",
+                                "2025-06-01T08:00:00.000Z,b,o,0810001,监测参数,1,2,,,,,,,,,,,,,,\r",
+                                "2025-06-01T08:00:01.000Z,b2,o2,,terminal write,,,,,,,,,失败,3,COM3,,,,12.345,"
+                                "操作失败！请检查设备连接是否正常？\r"));
+}
+
+TEST(ResultRowsTest, NumbersAndLimitsReadAsAPersonWritesThem) {
+  struct Case {
+    double value;
+    const char* text;
+  };
+  for (const Case c : {Case{1850, "1850"}, Case{701.5, "701.5"}, Case{-3, "-3"}, Case{0.125, "0.125"},
+                       Case{1850.333333333333, "1850.333333"}, Case{65535, "65535"}}) {
+    EXPECT_EQ(ValueText(c.value), c.text) << c.value;
+  }
+  MeasurementRecord m;
+  EXPECT_EQ(LimitsText(m), "[..]");
+  m.low = 3300;
+  EXPECT_EQ(LimitsText(m), "[3300..]");
+  m.high = 4200.5;
+  EXPECT_EQ(LimitsText(m), "[3300..4200.5]");
+  m.low.reset();
+  EXPECT_EQ(LimitsText(m), "[..4200.5]");
 }
 
 TEST(CsvTest, AFileIsReplacedWholeOrNotAtAll) {

@@ -3,6 +3,7 @@
 // temporary folder, or a new database on a real PostgreSQL server that the
 // fixture starts for the test program.
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 
@@ -13,6 +14,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "records/record_store.h"
 #include "support/postgres_server.h"
@@ -74,6 +76,45 @@ class StoreTest : public ::testing::TestWithParam<Backend> {
               ::sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
     ::sqlite3_close(db);
     return ok;
+  }
+
+  // The rows `sql` returns, each as its columns joined by '|' (NULL as "<null>"):
+  // what the database holds, read without the store.
+  std::vector<std::string> Rows(const std::string& sql) {
+    std::vector<std::string> rows;
+    auto add = [&rows](int columns, const char* const* values) {
+      std::string row;
+      for (int c = 0; c < columns; ++c) row += std::string(c > 0 ? "|" : "") + (values[c] ? values[c] : "<null>");
+      rows.push_back(row);
+    };
+    if (GetParam() == Backend::kPostgres) {
+      PGconn* conn = ::PQconnectdb(config_.database.c_str());
+      PGresult* result = ::PQexec(conn, sql.c_str());
+      EXPECT_EQ(::PQresultStatus(result), PGRES_TUPLES_OK) << ::PQerrorMessage(conn);
+      for (int r = 0; r < ::PQntuples(result); ++r) {
+        std::vector<const char*> values;
+        for (int c = 0; c < ::PQnfields(result); ++c) {
+          values.push_back(::PQgetisnull(result, r, c) ? nullptr : ::PQgetvalue(result, r, c));
+        }
+        add(static_cast<int>(values.size()), values.data());
+      }
+      ::PQclear(result);
+      ::PQfinish(conn);
+      return rows;
+    }
+    sqlite3* db = nullptr;
+    EXPECT_EQ(::sqlite3_open(config_.sqlitePath.c_str(), &db), SQLITE_OK);
+    using Add = decltype(add);
+    const int code = ::sqlite3_exec(
+        db, sql.c_str(),
+        [](void* target, int columns, char** values, char**) {
+          (*static_cast<Add*>(target))(columns, values);
+          return 0;
+        },
+        &add, nullptr);
+    EXPECT_EQ(code, SQLITE_OK) << ::sqlite3_errmsg(db);
+    ::sqlite3_close(db);
+    return rows;
   }
 
   static CodeClaim Claim(const std::string& year, const std::string& batch, int sequence, int rangeStart = 0,

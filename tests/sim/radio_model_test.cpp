@@ -333,6 +333,38 @@ TEST(RadioModel, MonitoringReadingsVaryWithinBelievableBounds) {
   EXPECT_FALSE(model.State().production.transmitting);
 }
 
+// The five readings of a readings answer.
+ReadingSet ReadingsOf(const Bytes& r) {
+  return {static_cast<std::uint16_t>(r[6] << 8 | r[7]), static_cast<std::uint16_t>(r[8] << 8 | r[9]), r[10],
+          static_cast<std::uint16_t>(r[11] << 8 | r[12]), static_cast<std::uint16_t>(r[13] << 8 | r[14])};
+}
+
+TEST(RadioModel, AReadingScriptIsAnsweredInTurnExactlyAndItsLastSetRepeats) {
+  RadioModel model;
+  const std::vector<ReadingSet> script = {{1500, 700, 0, 400, 200}, {2200, 65535, 255, 500, 0}, {1, 2, 3, 4, 5}};
+  model.SetReadingScript(script);
+  // No standing wave would come without the transmitter; the script's does.
+  EXPECT_FALSE(model.State().production.transmitting);
+  std::vector<ReadingSet> answered;
+  for (int i = 0; i < 5; ++i) answered.push_back(ReadingsOf(Only(model.Handle(Request(0x95, 0x00, 0x01)))));
+  EXPECT_EQ(answered, (std::vector<ReadingSet>{script[0], script[1], script[2], script[2], script[2]}));
+
+  // A new script starts again at its first set; an empty one brings the varying readings back.
+  model.SetReadingScript({script[1], script[0]});
+  EXPECT_EQ(ReadingsOf(Only(model.Handle(Request(0x95, 0x00, 0x01)))), script[1]);
+  model.SetReadingScript({});
+  const ReadingSet varying = ReadingsOf(Only(model.Handle(Request(0x95, 0x00, 0x01))));
+  EXPECT_LE(std::abs(varying.fieldStrength - model.State().production.monitoring.fieldStrength), 15);
+}
+
+TEST(RadioModel, AStateWithAReadingScriptStartsAtItsFirstSet) {
+  RadioState state = DefaultRadioState();
+  state.production.readingScript = {{10, 20, 30, 40, 50}, {11, 21, 31, 41, 51}};
+  RadioModel model(state);
+  EXPECT_EQ(ReadingsOf(Only(model.Handle(Request(0x95, 0x00, 0x01)))), state.production.readingScript[0]);
+  EXPECT_EQ(ReadingsOf(Only(model.Handle(Request(0x95, 0x00, 0x01)))), state.production.readingScript[1]);
+}
+
 TEST(RadioModel, SquelchThresholdFollowsSelector) {
   RadioModel model;
   auto& p = model.MutableState().production;

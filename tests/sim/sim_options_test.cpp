@@ -55,7 +55,12 @@ INSTANTIATE_TEST_SUITE_P(
                  }},
         GoodCase{"LongFormEc", {"--long-form", "ec"},
                  [](const SimOptions& o) { return o.pty.faults.longForm == LongForm::kEc; }},
-        GoodCase{"Seed", {"--seed", "42"}, [](const SimOptions& o) { return o.seed == 42u; }}),
+        GoodCase{"Seed", {"--seed", "42"}, [](const SimOptions& o) { return o.seed == 42u; }},
+        GoodCase{"ReadingsInTheOrderGiven", {"--readings", "1850,742,236,480,0", "--readings", "0,65535,255,1,2"},
+                 [](const SimOptions& o) {
+                   return o.readings ==
+                          std::vector<ReadingSet>{{1850, 742, 236, 480, 0}, {0, 65535, 255, 1, 2}};
+                 }}),
     [](const auto& p) { return std::string(p.param.name); });
 
 struct BadCase {
@@ -85,12 +90,42 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"SeedZero", {"--seed", "0"}, "--seed"},
                       BadCase{"StaleAfterTwoBytes", {"--stale-after", "1F20"}, "--stale-after"},
                       BadCase{"StaleFrameOddDigits", {"--stale-frame", "96 0"}, "--stale-frame"},
-                      BadCase{"StaleFrameNotHex", {"--stale-frame", "96 zz"}, "--stale-frame"}),
+                      BadCase{"StaleFrameNotHex", {"--stale-frame", "96 zz"}, "--stale-frame"},
+                      BadCase{"ReadingsFour", {"--readings", "1,2,3,4"}, "bad value \"1,2,3,4\" for --readings"},
+                      BadCase{"ReadingsSix", {"--readings", "1,2,3,4,5,6"}, "--readings"},
+                      BadCase{"ReadingsEmptyOne", {"--readings", "1,,3,4,5"}, "--readings"},
+                      BadCase{"ReadingsDataQualityAboveAByte", {"--readings", "1,2,256,4,5"}, "--readings"},
+                      BadCase{"ReadingsAboveSixteenBits", {"--readings", "65536,2,3,4,5"}, "--readings"},
+                      BadCase{"ReadingsNegative", {"--readings", "-1,2,3,4,5"}, "--readings"},
+                      BadCase{"ReadingsMissing", {"--readings"}, "missing value for --readings"}),
     [](const auto& p) { return std::string(p.param.name); });
+
+TEST(SimCommandLine, TheReadingsOfTheCommandLineReplaceTheStatesAndTheSeedIsKept) {
+  RadioState state = DefaultRadioState();
+  state.production.readingScript = {{9, 9, 9, 9, 9}};
+  const auto parsed = ParseSimCommandLine({"--readings", "1500,700,200,400,0", "--readings", "2200,800,250,500,90"});
+  ASSERT_EQ(parsed.error, "");
+  RadioModel model = StartingModel(parsed.options, state);
+  EXPECT_EQ(model.State().production.readingScript, parsed.options.readings);
+  const Bytes request = ShortFrame::Build(0x95, Bytes{0x00, 0x01});
+  const Bytes first = model.Handle(request).at(0);
+  const Bytes second = model.Handle(request).at(0);
+  EXPECT_EQ((first[6] << 8 | first[7]), 1500);
+  EXPECT_EQ((second[13] << 8 | second[14]), 90);
+
+  // Without --readings the state's script stays; a seed makes the varying readings repeatable.
+  EXPECT_EQ(StartingModel({}, state).State().production.readingScript, state.production.readingScript);
+  SimOptions seeded;
+  seeded.seed = 42;
+  RadioModel a = StartingModel(seeded, DefaultRadioState());
+  RadioModel b = StartingModel(seeded, DefaultRadioState());
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(a.Handle(request), b.Handle(request));
+}
 
 TEST(SimCommandLine, HelpWins) {
   EXPECT_TRUE(ParseSimCommandLine({"--drop", "1", "--help"}).showHelp);
   EXPECT_NE(std::string(SimUsage()).find("--hang-up-after"), std::string::npos);
+  EXPECT_NE(std::string(SimUsage()).find("--readings F,S,Q,T,W"), std::string::npos);
 }
 
 }  // namespace

@@ -53,6 +53,7 @@ RadioState Changed() {
   s.production.fieldStrengthLevel = 0x44;
   s.production.squelchSelector = 0x55;
   s.production.squelchThreshold = 0x1234;
+  s.production.readingScript = {{1850, 742, 236, 480, 0}, {0xFFFF, 1, 0xFF, 2, 0xFFFF}};
   return s;
 }
 
@@ -95,8 +96,23 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"UnknownKey", "manual_power=", "colour=1\nmanual_power=", "unknown key"},
         BrokenCase{"Duplicate", "manual_power=", "manual_power=1\nmanual_power=", "twice"},
         BrokenCase{"NoEquals", "manual_power=", "manual_power\nmanual_power=", "key=values"},
-        BrokenCase{"MissingKey", "identity_code=", "#identity_code=", "missing"}),
+        BrokenCase{"MissingKey", "identity_code=", "#identity_code=", "missing"},
+        BrokenCase{"ReadingsNotInFives", "readings=", "readings=1 2 3 4 5 6 ", "five values per answer"},
+        BrokenCase{"ReadingsDataQualityAboveAByte", "readings=", "readings=1 2 100 4 5 ", "data quality of answer 1"},
+        BrokenCase{"ReadingsValueTooLarge", "readings=", "readings=10000 2 3 4 5 ", "too large"}),
     [](const auto& p) { return std::string(p.param.name); });
+
+TEST(StateFile, AFileFromBeforeTheReadingScriptLoadsWithoutOne) {
+  RadioState state = Changed();
+  std::string text = SerializeState(state);
+  const auto at = text.find("readings=");
+  ASSERT_NE(at, std::string::npos);
+  text.erase(at, text.find('\n', at) + 1 - at);
+  const auto parsed = ParseState(text);
+  ASSERT_TRUE(parsed.ok) << parsed.error;
+  state.production.readingScript.clear();
+  EXPECT_EQ(parsed.state, state);
+}
 
 TEST(StateFile, CutShortTextIsRefused) {
   const std::string text = SerializeState(Changed());
