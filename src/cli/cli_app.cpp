@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 
+#include "cli/station.h"
 #include "core/build_info.h"
 
 namespace trainradio::cli {
@@ -34,6 +35,11 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     err << "trainradio-cli: " << system.Problem() << '\n';
     if (system.Broken() && (command == "protest" || command == "monitor" || command == "send")) return kExitUsage;
   }
+  if (options.ports.size() > 1 && (command == "send" || command == "monitor" || command == "ports" || command == "records")) {
+    err << "trainradio-cli: " << command << " works on one port: --port given " << options.ports.size() << " times\n";
+    return kExitUsage;
+  }
+  if (IsStationRun(options, settings)) return RunStation(options, settings, out, err);
   if (command == "ports") return RunPorts(options, settings, out, err);
   if (command == "doctor") return RunDoctor(options, settings, out, err);
   if (command == "records") return RunRecords(options, settings, out, err);

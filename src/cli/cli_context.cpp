@@ -12,6 +12,8 @@
 #include "core/frame_log_formatter.h"
 #include "exchange/command_exchange.h"
 #include "exchange/receiving_window.h"
+#include "protest/protest_commands.h"
+#include "session/chain_runner.h"
 
 namespace trainradio::cli {
 
@@ -48,6 +50,7 @@ CliContext::CliContext(const CliOptions& options, const UserSettings& settings, 
     return part == kStatusOperation ? operationStatus_ : std::string();
   };
   traceSubscription_ = session_.Subscribe(trace_);
+  identitySubscription_ = session_.Subscribe(identityWatch_);
   portListener_ = session_.AddPortListener(
       {.closing = {}, .closed = {}, .lost = [this](const std::string& reason) { err_ << reason << '\n'; }});
 }
@@ -55,6 +58,7 @@ CliContext::CliContext(const CliOptions& options, const UserSettings& settings, 
 CliContext::~CliContext() {
   session_.RemovePortListener(portListener_);
   session_.Unsubscribe(traceSubscription_);
+  session_.Unsubscribe(identitySubscription_);
   session_.SetReceivers({});
   session_.Close();
 }
@@ -89,10 +93,16 @@ bool CliContext::OpenPort() {
     err_ << (reason.empty() ? "cannot open " + link_.DevicePath(port) : reason) << '\n';
     return false;
   }
+  if (identifyFirst_ && !ReadIdentity()) {
+    identityFailed_ = true;
+    return false;
+  }
   return true;
 }
 
 bool CliContext::CheckOutFile(std::string_view command) {
+  // The station has checked its folder.
+  if (!outFolder_.empty()) return true;
   const std::string& path = options_.outFile;
   if (path.empty()) {
     err_ << command << " needs --out FILE\n";
@@ -105,10 +115,73 @@ bool CliContext::CheckOutFile(std::string_view command) {
   return false;
 }
 
+void CliContext::IdentityWatch::OnFrameEvent(const FrameEvent& event) {
+  if (event.kind != FrameEvent::Kind::kReceived || !event.checkOk || event.frame.size() <= frame::kOffsetCode ||
+      event.frame[frame::kOffsetStart] != frame::kShortStart ||
+      event.frame[frame::kOffsetCode] != protest::code::kMachineRead) {
+    return;
+  }
+  report_.machineCode = protest::DecodeMachine(event.frame).machineCode;
+}
+
+bool CliContext::ReadIdentity() {
+  ChainRunner runner(session_);
+  session_.SetReceivers([&runner] { return std::vector<ChainRunner*>{&runner}; });
+  std::optional<ChainEnd> end;
+  ChainStep step;
+  step.request = protest::code::kReadMachine;
+  step.payload = [] { return protest::EmptyPayload(); };
+  step.response = protest::code::kMachineRead;
+  step.onAnswer = [](const CheckedFrame&) {};
+  Chain chain;
+  chain.steps.push_back(std::move(step));
+  chain.onEnd = [&end](const ChainEnd& e) { end = e; };
+  const bool started = runner.Run(std::move(chain)) == ChainRunner::Start::kStarted;
+  if (started) WaitFor([&end] { return end.has_value(); }, 60000);
+  if (attached_ != nullptr) {
+    Attach(*attached_);
+  } else {
+    session_.SetReceivers({});
+  }
+  if (end && end->kind == ChainEndKind::kDone && report_.machineCode) {
+    if (!options_.quiet) out_ << "电台机器编码: " << *report_.machineCode << '\n';
+    return true;
+  }
+  err_ << "电台未应答，未读到机器编码" << (end && !end->text.empty() ? ": " + end->text : std::string()) << '\n';
+  return false;
+}
+
+void CliContext::SetOutFolder(std::string folder, std::string portName,
+                              std::function<bool(const std::string&)> claim) {
+  outFolder_ = std::move(folder);
+  // A device path names no file: its last part does.
+  const std::size_t slash = portName.rfind('/');
+  outPortName_ = slash == std::string::npos ? std::move(portName) : portName.substr(slash + 1);
+  claimOutName_ = std::move(claim);
+}
+
+std::string CliContext::OutPath() {
+  if (outFolder_.empty()) return options_.outFile;
+  std::string name = report_.machineCode.value_or(outPortName_);
+  if (!claimOutName_(name)) {
+    err_ << "另一台电台的机器编码也是 " << name << "，本台的文件名加上端口名\n";
+    name += "-" + outPortName_;
+    claimOutName_(name);
+  }
+  const std::string path = outFolder_ + "/" + name + ".ini";
+  struct stat info {};
+  if (!options_.yes && ::lstat(path.c_str(), &info) == 0) {
+    err_ << path << " exists: not replaced (--yes replaces it)\n";
+    return {};
+  }
+  return path;
+}
+
 // Longer first lines are not passwords; the read never goes further.
 constexpr std::size_t kMaxPasswordLine = 1024;
 
 bool CliContext::CheckPassword(PasswordKind kind) {
+  if (passwordTrusted_) return true;
   std::string password;
   if (const std::string& file = options_.passwordFile; !file.empty()) {
     FileReadResult line = ReadFirstLine(file, kMaxPasswordLine);
@@ -143,7 +216,10 @@ const std::string* CliContext::InFile(std::string_view command) {
   return nullptr;
 }
 
-void CliContext::Attach(ui::Window& window) { AttachReceivers(session_, host_, window); }
+void CliContext::Attach(ui::Window& window) {
+  attached_ = &window;
+  AttachReceivers(session_, host_, window);
+}
 
 CliContext::Outcome CliContext::WaitForSuccess(const std::string& successText, int timeoutMs) {
   const std::size_t boxes = host_.messageBoxes().size();

@@ -17,6 +17,7 @@
 #include "exchange/program_state.h"
 #include "link/serial_link.h"
 #include "records/record_store.h"
+#include "backup/radio_image.h"
 #include "session/blocking_loop.h"
 #include "session/radio_session.h"
 
@@ -24,13 +25,23 @@ namespace trainradio::cli {
 
 enum ExitStatus { kExitOk = 0, kExitRadio = 1, kExitUsage = 2 };
 
+// What one radio's command found beside its lines: the details of a radio's
+// JSON object.
+struct RadioReport {
+  std::optional<std::string> machineCode;  // from the radio's own 0x9A answer
+  std::optional<std::string> backupPath;   // the backup taken before a write
+  std::optional<std::string> newCode;      // the code an init gave the radio
+  std::vector<ValueDifference> differences;
+};
+
 class CliContext {
  public:
   CliContext(const CliOptions& options, const UserSettings& settings, std::ostream& out, std::ostream& err);
   ~CliContext();
 
   // Opens --port at --baud; prints the reason naming the device and returns
-  // false when it cannot be opened.
+  // false when it cannot be opened (or, see IdentifyFirst, the radio says
+  // not who it is).
   bool OpenPort();
   // False, with a line naming it, when `command` was given no --out or --out
   // names a directory, a device or anything else that is not a regular file;
@@ -43,6 +54,22 @@ class CliContext {
   const std::string* InFile(std::string_view command);
   // The runners of `window` take the radio's answers from now on.
   void Attach(ui::Window& window);
+  // From now on OpenPort asks the radio who it is (0x99) on a runner of its
+  // own, so that its machine code names it before anything is written; a
+  // radio that does not say fails the open (IdentityFailed tells).
+  void IdentifyFirst() { identifyFirst_ = true; }
+  bool IdentityFailed() const { return identityFailed_; }
+  // The password was checked once for every radio of a station.
+  void TrustPassword() { passwordTrusted_ = true; }
+  // With several radios --out names a folder: a radio's file is named by its
+  // machine code, or by `portName` while the code is unknown. `claim` is true
+  // when no other radio of the run took a name; a code two radios answer
+  // with gets the port's name behind it for the second.
+  void SetOutFolder(std::string folder, std::string portName, std::function<bool(const std::string&)> claim);
+  // The file a read saves to; "" after a line saying why not (a radio's file
+  // in the folder that exists already, without --yes).
+  std::string OutPath();
+  RadioReport& report() { return report_; }
   // Runs the loop until `done` or the time is up.
   bool WaitFor(const std::function<bool()>& done, int timeoutMs);
 
@@ -90,6 +117,26 @@ class CliContext {
   CliTrace trace_;
   int traceSubscription_ = 0;
   int portListener_ = 0;
+  bool ReadIdentity();
+
+  RadioReport report_;
+  // Takes the machine code from every checked 0x9A answer.
+  class IdentityWatch final : public FrameObserver {
+   public:
+    explicit IdentityWatch(RadioReport& report) : report_(report) {}
+    void OnFrameEvent(const FrameEvent& event) override;
+
+   private:
+    RadioReport& report_;
+  } identityWatch_{report_};
+  int identitySubscription_ = 0;
+  bool passwordTrusted_ = false;
+  bool identifyFirst_ = false;
+  ui::Window* attached_ = nullptr;
+  bool identityFailed_ = false;
+  std::string outFolder_;
+  std::string outPortName_;
+  std::function<bool(const std::string&)> claimOutName_;
 };
 
 // A received frame as the monitor shows it, with the monitor's line under a

@@ -56,7 +56,11 @@ Commands:
                                  measurement with its limits and verdict, as one HTML page
 
 Options:
-  --port N|PATH      COM number (mapped as in the program's settings) or a device path [1]
+  --port N|PATH      COM number (mapped as in the program's settings) or a device path [1];
+                     terminal and protest commands take it several times and then run on
+                     every radio at once, one result per radio
+  --station FILE     the ports of the [Station] section's Slot1=, Slot2=, ... (best
+                     /dev/serial/by-path names), instead of --port
   --baud 9600|19200  line speed [9600]
   --timeout MS       how long `send` waits for frames [2000]
   --yes              answer confirmation questions with OK (otherwise they are declined)
@@ -71,7 +75,9 @@ Options:
   --html FILE        records report: the file to write
   --log FILE         monitor: the regular file to append the received frames to
   --tests            records: production-test results instead of the machine-code journal
-  --json             ports, doctor: one JSON object per device or port (docs/json-ports.md)
+  --json             ports, doctor: one JSON object per device or port (docs/json-ports.md);
+                     terminal, protest: one object per radio as each ends, then a summary
+                     (docs/json-schema.md); progress goes to stderr
   --sequence N       protest init: use sequence N (1 to 4 digits) as typed instead of the
                      journal's next; refused when the journal holds its machine code
   --quiet            no progress lines
@@ -108,7 +114,7 @@ constexpr TextOption kTexts[] = {
     {"--port", &CliOptions::port},  {"--out", &CliOptions::outFile}, {"--in", &CliOptions::inFile},
     {"--password-file", &CliOptions::passwordFile}, {"--code", &CliOptions::code},
     {"--since", &CliOptions::since}, {"--csv", &CliOptions::csvFile}, {"--log", &CliOptions::logFile},
-    {"--radio", &CliOptions::radio}, {"--html", &CliOptions::htmlFile},
+    {"--radio", &CliOptions::radio}, {"--html", &CliOptions::htmlFile}, {"--station", &CliOptions::stationFile},
 };
 
 // --baud and --timeout: "" when `value` is good for `name`, else the sentence.
@@ -153,9 +159,13 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     if (text != std::end(kTexts) || number) {
       if (i + 1 >= args.size()) return {std::nullopt, a + " needs a value"};
       const std::string& value = args[++i];
-      if (!number) {
+      if (a == "--port") {
+        // The first names the port of a one-radio command; all of them the station's.
+        if (!o.portGiven) o.port = value;
+        o.portGiven = true;
+        o.ports.push_back(value);
+      } else if (!number) {
         o.*(text->field) = value;
-        if (a == "--port") o.portGiven = true;
       } else if (std::string error = TakeNumber(a, value, o); !error.empty()) {
         return {std::nullopt, error};
       }

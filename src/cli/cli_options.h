@@ -10,9 +10,11 @@ namespace trainradio::cli {
 
 struct CliOptions {
   std::vector<std::string> command;  // e.g. {"terminal", "read"}
-  std::string port = "1";            // COM number or device path
+  std::string port = "1";            // COM number or device path (the first --port)
   bool portGiven = false;            // --port was on the command line
-  bool json = false;                 // ports, doctor: one JSON object per line
+  std::vector<std::string> ports;    // every --port, in the order given
+  std::string stationFile;           // --station: the slots' ports from its [Station] section
+  bool json = false;                 // one JSON object per line (ports, doctor, radio commands)
   std::uint32_t baud = 9600;
   int timeoutMs = 2000;
   bool quiet = false;

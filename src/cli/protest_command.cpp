@@ -69,8 +69,10 @@ int ReadAll(CliContext& session, ProTestPage& page) {
   page.Click(protest::kIdReadAllButton);
   const int status = ExitFor(session.WaitForSuccess("全部数据读取成功!"));
   if (status != kExitOk) return status;
+  const std::string out = session.OutPath();
+  if (out.empty()) return kExitUsage;
   const std::size_t boxes = session.host().messageBoxes().size();
-  session.host().SetFile(session.options().outFile);
+  session.host().SetFile(out);
   page.Click(protest::kIdSaveFileButton);
   session.host().Pump();
   // A save reports only its failure.
@@ -206,8 +208,9 @@ int Init(CliContext& session, ProTestPage& page) {
   // range used up, a busy records database): said, nothing to wait for.
   if (!page.busy() && session.host().messageBoxes().size() > boxes) return kExitUsage;
   const int status = ExitFor(session.WaitForSuccess("初始化机型成功!"));
-  if (status == kExitOk && !options.quiet) {
-    session.out() << "机器编码: " << page.GetText(protest::kIdMachineCodeEdit) << '\n';
+  if (status == kExitOk) {
+    session.report().newCode = page.GetText(protest::kIdMachineCodeEdit);
+    if (!options.quiet) session.out() << "机器编码: " << *session.report().newCode << '\n';
   }
   return status;
 }

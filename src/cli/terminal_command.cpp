@@ -74,7 +74,9 @@ int Read(CliContext& session, TerminalSettingsDialog& dialog) {
   if (!session.OpenPort()) return kExitUsage;
   const int status = ReadPages(session, dialog);
   if (status != kExitOk) return status;
-  const std::string result = FileButton(session, dialog, kIdSaveFileButton, session.options().outFile);
+  const std::string out = session.OutPath();
+  if (out.empty()) return kExitUsage;
+  const std::string result = FileButton(session, dialog, kIdSaveFileButton, out);
   if (result != kFileSavedText) return kExitUsage;
   if (!session.options().quiet) session.out() << result << '\n';
   return kExitOk;
