@@ -25,7 +25,7 @@ Commands:
                                  who holds it, whether you may open it, ModemManager, the COM
                                  number mapped to it and the last radio seen on it
   ports map N PATH               let COM N open PATH (best a /dev/serial/by-path or by-id name)
-  doctor [--port P] [--json]     why a radio does not answer: device, driver, permission, busy,
+  doctor [--port P]... [--json]  why a radio does not answer: device, driver, permission, busy,
                                  ModemManager, then asks the radio who it is at 9600 and 19200;
                                  without --port every USB serial adapter and mapped COM port
   send HEX...                    send one frame typed as in the monitor ("96 03 80 21 34"),

@@ -41,9 +41,12 @@ int RunDoctor(const CliOptions& options, const UserSettings& settings, std::ostr
   const std::unique_ptr<ports::DeviceSource> source = ports::MakeSystemDeviceSource();
   std::vector<doctor::DoctorTarget> targets;
   if (options.portGiven) {
-    const auto target = TargetOf(options.port, mapped, err);
-    if (!target) return kExitUsage;
-    targets.push_back(*target);
+    // Every port named is looked at, all at once.
+    for (const std::string& port : options.ports) {
+      const auto target = TargetOf(port, mapped, err);
+      if (!target) return kExitUsage;
+      targets.push_back(*target);
+    }
   } else {
     targets = doctor::DefaultTargets(source->Enumerate(), mapped, OverriddenPorts(settings));
   }

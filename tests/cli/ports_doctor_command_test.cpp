@@ -124,6 +124,13 @@ TEST_F(PortsDoctorTest, DoctorNamesTheRadioAndExitsZeroOnlyWhenOneAnswered) {
   const CliRun none = RunCliCaptured({"doctor", "--port", silent});
   EXPECT_EQ(none.status, 1);
   EXPECT_THAT(none.out, HasSubstr("[问题] 无应答（以 9600 和 19200 波特发送读版本 96 05 80 99 00 01 8B）"));
+  // Several ports: each is looked at; one without a radio makes the status 1.
+  const CliRun both = RunCliCaptured({"doctor", "--json", "--port", radio.SlavePath(), "--port", silent});
+  EXPECT_EQ(both.status, 1);
+  const auto reports = JsonLines(both.out);
+  ASSERT_EQ(reports.size(), 2u) << both.out;
+  EXPECT_EQ(reports[0]["result"], "ok");
+  EXPECT_NE(reports[1]["result"], "ok");
   ::close(slave);
   ::close(master);
   radio.Stop();
