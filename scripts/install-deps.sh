@@ -14,7 +14,7 @@ packages=(
   libudev-dev nlohmann-json3-dev
   fonts-wqy-microhei fontconfig
   librsvg2-bin adwaita-icon-theme
-  xvfb xauth
+  xvfb xauth xdotool
   python3
 )
 
