@@ -1,5 +1,7 @@
 #include "app/system_settings.h"
 
+#include "core/accounts.h"
+
 #include <pwd.h>
 #include <sys/stat.h>
 
@@ -65,9 +67,7 @@ std::vector<std::string> AbsoluteDirectories(const char* list) {
 }
 
 std::string OwnerName(uid_t uid) {
-  if (const passwd* entry = ::getpwuid(uid); entry != nullptr && entry->pw_name != nullptr) {
-    return entry->pw_name;
-  }
+  if (const auto account = AccountOf(uid); account && !account->name.empty()) return account->name;
   return "uid " + std::to_string(uid);
 }
 

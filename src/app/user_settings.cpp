@@ -10,6 +10,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "core/accounts.h"
 #include "core/bounded_file.h"
 #include "core/directories.h"
 #include "core/errno_text.h"
@@ -49,9 +50,7 @@ std::string AbsoluteEnv(const char* name) {
 std::string HomeDirectory() {
   std::string home = AbsoluteEnv("HOME");
   if (!home.empty()) return home;
-  if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir != nullptr) {
-    home = entry->pw_dir;
-  }
+  if (const auto account = AccountOf(::getuid())) home = account->home;
   return IsAbsolute(home) ? home : std::string("/tmp");
 }
 

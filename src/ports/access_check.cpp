@@ -1,5 +1,7 @@
 #include "ports/access_check.h"
 
+#include "core/accounts.h"
+
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
@@ -21,14 +23,11 @@ constexpr std::uint16_t kAclMask = 0x10;
 constexpr std::uint16_t kReadWrite = 0x06;
 
 std::string UserName(uid_t uid) {
-  if (const passwd* pw = ::getpwuid(uid); pw != nullptr && pw->pw_name != nullptr) return pw->pw_name;
+  if (const auto account = AccountOf(uid); account && !account->name.empty()) return account->name;
   return std::to_string(uid);
 }
 
-std::string GroupName(gid_t gid) {
-  if (const group* gr = ::getgrgid(gid); gr != nullptr && gr->gr_name != nullptr) return gr->gr_name;
-  return std::to_string(gid);
-}
+std::string GroupName(gid_t gid) { return GroupNameOf(gid).value_or(std::to_string(gid)); }
 
 bool ProcessHasGroup(gid_t gid) {
   if (::getegid() == gid) return true;
@@ -41,13 +40,13 @@ bool ProcessHasGroup(gid_t gid) {
 
 // Whether the group database lists `user` in `gid`, as the next login will see it.
 bool UserListedInGroup(const std::string& user, gid_t gid) {
-  const passwd* pw = ::getpwnam(user.c_str());
-  if (pw == nullptr) return false;
+  const std::optional<Account> account = AccountNamed(user);
+  if (!account) return false;
   int count = 64;
   std::vector<gid_t> groups(static_cast<std::size_t>(count));
-  if (::getgrouplist(user.c_str(), pw->pw_gid, groups.data(), &count) < 0) {
+  if (::getgrouplist(user.c_str(), account->group, groups.data(), &count) < 0) {
     groups.resize(static_cast<std::size_t>(count));
-    if (::getgrouplist(user.c_str(), pw->pw_gid, groups.data(), &count) < 0) return false;
+    if (::getgrouplist(user.c_str(), account->group, groups.data(), &count) < 0) return false;
   }
   return std::find(groups.begin(), groups.begin() + count, gid) != groups.begin() + count;
 }

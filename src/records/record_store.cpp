@@ -1,5 +1,7 @@
 #include "records/record_store.h"
 
+#include "core/accounts.h"
+
 #include <pwd.h>
 #include <unistd.h>
 
@@ -330,9 +332,7 @@ std::string HostName() {
 
 std::string LoginName() {
   // The account the program runs under, not an environment value anyone can set.
-  if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_name != nullptr) {
-    return entry->pw_name;
-  }
+  if (const auto account = AccountOf(::getuid()); account && !account->name.empty()) return account->name;
   return "uid " + std::to_string(::getuid());
 }
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -256,15 +257,19 @@ TEST_F(StationTest, AStationFileNamesTheSlots) {
 // One port with --json: the same frames as without it, and stdout only the objects.
 TEST_F(StationTest, OnePortWithJsonSendsTheSameFrames) {
   StartRadios(1);
-  std::vector<Bytes> plain, withJson;
-  std::vector<Bytes>* into = &plain;
-  radios_[0]->SetTrafficLog([&into](const sim::TrafficEvent& e) {
-    if (e.kind == sim::TrafficEvent::Kind::kRequest) into->push_back(e.bytes);
+  std::mutex lock;
+  std::vector<Bytes> requests;
+  radios_[0]->SetTrafficLog([&](const sim::TrafficEvent& e) {
+    std::lock_guard guard(lock);
+    if (e.kind == sim::TrafficEvent::Kind::kRequest) requests.push_back(e.bytes);
   });
   ASSERT_EQ(Cli(*radios_[0], {"terminal", "read", "--out", Path("a.ini")}).status, 0);
-  into = &withJson;
   const Run run = Cli(*radios_[0], {"--json", "terminal", "read", "--out", Path("b.ini")});
   ASSERT_EQ(run.status, 0) << run.err;
+  std::lock_guard guard(lock);
+  ASSERT_EQ(requests.size() % 2, 0u);
+  const std::vector<Bytes> plain(requests.begin(), requests.begin() + static_cast<std::ptrdiff_t>(requests.size() / 2));
+  const std::vector<Bytes> withJson(requests.begin() + static_cast<std::ptrdiff_t>(requests.size() / 2), requests.end());
   EXPECT_EQ(plain, withJson);
   const JsonRun parsed = ParseJson(run.out);
   ASSERT_EQ(parsed.radios.size(), 1u);
