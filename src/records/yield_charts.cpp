@@ -37,9 +37,10 @@ std::pair<double, double> Padded(double low, double high) {
   return {low - room, high + room};
 }
 
-// Two bars per group: first-pass and final yield.
-ChartModel YieldChart(const std::vector<YieldRow>& rows, const std::vector<std::string>& names, std::string title,
-                      std::string xTitle) {
+// Two bars per group: first-pass and final yield. `ticks` name the groups on
+// the axis, `names` in the labels.
+ChartModel YieldChart(const std::vector<YieldRow>& rows, const std::vector<std::string>& names,
+                      const std::vector<std::string>& ticks, std::string title, std::string xTitle) {
   ChartModel chart;
   chart.title = std::move(title);
   chart.xTitle = std::move(xTitle);
@@ -63,7 +64,7 @@ ChartModel YieldChart(const std::vector<YieldRow>& rows, const std::vector<std::
                             names[i] + " 最终通过 " + std::to_string(r.finalPass) + radios + " " +
                                 Percent(r.finalPass, r.radios),
                             ""});
-    chart.xTicks.push_back({x, names[i]});
+    chart.xTicks.push_back({x, ticks[i]});
   }
   chart.series = {std::move(first), std::move(final)};
   return chart;
@@ -117,14 +118,19 @@ std::string FigureText(std::optional<double> value) {
 
 ChartModel YieldByDayChart(const std::vector<YieldRow>& days) {
   std::vector<std::string> names;
-  for (const YieldRow& r : days) names.push_back(r.day);
-  return YieldChart(days, names, "按日良率（首次测试日）", "日期");
+  std::vector<std::string> ticks;
+  for (const YieldRow& r : days) {
+    names.push_back(r.day);
+    // "06-01": the year is in the label of each bar.
+    ticks.push_back(r.day.size() == 10 ? r.day.substr(5) : r.day);
+  }
+  return YieldChart(days, names, ticks, "按日良率（首次测试日）", "日期");
 }
 
 ChartModel YieldByBenchChart(const std::vector<YieldRow>& benches) {
   std::vector<std::string> names;
   for (const YieldRow& r : benches) names.push_back(BenchSlotText(r.bench, r.slot));
-  return YieldChart(benches, names, "按工位/槽位良率（首次测试）", "工位");
+  return YieldChart(benches, names, names, "按工位/槽位良率（首次测试）", "工位");
 }
 
 ChartModel ParetoChart(const std::vector<ParetoRow>& rows) {
