@@ -130,21 +130,17 @@ void RecordsStatistics::Refresh() {
   const std::optional<records::YieldFilter> filter = Filter();
   if (!filter) return;
   records::YieldStatistics statistics(store_);
-  records::YieldTotals totals;
-  std::vector<records::YieldRow> days;
-  std::vector<records::YieldRow> benches;
+  records::YieldFigures yields;
   std::vector<records::ParetoRow> pareto;
   std::vector<records::MeasurementStats> measurements;
-  records::StoreStatus status = statistics.Totals(*filter, totals);
-  if (status.ok()) status = statistics.ByDay(*filter, days);
-  if (status.ok()) status = statistics.ByBench(*filter, benches);
+  records::StoreStatus status = statistics.Yields(*filter, yields);
   if (status.ok()) status = statistics.Pareto(*filter, pareto);
   if (status.ok()) status = statistics.Measurements(*filter, measurements);
   if (Failed(status)) return;
   shownFilter_ = *filter;
-  ShowSummary(totals);
-  window_.SetChart(kIdStatsByDay, records::YieldByDayChart(days));
-  window_.SetChart(kIdStatsByBench, records::YieldByBenchChart(benches));
+  ShowSummary(yields.totals);
+  window_.SetChart(kIdStatsByDay, records::YieldByDayChart(yields.days));
+  window_.SetChart(kIdStatsByBench, records::YieldByBenchChart(yields.benches));
   window_.SetChart(kIdStatsPareto, records::ParetoChart(pareto));
   // The same measurement stays chosen while it is there.
   const int before = window_.CurSel(kIdStatsMeasurement);

@@ -77,8 +77,10 @@ int RunYieldReport(const CliOptions& options, const UserSettings& settings, std:
     return kExitUsage;
   }
   const std::unique_ptr<records::RecordStore> store = records::MakeRecordStore(settings.RecordStoreConfig());
+  // A second connection computes the yields while the first reads the values.
+  const std::unique_ptr<records::RecordStore> side = records::MakeRecordStore(settings.RecordStoreConfig());
   records::BatchReport report;
-  const records::StoreStatus status = records::LoadBatchReport(*store, filter, report);
+  const records::StoreStatus status = records::LoadBatchReport(*store, *side, filter, report);
   if (!status.ok()) return StoreFailure(*store, status, err);
   const records::StoreStatus written = records::WriteTextFile(options.htmlFile, records::BatchReportHtml(report));
   if (!written.ok()) {

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <future>
+
 #include "core/build_info.h"
 #include "records/radio_report.h"
 #include "records/record_time.h"
@@ -142,24 +144,41 @@ nlohmann::json Maybe(const std::optional<double>& value) {
 }  // namespace
 
 StoreStatus LoadBatchReport(RecordStore& store, const YieldFilter& filter, BatchReport& report) {
+  return LoadBatchReport(store, store, filter, report);
+}
+
+StoreStatus LoadBatchReport(RecordStore& store, RecordStore& side, const YieldFilter& filter, BatchReport& report) {
   report = {};
   report.filter = filter;
   report.since = filter.sinceUtc.empty() ? std::string() : LocalText(filter.sinceUtc);
   report.until = filter.untilUtc.empty() ? std::string() : LocalText(filter.untilUtc);
+  // The yields and the Pareto read the runs, the rest reads every value: with
+  // a side store, the two go at once. The store is opened first, so that only
+  // one of them ever brings the schema up to date.
+  const auto yields = [&side, &filter, &report] {
+    YieldStatistics statistics(side);
+    YieldFigures figures;
+    StoreStatus status = statistics.Yields(filter, figures);
+    report.totals = figures.totals;
+    report.days = std::move(figures.days);
+    report.benches = std::move(figures.benches);
+    if (status.ok()) status = statistics.Pareto(filter, report.pareto);
+    return status;
+  };
+  std::future<StoreStatus> apart;
+  StoreStatus status = &side == &store ? yields() : store.Open();
+  if (&side != &store && status.ok()) apart = std::async(std::launch::async, yields);
   YieldStatistics statistics(store);
-  StoreStatus status = statistics.Totals(filter, report.totals);
-  if (status.ok()) status = statistics.ByDay(filter, report.days);
-  if (status.ok()) status = statistics.ByBench(filter, report.benches);
-  if (status.ok()) status = statistics.Pareto(filter, report.pareto);
   std::vector<MeasurementStats> all;
   if (status.ok()) status = statistics.Measurements(filter, all);
-  for (MeasurementStats& stats : all) {
-    if (!status.ok()) break;
-    MeasurementReport m;
-    m.stats = std::move(stats);
-    status = statistics.Histogram(filter, m.stats, m.bins);
-    if (status.ok()) status = statistics.RunChart(filter, m.stats, m.run);
-    report.measurements.push_back(std::move(m));
+  std::vector<MeasurementDistribution> distributions;
+  if (status.ok()) status = statistics.Distributions(filter, all, distributions);
+  if (apart.valid()) {
+    const StoreStatus yielded = apart.get();
+    if (status.ok()) status = yielded;
+  }
+  for (std::size_t i = 0; status.ok() && i < all.size(); ++i) {
+    report.measurements.push_back({std::move(all[i]), std::move(distributions[i].bins), std::move(distributions[i].run)});
   }
   report.source = store.Describe();
   report.generatedAt = LocalText(NowUtcText());

@@ -36,6 +36,10 @@ struct BatchReport {
 
 // Asks the store for every figure of the report, one query each.
 StoreStatus LoadBatchReport(RecordStore& store, const YieldFilter& filter, BatchReport& report);
+// The same, with the yields and the Pareto asked of `side` (a second store of
+// the same database) in a thread of its own meanwhile; `side` is used by that
+// thread alone until this returns.
+StoreStatus LoadBatchReport(RecordStore& store, RecordStore& side, const YieldFilter& filter, BatchReport& report);
 
 std::string BatchReportHtml(const BatchReport& report);
 

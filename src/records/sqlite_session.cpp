@@ -109,6 +109,10 @@ StoreStatus SqliteSession::Open() {
   StoreStatus status = Exec("PRAGMA journal_mode=WAL", {}, &mode);
   if (status.ok()) status = Exec("PRAGMA synchronous=FULL");
   if (status.ok()) status = Exec("PRAGMA foreign_keys=ON");
+  // The yield figures sort and group a journal's measurements: in memory, and
+  // with room to keep its pages between one figure's query and the next.
+  if (status.ok()) status = Exec("PRAGMA temp_store=MEMORY");
+  if (status.ok()) status = Exec("PRAGMA cache_size=-32000");
   if (status.ok() && (mode.empty() || mode[0].empty() || mode[0][0] != "wal")) {
     status = {StoreError::kUnavailable, "记录数据库 " + path_ + " 无法切换到 WAL 模式"};
   }

@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <tuple>
+#include <utility>
 
 #include "records/machine_code.h"
 #include "records/record_time.h"
@@ -15,6 +20,16 @@ namespace {
 // one lies after every stored time.
 constexpr const char* kEndOfTime = "9999-12-31T23:59:59.999Z";
 constexpr std::size_t kBatchDigits = 3;
+// A value's key in the histograms and batch points of every measurement at
+// once: (measurement * kBatchKeys + batch) * kBinKeys + bin, where batch is 0
+// without a code and 1 + the batch digits otherwise, and bin runs from 0 to
+// kMaxBins. One small number keeps the database's sort of every value quick.
+constexpr std::int64_t kBinKeys = 64;
+constexpr std::int64_t kBatchKeys = 1001;
+static_assert(kBinKeys > YieldStatistics::kMaxBins);
+
+// The batch digits of a run's machine code (codes are 7 digits when stored).
+constexpr const char* kBatchOfRun = "substr(machine_code, 1, 3)";
 
 // The runs the filter lets through: parameters $1 to $6 (FilterParams).
 constexpr const char* kRuns =
@@ -36,10 +51,10 @@ constexpr const char* kRadios =
     " CASE WHEN verdict <> 'fail' THEN 1 ELSE 0 END AS first_pass,"
     " CASE WHEN last_verdict <> 'fail' THEN 1 ELSE 0 END AS final_pass FROM ranked WHERE nth = 1)";
 
-// The measurements of the runs let through.
-constexpr const char* kMeasured =
-    ", m AS (SELECT pm.run_id, pm.step, pm.name, pm.low, pm.high, pm.value, pm.ordinal FROM plan_measurements pm"
-    " JOIN runs r ON r.id = pm.run_id)";
+// Queries over the values of every measurement read `plan_measurements pm
+// CROSS JOIN runs r`: SQLite keeps that order, reads the values along their
+// index by name and step (so grouping by them needs no sort) and finds each
+// value's run by its id; PostgreSQL plans it as any other join.
 
 // The values of one measurement: step $7, name $8, limits $9 and $10.
 constexpr const char* kOneMeasurement =
@@ -66,6 +81,28 @@ std::string LocalDay(SqlDialect dialect, const std::string& column) {
   return "to_char(CAST(" + column + " AS TIMESTAMPTZ) AT TIME ZONE CAST($7 AS TEXT), 'YYYY-MM-DD')";
 }
 
+// A run's batch in a value's key (1 + its digits; 0 without a code).
+std::string BatchKey(SqlDialect dialect) {
+  const std::string digits = dialect == SqlDialect::kSqlite ? "r.machine_code GLOB '[0-9][0-9][0-9]*'"
+                                                             : "r.machine_code ~ '^[0-9]{3}'";
+  return "(CASE WHEN " + digits + " THEN 1 + CAST(substr(r.machine_code, 1, 3) AS BIGINT) ELSE 0 END)";
+}
+
+// A value's bin in its key: within 0 to kMaxBins, whatever the rounding of
+// the edges, so that it never reaches the key of another batch.
+std::string BinKey(SqlDialect dialect, const std::string& bin) {
+  const std::string top = std::to_string(YieldStatistics::kMaxBins);
+  if (dialect == SqlDialect::kSqlite) return "max(0, min(" + top + ", " + bin + "))";
+  return "GREATEST(0, LEAST(" + top + ", " + bin + "))";
+}
+
+// Batch points in test order: by the first run of each batch.
+void SortByFirstRun(std::vector<RunPoint>& points) {
+  std::sort(points.begin(), points.end(), [](const RunPoint& a, const RunPoint& b) {
+    return std::pair(a.startedAt, a.batch) < std::pair(b.startedAt, b.batch);
+  });
+}
+
 YieldRow YieldRowFrom(const SqlRow& row, std::size_t first) {
   YieldRow y;
   y.radios = Number(row, first);
@@ -83,18 +120,77 @@ MeasurementStats StatsFrom(const SqlRow& row) {
   s.count = Number(row, 4);
   s.min = Real(row, 5).value_or(0);
   s.max = Real(row, 6).value_or(0);
-  // Sums of the values less the smallest: equal values give exactly 0, and
-  // large values with a small spread lose no digits to the squares.
-  const double shift = Real(row, 7).value_or(0);
-  const double sum = Real(row, 8).value_or(0);
-  const double squares = Real(row, 9).value_or(0);
+  const double shift = s.key.low ? *s.key.low : s.key.high.value_or(0);
+  const double sum = Real(row, 7).value_or(0);
+  const double squares = Real(row, 8).value_or(0);
   const double n = static_cast<double>(s.count);
-  if (s.count > 0) s.mean = shift + sum / n;
-  if (s.count > 1) s.stddev = std::sqrt(std::max(0.0, (squares - sum * sum / n) / (n - 1)));
+  if (s.count > 0) s.mean = s.min == s.max ? s.min : shift + sum / n;
+  // Equal values have no spread at all, whatever the rounding of the sums says.
+  if (s.count > 1) s.stddev = s.min == s.max ? 0.0 : std::sqrt(std::max(0.0, (squares - sum * sum / n) / (n - 1)));
   const Capability capability = CapabilityOf(s.count, s.mean, s.stddev, s.key.low, s.key.high);
   s.cp = capability.cp;
   s.cpk = capability.cpk;
   return s;
+}
+
+// The bins of a measurement's histogram, empty, and their width.
+std::vector<HistogramBin> EmptyBins(const MeasurementStats& stats, double& width) {
+  const double span = stats.max - stats.min;
+  const int bins = BinCount(stats.count, span);
+  width = span > 0 ? span / bins : 1.0;
+  std::vector<HistogramBin> out;
+  for (int i = 0; i < bins; ++i) {
+    out.push_back({stats.min + width * i, i + 1 == bins ? stats.min + span : stats.min + width * (i + 1), 0});
+  }
+  return out;
+}
+
+// Counts `count` values into bin `bin` as the database numbered it: the
+// largest value lies on the last edge and belongs to the last bin.
+void AddToBin(std::vector<HistogramBin>& bins, std::int64_t bin, std::int64_t count) {
+  const auto last = static_cast<std::int64_t>(bins.size()) - 1;
+  bins[static_cast<std::size_t>(std::clamp<std::int64_t>(bin, 0, last))].count += count;
+}
+
+// The key of every value (see kBinKeys) as an SQL expression, its parameters
+// added to `params` (four per measurement), and each measurement's bins, empty,
+// in `out`.
+std::string ValueKey(SqlDialect dialect, const std::vector<MeasurementStats>& all, std::vector<SqlValue>& params,
+                     std::vector<MeasurementDistribution>& out) {
+  std::string key = "CASE";
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    double width = 1;
+    out[i].bins = EmptyBins(all[i], width);
+    const auto n = [&params](std::size_t k) { return "$" + std::to_string(params.size() + k); };
+    const std::string bin = "CAST(floor((pm.value - CAST(" + n(3) + " AS DOUBLE PRECISION)) / CAST(" + n(4) +
+                            " AS DOUBLE PRECISION)) AS BIGINT)";
+    key += " WHEN pm.step = " + n(1) + " AND pm.name = CAST(" + n(2) + " AS TEXT) THEN " +
+           std::to_string(static_cast<std::int64_t>(i) * kBatchKeys * kBinKeys) + " + " + std::to_string(kBinKeys) +
+           " * " + BatchKey(dialect) + " + " + BinKey(dialect, bin);
+    params.insert(params.end(), {static_cast<std::int64_t>(all[i].key.step), all[i].key.name, all[i].min, width});
+  }
+  return key + " END";
+}
+
+// A measurement's values by batch (its digits as a number): how many, their sum.
+using BatchSums = std::map<std::int64_t, std::pair<std::int64_t, double>>;
+
+// The run chart of one point per batch, its mean, in the order of the
+// batches' first runs.
+RunChartData BatchChart(const MeasurementStats& stats, const BatchSums& batches,
+                        const std::map<std::string, std::string>& firstRuns) {
+  RunChartData run;
+  run.perBatch = true;
+  run.total = stats.count;
+  for (const auto& [number, sums] : batches) {
+    char batch[8];
+    std::snprintf(batch, sizeof batch, "%03d", static_cast<int>(number));
+    const auto first = firstRuns.find(batch);
+    run.points.push_back({"", batch, first == firstRuns.end() ? std::string() : first->second,
+                          sums.second / static_cast<double>(sums.first), sums.first});
+  }
+  SortByFirstRun(run.points);
+  return run;
 }
 
 }  // namespace
@@ -160,59 +256,48 @@ StoreStatus YieldStatistics::Choices(YieldChoices& out) {
   return status;
 }
 
-StoreStatus YieldStatistics::Totals(const YieldFilter& filter, YieldTotals& out) {
+StoreStatus YieldStatistics::Yields(const YieldFilter& filter, YieldFigures& out) {
   out = {};
-  if (StoreStatus status = Check(filter); !status.ok()) return status;
-  SqlRows rows;
-  const StoreStatus status = store_.Select(
-      std::string(kRuns) + kRadios +
-          " SELECT (SELECT count(*) FROM runs), (SELECT count(*) FROM runs WHERE machine_code IS NULL),"
-          " count(*), COALESCE(sum(first_pass), 0), COALESCE(sum(final_pass), 0) FROM radios",
-      FilterParams(filter), rows);
-  if (!status.ok() || rows.empty()) return status;
-  out.runs = Number(rows[0], 0);
-  out.unidentified = Number(rows[0], 1);
-  out.radios = Number(rows[0], 2);
-  out.firstPass = Number(rows[0], 3);
-  out.finalPass = Number(rows[0], 4);
-  return status;
-}
-
-StoreStatus YieldStatistics::ByDay(const YieldFilter& filter, std::vector<YieldRow>& out) {
-  out.clear();
   if (StoreStatus status = Check(filter); !status.ok()) return status;
   std::vector<SqlValue> params = FilterParams(filter);
   if (store_.Dialect() == SqlDialect::kPostgres) params.emplace_back(LocalZoneName());
   SqlRows rows;
   const StoreStatus status = store_.Select(
-      std::string(kRuns) + kRadios + " SELECT day, count(*), sum(first_pass), sum(final_pass) FROM (SELECT " +
+      std::string(kRuns) + kRadios +
+          " SELECT 't', '', '', '', (SELECT count(*) FROM runs), (SELECT count(*) FROM runs WHERE machine_code IS NULL),"
+          " 0 UNION ALL SELECT 'r', day, bench, slot, count(*), sum(first_pass), sum(final_pass) FROM (SELECT " +
           LocalDay(store_.Dialect(), "first_at") +
-          " AS day, first_pass, final_pass FROM radios) days GROUP BY day ORDER BY day",
+          " AS day, bench, slot, first_pass, final_pass FROM radios) days GROUP BY day, bench, slot",
       params, rows);
   if (!status.ok()) return status;
+  std::map<std::string, YieldRow> days;
+  std::map<std::pair<std::string, std::string>, YieldRow> benches;
   for (const SqlRow& row : rows) {
-    YieldRow y = YieldRowFrom(row, 1);
-    y.day = Text(row, 0);
-    out.push_back(std::move(y));
+    if (Text(row, 0) == "t") {
+      out.totals.runs = Number(row, 4);
+      out.totals.unidentified = Number(row, 5);
+      continue;
+    }
+    const YieldRow part = YieldRowFrom(row, 4);
+    YieldRow& day = days[Text(row, 1)];
+    YieldRow& bench = benches[{Text(row, 2), Text(row, 3)}];
+    for (YieldRow* sum : {&day, &bench}) {
+      sum->radios += part.radios;
+      sum->firstPass += part.firstPass;
+      sum->finalPass += part.finalPass;
+    }
+    out.totals.radios += part.radios;
+    out.totals.firstPass += part.firstPass;
+    out.totals.finalPass += part.finalPass;
   }
-  return status;
-}
-
-StoreStatus YieldStatistics::ByBench(const YieldFilter& filter, std::vector<YieldRow>& out) {
-  out.clear();
-  if (StoreStatus status = Check(filter); !status.ok()) return status;
-  SqlRows rows;
-  const StoreStatus status = store_.Select(
-      std::string(kRuns) + kRadios +
-          " SELECT bench, slot, count(*), sum(first_pass), sum(final_pass) FROM radios"
-          " GROUP BY bench, slot ORDER BY bench, slot",
-      FilterParams(filter), rows);
-  if (!status.ok()) return status;
-  for (const SqlRow& row : rows) {
-    YieldRow y = YieldRowFrom(row, 2);
-    y.bench = Text(row, 0);
-    y.slot = Text(row, 1);
-    out.push_back(std::move(y));
+  for (auto& [day, row] : days) {
+    row.day = day;
+    out.days.push_back(row);
+  }
+  for (auto& [bench, row] : benches) {
+    row.bench = bench.first;
+    row.slot = bench.second;
+    out.benches.push_back(row);
   }
   return status;
 }
@@ -224,7 +309,7 @@ StoreStatus YieldStatistics::Pareto(const YieldFilter& filter, std::vector<Paret
   const StoreStatus status = store_.Select(
       std::string(kRuns) +
           " SELECT pm.step, pm.name, count(DISTINCT pm.run_id) FROM plan_measurements pm"
-          " JOIN runs r ON r.id = pm.run_id WHERE pm.verdict = 'fail'"
+          " CROSS JOIN runs r WHERE r.id = pm.run_id AND pm.verdict = 'fail'"
           " GROUP BY pm.step, pm.name ORDER BY 3 DESC, pm.step, pm.name",
       FilterParams(filter), rows);
   if (!status.ok()) return status;
@@ -234,22 +319,50 @@ StoreStatus YieldStatistics::Pareto(const YieldFilter& filter, std::vector<Paret
   return status;
 }
 
+StoreStatus YieldStatistics::MeasurementRows(const YieldFilter& filter, const char* groups,
+                                             std::vector<MeasurementStats>& out, bool& uniform) {
+  out.clear();
+  uniform = true;
+  SqlRows rows;
+  // Values less a limit (0 without limits): large values with a small spread
+  // keep their digits in the squares.
+  const StoreStatus status = store_.Select(
+      std::string(kRuns) +
+          " SELECT pm.step, pm.name, min(pm.low), min(pm.high), count(*), min(pm.value), max(pm.value),"
+          " sum(pm.value - COALESCE(pm.low, pm.high, 0)),"
+          " sum((pm.value - COALESCE(pm.low, pm.high, 0)) * (pm.value - COALESCE(pm.low, pm.high, 0))),"
+          " min(pm.ordinal), max(pm.low), max(pm.high), count(pm.low), count(pm.high)"
+          " FROM plan_measurements pm CROSS JOIN runs r WHERE r.id = pm.run_id GROUP BY " + groups,
+      FilterParams(filter), rows);
+  if (!status.ok()) return status;
+  std::vector<std::pair<std::int64_t, MeasurementStats>> ordered;
+  for (const SqlRow& row : rows) {
+    const std::int64_t n = Number(row, 4);
+    const auto same = [&](std::size_t low, std::size_t high, std::size_t count) {
+      return Number(row, count) == 0 || (Number(row, count) == n && Real(row, low) == Real(row, high));
+    };
+    if (!same(2, 10, 12) || !same(3, 11, 13)) uniform = false;
+    ordered.emplace_back(Number(row, 9), StatsFrom(row));
+  }
+  // By step, then in the order measured, then by limits (open ones last).
+  const auto limit = [](const std::optional<double>& v) { return std::pair(!v.has_value(), v.value_or(0)); };
+  std::sort(ordered.begin(), ordered.end(), [&](const auto& a, const auto& b) {
+    const MeasurementKey& x = a.second.key;
+    const MeasurementKey& y = b.second.key;
+    return std::tuple(x.step, a.first, x.name, limit(x.low), limit(x.high)) <
+           std::tuple(y.step, b.first, y.name, limit(y.low), limit(y.high));
+  });
+  for (auto& entry : ordered) out.push_back(std::move(entry.second));
+  return status;
+}
+
 StoreStatus YieldStatistics::Measurements(const YieldFilter& filter, std::vector<MeasurementStats>& out) {
   out.clear();
   if (StoreStatus status = Check(filter); !status.ok()) return status;
-  SqlRows rows;
-  const StoreStatus status = store_.Select(
-      std::string(kRuns) + kMeasured +
-          ", base AS (SELECT step, name, low, high, min(value) AS shift FROM m GROUP BY step, name, low, high)"
-          " SELECT m.step, m.name, m.low, m.high, count(*), min(m.value), max(m.value), min(b.shift),"
-          " sum(m.value - b.shift), sum((m.value - b.shift) * (m.value - b.shift))"
-          " FROM m JOIN base b ON b.step = m.step AND b.name = m.name"
-          " AND b.low IS NOT DISTINCT FROM m.low AND b.high IS NOT DISTINCT FROM m.high"
-          " GROUP BY m.step, m.name, m.low, m.high"
-          " ORDER BY m.step, min(m.ordinal), m.name, m.low NULLS LAST, m.high NULLS LAST",
-      FilterParams(filter), rows);
-  if (!status.ok()) return status;
-  for (const SqlRow& row : rows) out.push_back(StatsFrom(row));
+  bool uniform = true;
+  // The index by name and step gives these groups in order, without sorting every value.
+  StoreStatus status = MeasurementRows(filter, "pm.name, pm.step", out, uniform);
+  if (status.ok() && !uniform) status = MeasurementRows(filter, "pm.name, pm.step, pm.low, pm.high", out, uniform);
   return status;
 }
 
@@ -258,9 +371,8 @@ StoreStatus YieldStatistics::Histogram(const YieldFilter& filter, const Measurem
   out.clear();
   if (StoreStatus status = Check(filter); !status.ok()) return status;
   if (stats.count <= 0) return {};
-  const double span = stats.max - stats.min;
-  const int bins = BinCount(stats.count, span);
-  const double width = span > 0 ? span / bins : 1.0;
+  double width = 1;
+  std::vector<HistogramBin> bins = EmptyBins(stats, width);
   std::vector<SqlValue> params = KeyParams(filter, stats.key);
   params.insert(params.end(), {stats.min, width});
   SqlRows rows;
@@ -270,14 +382,8 @@ StoreStatus YieldStatistics::Histogram(const YieldFilter& filter, const Measurem
           " count(*) FROM v GROUP BY 1 ORDER BY 1",
       params, rows);
   if (!status.ok()) return status;
-  for (int i = 0; i < bins; ++i) {
-    out.push_back({stats.min + width * i, i + 1 == bins ? stats.min + span : stats.min + width * (i + 1), 0});
-  }
-  // The largest value lies on the last edge; it belongs to the last bin.
-  for (const SqlRow& row : rows) {
-    const auto bin = std::clamp<std::int64_t>(Number(row, 0), 0, bins - 1);
-    out[static_cast<std::size_t>(bin)].count += Number(row, 1);
-  }
+  for (const SqlRow& row : rows) AddToBin(bins, Number(row, 0), Number(row, 1));
+  out = std::move(bins);
   return status;
 }
 
@@ -290,8 +396,12 @@ StoreStatus YieldStatistics::RunChart(const YieldFilter& filter, const Measureme
   if (stats.count > maxValues) {
     const StoreStatus status = store_.Select(
         std::string(kRuns) + kOneMeasurement +
-            " SELECT substr(machine_code, 1, 3), count(*), avg(value), min(started_at) FROM v"
-            " WHERE machine_code IS NOT NULL GROUP BY 1 ORDER BY 4, 1",
+            ", means AS (SELECT " + kBatchOfRun + " AS batch, count(*) AS n, avg(value) AS mean FROM v"
+            " WHERE machine_code IS NOT NULL GROUP BY 1)"
+            ", firsts AS (SELECT " + kBatchOfRun + " AS batch, min(started_at) AS first_at FROM runs"
+            " WHERE machine_code IS NOT NULL GROUP BY 1)"
+            " SELECT means.batch, means.n, means.mean, firsts.first_at FROM means"
+            " JOIN firsts ON firsts.batch = means.batch ORDER BY 4, 1",
         KeyParams(filter, stats.key), rows);
     if (!status.ok()) return status;
     if (rows.size() > 1) {
@@ -313,6 +423,63 @@ StoreStatus YieldStatistics::RunChart(const YieldFilter& filter, const Measureme
     const std::string code = Text(*row, 1);
     out.points.push_back({code, BatchOf(code), Text(*row, 0), Real(*row, 2).value_or(0), 1});
   }
+  return status;
+}
+
+StoreStatus YieldStatistics::Distributions(const YieldFilter& filter, const std::vector<MeasurementStats>& all,
+                                           std::vector<MeasurementDistribution>& out, std::int64_t maxValues) {
+  out.assign(all.size(), {});
+  if (StoreStatus status = Check(filter); !status.ok() || all.empty()) return status;
+  std::set<std::pair<int, std::string>> steps;
+  for (const MeasurementStats& m : all) steps.emplace(m.key.step, m.key.name);
+  if (steps.size() != all.size()) {
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      StoreStatus status = Histogram(filter, all[i], out[i].bins);
+      if (status.ok()) status = RunChart(filter, all[i], out[i].run, maxValues);
+      if (!status.ok()) return status;
+    }
+    return {};
+  }
+  std::vector<SqlValue> params = FilterParams(filter);
+  const std::string key = ValueKey(store_.Dialect(), all, params, out);
+  SqlRows rows;
+  StoreStatus status = store_.Select(
+      std::string(kRuns) + " SELECT " + key +
+          ", count(*), sum(pm.value) FROM plan_measurements pm CROSS JOIN runs r WHERE r.id = pm.run_id GROUP BY 1",
+      params, rows);
+  if (!status.ok()) return status;
+  std::vector<BatchSums> batches(all.size());
+  for (const SqlRow& row : rows) {
+    if (!MaybeText(row, 0)) continue;
+    const std::int64_t k = Number(row, 0);
+    const auto i = static_cast<std::size_t>(k / (kBatchKeys * kBinKeys));
+    if (k < 0 || i >= all.size()) continue;
+    AddToBin(out[i].bins, k % kBinKeys, Number(row, 1));
+    const std::int64_t batch = k / kBinKeys % kBatchKeys;
+    if (batch == 0) continue;
+    auto& sums = batches[i][batch - 1];
+    sums.first += Number(row, 1);
+    sums.second += Real(row, 2).value_or(0);
+  }
+  std::map<std::string, std::string> firstRuns;
+  for (std::size_t i = 0; status.ok() && i < all.size(); ++i) {
+    if (all[i].count <= maxValues || batches[i].size() < 2) {
+      status = RunChart(filter, all[i], out[i].run, maxValues);
+      continue;
+    }
+    if (firstRuns.empty()) status = BatchFirstRuns(filter, firstRuns);
+    out[i].run = BatchChart(all[i], batches[i], firstRuns);
+  }
+  return status;
+}
+
+StoreStatus YieldStatistics::BatchFirstRuns(const YieldFilter& filter, std::map<std::string, std::string>& out) {
+  out.clear();
+  SqlRows rows;
+  const StoreStatus status = store_.Select(std::string(kRuns) + " SELECT " + std::string(kBatchOfRun) +
+                                               ", min(started_at) FROM runs WHERE machine_code IS NOT NULL GROUP BY 1",
+                                           FilterParams(filter), rows);
+  for (const SqlRow& row : rows) out[Text(row, 0)] = Text(row, 1);
   return status;
 }
 

@@ -6,6 +6,7 @@
 // of docs/yield.md; SQLite and PostgreSQL give the same figures.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,6 +51,12 @@ struct YieldTotals {
   // Fractions; nullopt without radios.
   std::optional<double> FirstPassYield() const;
   std::optional<double> FinalYield() const;
+};
+
+struct YieldFigures {
+  YieldTotals totals;
+  std::vector<YieldRow> days;     // by the local day of each radio's first run, oldest first
+  std::vector<YieldRow> benches;  // by the bench and slot of each radio's first run
 };
 
 // One measurement of one step with one set of limits (a plan version that
@@ -111,6 +118,11 @@ struct RunChartData {
   std::vector<RunPoint> points;  // in test order
 };
 
+struct MeasurementDistribution {
+  std::vector<HistogramBin> bins;
+  RunChartData run;
+};
+
 struct YieldChoices {
   std::vector<std::string> batches;
   std::vector<std::string> plans;
@@ -126,27 +138,40 @@ class YieldStatistics {
 
   // The batches, plans and benches with slots that plan runs name.
   StoreStatus Choices(YieldChoices& out);
-  // Runs and radios of the whole selection.
-  StoreStatus Totals(const YieldFilter& filter, YieldTotals& out);
-  // By the local day of each radio's first run, oldest day first.
-  StoreStatus ByDay(const YieldFilter& filter, std::vector<YieldRow>& out);
-  // By the bench and slot of each radio's first run.
-  StoreStatus ByBench(const YieldFilter& filter, std::vector<YieldRow>& out);
+  // Runs and radios of the whole selection, by day and by bench and slot:
+  // one query, whose rows (one per day, bench and slot) are added up here.
+  StoreStatus Yields(const YieldFilter& filter, YieldFigures& out);
   // The measurements that failed, the most frequent first.
   StoreStatus Pareto(const YieldFilter& filter, std::vector<ParetoRow>& out);
   // Every measurement with its figures, by step and then in the order measured.
+  // One query while each measurement of a step kept its limits; a second
+  // one, apart by limits, when a plan's new version changed them.
   StoreStatus Measurements(const YieldFilter& filter, std::vector<MeasurementStats>& out);
-  // The values of one measurement in bins from its limits and values:
-  // equal widths over [min(low, min), max(high, max)].
+  // The values of one measurement in BinCount bins of equal width from its
+  // smallest to its largest value (the largest in the last bin).
   StoreStatus Histogram(const YieldFilter& filter, const MeasurementStats& stats, std::vector<HistogramBin>& out);
   // The values of one measurement in test order: every value when there are at
-  // most `maxValues`; otherwise one point per batch (its mean), or the last
-  // `maxValues` values when the selection holds one batch only.
+  // most `maxValues`; otherwise one point per batch (its mean), the batches in
+  // the order of their first run in the selection, or the last `maxValues`
+  // values when the selection holds one batch only.
   StoreStatus RunChart(const YieldFilter& filter, const MeasurementStats& stats, RunChartData& out,
                        std::int64_t maxValues = kRunChartValues);
+  // Histogram and run chart of every measurement of `all` (as Measurements
+  // gave them), the same as Histogram and RunChart give: one query for all
+  // histograms and batch points together, one for the batches' first runs,
+  // and one more for each run chart of single values. Each one apart when a
+  // step's measurement has two sets of limits.
+  StoreStatus Distributions(const YieldFilter& filter, const std::vector<MeasurementStats>& all,
+                            std::vector<MeasurementDistribution>& out, std::int64_t maxValues = kRunChartValues);
 
  private:
   StoreStatus Check(const YieldFilter& filter) const;
+  // The first run of each batch (by its digits) that the filter lets through.
+  StoreStatus BatchFirstRuns(const YieldFilter& filter, std::map<std::string, std::string>& out);
+  // The measurement query grouped by `groups` (SQL columns of pm); false in
+  // `uniform` when a group's limits differ.
+  StoreStatus MeasurementRows(const YieldFilter& filter, const char* groups, std::vector<MeasurementStats>& out,
+                              bool& uniform);
 
   RecordStore& store_;
 };

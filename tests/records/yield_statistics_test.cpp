@@ -51,7 +51,8 @@ MeasurementRecord Value(int step, const char* name, double value, std::optional<
 //  2610001: failed on 1 March (before the period), passed on 2 March; also
 //           failed the burn-in plan on 2 March.
 //  2610002: failed on 2 March, passed the retest on 3 March.
-//  2610003: marginal at 00:30 on 3 March local time (still 2 March in UTC).
+//  2610003: marginal at 00:30 on 3 March local time (still 2 March in UTC);
+//           passed the burn-in plan, whose limits of step 2 are wider.
 //  2620001: failed twice on 3 March at bench-2 (no slot), two failing
 //           SupplyLevel samples in the first run.
 //  a radio whose code could not be read failed on 3 March.
@@ -78,6 +79,7 @@ class YieldStatisticsTest : public StoreTest {
     Add(*bench1, "2610003", kPlan, "1", Local(3, 0, 30), Verdict::kMarginal,
         {Value(2, "FieldStrengthVoltage", 16, 0, 30, Verdict::kMarginal), Value(2, "DataQuality", 236, {}, {})});
     Add(*bench1, "2610002", kPlan, "1", Local(3, 9), Verdict::kPass, {Value(2, "FieldStrengthVoltage", 14, 0, 30)});
+    Add(*bench1, "2610003", kBurnIn, "1", Local(3, 14), Verdict::kPass, {Value(2, "FieldStrengthVoltage", 35, 0, 40)});
     Add(*bench2, "2620001", kPlan, "", Local(3, 11), Verdict::kFail,
         {Value(2, "SupplyLevel", 690, 700, std::nullopt, Verdict::kFail),
          Value(2, "SupplyLevel", 692, 700, std::nullopt, Verdict::kFail)});
@@ -146,7 +148,7 @@ TEST_P(YieldStatisticsTest, EachRadioCountsOncePerPlanByItsFirstAndLastRunInTheP
   const std::vector<Case> cases = {
       {"one plan", Period(), {7, 1, 4, 2, 3}},
       // Each plan a radio went through counts it once more.
-      {"every plan", Period(""), {8, 1, 5, 2, 3}},
+      {"every plan", Period(""), {9, 1, 6, 3, 4}},
       {"batch 262", with([](YieldFilter& f) { f.codePrefix = "262"; }), {2, 0, 1, 0, 0}},
       {"bench-2", with([](YieldFilter& f) { f.bench = "bench-2"; }), {3, 1, 1, 0, 0}},
       {"bench-1 slot 1", with([](YieldFilter& f) {
@@ -168,32 +170,33 @@ TEST_P(YieldStatisticsTest, EachRadioCountsOncePerPlanByItsFirstAndLastRunInTheP
   YieldStatistics statistics(*store);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    YieldTotals got;
-    const StoreStatus status = statistics.Totals(c.filter, got);
+    YieldFigures figures;
+    const StoreStatus status = statistics.Yields(c.filter, figures);
     ASSERT_TRUE(status.ok()) << status.message;
+    const YieldTotals& got = figures.totals;
     EXPECT_EQ(got.runs, c.want.runs);
     EXPECT_EQ(got.unidentified, c.want.unidentified);
     EXPECT_EQ(got.radios, c.want.radios);
     EXPECT_EQ(got.firstPass, c.want.firstPass);
     EXPECT_EQ(got.finalPass, c.want.finalPass);
   }
-  YieldTotals totals;
-  ASSERT_TRUE(statistics.Totals(Period(), totals).ok());
-  EXPECT_DOUBLE_EQ(*totals.FirstPassYield(), 0.5);
-  EXPECT_DOUBLE_EQ(*totals.FinalYield(), 0.75);
+  YieldFigures figures;
+  ASSERT_TRUE(statistics.Yields(Period(), figures).ok());
+  EXPECT_DOUBLE_EQ(*figures.totals.FirstPassYield(), 0.5);
+  EXPECT_DOUBLE_EQ(*figures.totals.FinalYield(), 0.75);
   EXPECT_EQ(YieldTotals{}.FirstPassYield(), std::nullopt);
 }
 
 TEST_P(YieldStatisticsTest, DaysAreLocalCalendarDaysOfTheFirstRunAndBenchesThoseOfTheFirstRun) {
   auto store = Store();
   YieldStatistics statistics(*store);
-  std::vector<YieldRow> days;
-  ASSERT_TRUE(statistics.ByDay(Period(), days).ok());
+  YieldFigures figures;
+  ASSERT_TRUE(statistics.Yields(Period(), figures).ok());
   // 2610003 ran at 16:30 UTC on 2 March: 3 March here.
-  EXPECT_THAT(days, ElementsAre(YieldRow{"2026-03-02", "", "", 2, 1, 2}, YieldRow{"2026-03-03", "", "", 2, 1, 1}));
-  std::vector<YieldRow> benches;
-  ASSERT_TRUE(statistics.ByBench(Period(), benches).ok());
-  EXPECT_THAT(benches, ElementsAre(YieldRow{"", "bench-1", "1", 3, 2, 3}, YieldRow{"", "bench-2", "", 1, 0, 0}));
+  EXPECT_THAT(figures.days,
+              ElementsAre(YieldRow{"2026-03-02", "", "", 2, 1, 2}, YieldRow{"2026-03-03", "", "", 2, 1, 1}));
+  EXPECT_THAT(figures.benches,
+              ElementsAre(YieldRow{"", "bench-1", "1", 3, 2, 3}, YieldRow{"", "bench-2", "", 1, 0, 0}));
 }
 
 TEST_P(YieldStatisticsTest, ParetoCountsTheRunsEachMeasurementFailed) {
@@ -252,10 +255,16 @@ TEST_P(YieldStatisticsTest, MeasurementFiguresMatchTheHandComputation) {
   EXPECT_EQ(wave.cp, std::nullopt);
   EXPECT_EQ(wave.cpk, std::nullopt);
 
-  // A plan whose limits differ keeps its own entry.
+  // Other limits for the same measurement of a step make an entry of their own.
   ASSERT_TRUE(statistics.Measurements(Period(""), all).ok());
-  ASSERT_EQ(all.size(), 6u);
+  ASSERT_EQ(all.size(), 7u);
   EXPECT_EQ(all[0].key, (MeasurementKey{1, "FieldStrengthVoltage", 5, 25}));
+  EXPECT_EQ(all[1].key, (MeasurementKey{2, "FieldStrengthVoltage", 0, 30}));
+  EXPECT_EQ(all[1].count, 4);
+  EXPECT_DOUBLE_EQ(*all[1].cpk, 13 / (3 * sigma));
+  EXPECT_EQ(all[2].key, (MeasurementKey{2, "FieldStrengthVoltage", 0, 40}));
+  EXPECT_EQ(all[2].count, 1);
+  EXPECT_DOUBLE_EQ(all[2].mean, 35);
 }
 
 TEST(CapabilityTest, CpAndCpkAsDefined) {
@@ -351,6 +360,46 @@ TEST_P(YieldStatisticsTest, RunChartsFollowTestOrderOrShowBatchesWhenThereAreToo
   EXPECT_THAT(values, ElementsAre(12, 16, 14));
 }
 
+TEST_P(YieldStatisticsTest, AllDistributionsAtOnceEqualEachOneApart) {
+  auto store = Store();
+  YieldStatistics statistics(*store);
+  struct Case {
+    const char* name;
+    YieldFilter filter;
+    std::int64_t maxValues;
+  };
+  // Every plan holds one measurement with two sets of limits: each one apart then.
+  for (const Case& c : std::vector<Case>{{"one plan", Period(), 2000}, {"batch points", Period(), 3},
+                                         {"two sets of limits", Period(""), 2000}}) {
+    SCOPED_TRACE(c.name);
+    std::vector<MeasurementStats> all;
+    ASSERT_TRUE(statistics.Measurements(c.filter, all).ok());
+    std::vector<MeasurementDistribution> together;
+    ASSERT_TRUE(statistics.Distributions(c.filter, all, together, c.maxValues).ok());
+    ASSERT_EQ(together.size(), all.size());
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      SCOPED_TRACE(all[i].key.name);
+      std::vector<HistogramBin> bins;
+      RunChartData run;
+      ASSERT_TRUE(statistics.Histogram(c.filter, all[i], bins).ok());
+      ASSERT_TRUE(statistics.RunChart(c.filter, all[i], run, c.maxValues).ok());
+      ASSERT_EQ(together[i].bins.size(), bins.size());
+      for (std::size_t b = 0; b < bins.size(); ++b) {
+        EXPECT_EQ(together[i].bins[b].count, bins[b].count);
+        EXPECT_DOUBLE_EQ(together[i].bins[b].from, bins[b].from);
+      }
+      EXPECT_EQ(together[i].run.perBatch, run.perBatch);
+      ASSERT_EQ(together[i].run.points.size(), run.points.size());
+      for (std::size_t p = 0; p < run.points.size(); ++p) {
+        EXPECT_EQ(together[i].run.points[p].batch, run.points[p].batch);
+        EXPECT_EQ(together[i].run.points[p].machineCode, run.points[p].machineCode);
+        EXPECT_EQ(together[i].run.points[p].count, run.points[p].count);
+        EXPECT_DOUBLE_EQ(together[i].run.points[p].value, run.points[p].value);
+      }
+    }
+  }
+}
+
 TEST_P(YieldStatisticsTest, ChoicesNameEveryBatchPlanAndBenchWithSlot) {
   auto store = Store();
   YieldStatistics statistics(*store);
@@ -367,8 +416,8 @@ TEST_P(YieldStatisticsTest, ACodeFilterThatIsNoDigitsIsRefusedBeforeTheDatabaseI
   YieldStatistics statistics(*store);
   YieldFilter filter = Period();
   filter.codePrefix = "26' OR 1=1 --";
-  YieldTotals totals;
-  const StoreStatus status = statistics.Totals(filter, totals);
+  YieldFigures figures;
+  const StoreStatus status = statistics.Yields(filter, figures);
   EXPECT_EQ(status.error, StoreError::kBadInput);
   EXPECT_THAT(status.message, HasSubstr("只能是数字"));
 }
