@@ -400,6 +400,41 @@ TEST_P(YieldStatisticsTest, AllDistributionsAtOnceEqualEachOneApart) {
   }
 }
 
+// Values with every digit of a double: the smallest one's text must not
+// round up, or it falls below its histogram's lowest edge, out of its bin and
+// its batch.
+TEST_P(YieldStatisticsTest, FiguresKeepEveryDigitOfTheStoredValues) {
+  constexpr const char* kPrecise = "精度";
+  constexpr double kSmallest = 0.12345678901234568;  // 0.123456789012346 in 15 digits
+  auto store = Store("bench-1");
+  Add(*store, "2610001", kPrecise, "1", Local(2, 15), Verdict::kPass, {Value(2, "Ratio", kSmallest, 0, 1)});
+  Add(*store, "2610002", kPrecise, "1", Local(2, 16), Verdict::kPass, {Value(2, "Ratio", 0.5, 0, 1)});
+  Add(*store, "2620001", kPrecise, "1", Local(2, 17), Verdict::kPass, {Value(2, "Ratio", 0.75, 0, 1)});
+  Add(*store, "2620002", kPrecise, "1", Local(2, 18), Verdict::kPass, {Value(2, "Ratio", 0.9, 0, 1)});
+  YieldStatistics statistics(*store);
+  std::vector<MeasurementStats> all;
+  ASSERT_TRUE(statistics.Measurements(Period(kPrecise), all).ok());
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0].min, kSmallest);
+  EXPECT_EQ(all[0].max, 0.9);
+  // Three values at most per chart: one point per batch.
+  std::vector<MeasurementDistribution> together;
+  ASSERT_TRUE(statistics.Distributions(Period(kPrecise), all, together, 3).ok());
+  ASSERT_EQ(together.size(), 1u);
+  ASSERT_FALSE(together[0].bins.empty());
+  EXPECT_EQ(together[0].bins.front().count, 1);
+  std::int64_t binned = 0;
+  for (const HistogramBin& bin : together[0].bins) binned += bin.count;
+  EXPECT_EQ(binned, 4);
+  const std::vector<RunPoint>& points = together[0].run.points;
+  ASSERT_EQ(points.size(), 2u);
+  EXPECT_EQ(points[0].batch, "261");
+  EXPECT_EQ(points[0].count, 2);
+  EXPECT_DOUBLE_EQ(points[0].value, (kSmallest + 0.5) / 2);
+  EXPECT_EQ(points[1].batch, "262");
+  EXPECT_EQ(points[1].count, 2);
+}
+
 TEST_P(YieldStatisticsTest, ChoicesNameEveryBatchPlanAndBenchWithSlot) {
   auto store = Store();
   YieldStatistics statistics(*store);
