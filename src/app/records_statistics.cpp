@@ -6,6 +6,7 @@
 #include "records/batch_report.h"
 #include "records/csv_export.h"
 #include "records/record_time.h"
+#include "records/store_beside.h"
 #include "records/yield_charts.h"
 #include "ui/host.h"
 
@@ -49,9 +50,9 @@ ui::FileDialogRequest ReportDialog() {
 
 }  // namespace
 
-RecordsStatistics::RecordsStatistics(ui::Window& window, records::RecordStore& store,
+RecordsStatistics::RecordsStatistics(ui::Window& window, records::RecordStore& store, records::RecordStore& side,
                                      std::function<void(const std::string&)> openRecords)
-    : window_(window), store_(store), openRecords_(std::move(openRecords)) {
+    : window_(window), store_(store), side_(side), openRecords_(std::move(openRecords)) {
   window_.OnCommand(kIdStatsRefresh, [this] { Refresh(); });
   window_.OnCommand(kIdStatsReport, [this] { ExportReport(); });
   window_.OnNotify(kIdStatsMeasurement, ui::Notify::kSelChange, [this](ui::NotifyArgs&) { ShowMeasurement(); });
@@ -129,14 +130,19 @@ std::optional<records::YieldFilter> RecordsStatistics::Filter() {
 void RecordsStatistics::Refresh() {
   const std::optional<records::YieldFilter> filter = Filter();
   if (!filter) return;
-  records::YieldStatistics statistics(store_);
   records::YieldFigures yields;
   std::vector<records::ParetoRow> pareto;
   std::vector<records::MeasurementStats> measurements;
-  records::StoreStatus status = statistics.Yields(*filter, yields);
-  if (status.ok()) status = statistics.Pareto(*filter, pareto);
-  if (status.ok()) status = statistics.Measurements(*filter, measurements);
-  if (Failed(status)) return;
+  const auto runs = [this, &filter, &yields, &pareto] {
+    records::YieldStatistics statistics(side_);
+    records::StoreStatus status = statistics.Yields(*filter, yields);
+    if (status.ok()) status = statistics.Pareto(*filter, pareto);
+    return status;
+  };
+  const auto values = [this, &filter, &measurements] {
+    return records::YieldStatistics(store_).Measurements(*filter, measurements);
+  };
+  if (Failed(records::RunBeside(store_, side_, runs, values))) return;
   shownFilter_ = *filter;
   ShowSummary(yields.totals);
   window_.SetChart(kIdStatsByDay, records::YieldByDayChart(yields.days));
@@ -201,7 +207,7 @@ void RecordsStatistics::ExportReport() {
   const auto path = window_.host().FileDialog(&window_, ReportDialog());
   if (!path) return;
   records::BatchReport report;
-  records::StoreStatus status = records::LoadBatchReport(store_, *filter, report);
+  records::StoreStatus status = records::LoadBatchReport(store_, side_, *filter, report);
   if (status.ok()) status = records::WriteTextFile(*path, records::BatchReportHtml(report));
   if (!status.ok()) {
     window_.MessageBox(status.message, kNoticeCaption, ui::mb::kOk | ui::mb::kIconWarning);

@@ -22,9 +22,11 @@ class RecordsStatistics {
   // How many days the period reaches back at first, today included.
   static constexpr int kDefaultDays = 30;
 
-  // Binds the tab's controls of `window`. `openRecords` shows the test
-  // records of a machine code or batch (the records tab filtered to it).
-  RecordsStatistics(ui::Window& window, records::RecordStore& store,
+  // Binds the tab's controls of `window`. `side` is a second store of the
+  // same database: the yields are asked of it while `store` reads the values
+  // (it may be `store` itself). `openRecords` shows the test records of a
+  // machine code or batch (the records tab filtered to it).
+  RecordsStatistics(ui::Window& window, records::RecordStore& store, records::RecordStore& side,
                     std::function<void(const std::string& codePrefix)> openRecords);
 
   // Shows or hides the tab's controls; the first showing fills the choosers,
@@ -48,6 +50,7 @@ class RecordsStatistics {
 
   ui::Window& window_;
   records::RecordStore& store_;
+  records::RecordStore& side_;
   std::function<void(const std::string&)> openRecords_;
   bool filled_ = false;
   // What each chooser's entries stand for, after the first ("全部…").

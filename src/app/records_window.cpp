@@ -41,9 +41,10 @@ RecordsWindow::RecordsWindow(ui::Host& host, const records::StoreConfig& config,
                              Folders folders)
     : ui::Window(host, RecordsWindowTemplate()),
       store_(records::MakeRecordStore(config)),
+      side_(records::MakeRecordStore(config)),
       sourceNote_(std::move(sourceNote)),
       folders_(std::move(folders)),
-      statistics_(*this, *store_, [this](const std::string& prefix) { OpenRecords(prefix); }) {
+      statistics_(*this, *store_, *side_, [this](const std::string& prefix) { OpenRecords(prefix); }) {
   OnCommand(kIdRecordsFilterButton, [this] { Refresh(); });
   OnCommand(kIdRecordsShowTests, [this] { Refresh(); });
   OnNotify(kIdRecordsTabs, ui::Notify::kSelChange, [this](ui::NotifyArgs&) { ShowTab(CurSel(kIdRecordsTabs)); });

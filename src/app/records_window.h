@@ -64,6 +64,8 @@ class RecordsWindow : public ui::Window {
   void Notice(const std::string& text, unsigned icon);
 
   std::unique_ptr<records::RecordStore> store_;
+  // A second connection: the statistics ask it for the yields meanwhile.
+  std::unique_ptr<records::RecordStore> side_;
   std::string sourceNote_;
   Folders folders_;
   std::vector<std::string> shownCodes_;  // the machine code of each line of the list

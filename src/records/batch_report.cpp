@@ -2,12 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include <future>
-
 #include "core/build_info.h"
 #include "records/radio_report.h"
 #include "records/record_time.h"
 #include "records/result_rows.h"
+#include "records/store_beside.h"
 #include "records/svg_chart.h"
 #include "records/yield_charts.h"
 
@@ -152,9 +151,7 @@ StoreStatus LoadBatchReport(RecordStore& store, RecordStore& side, const YieldFi
   report.filter = filter;
   report.since = filter.sinceUtc.empty() ? std::string() : LocalText(filter.sinceUtc);
   report.until = filter.untilUtc.empty() ? std::string() : LocalText(filter.untilUtc);
-  // The yields and the Pareto read the runs, the rest reads every value: with
-  // a side store, the two go at once. The store is opened first, so that only
-  // one of them ever brings the schema up to date.
+  // The yields and the Pareto read the runs, the rest reads every value.
   const auto yields = [&side, &filter, &report] {
     YieldStatistics statistics(side);
     YieldFigures figures;
@@ -165,18 +162,15 @@ StoreStatus LoadBatchReport(RecordStore& store, RecordStore& side, const YieldFi
     if (status.ok()) status = statistics.Pareto(filter, report.pareto);
     return status;
   };
-  std::future<StoreStatus> apart;
-  StoreStatus status = &side == &store ? yields() : store.Open();
-  if (&side != &store && status.ok()) apart = std::async(std::launch::async, yields);
-  YieldStatistics statistics(store);
   std::vector<MeasurementStats> all;
-  if (status.ok()) status = statistics.Measurements(filter, all);
   std::vector<MeasurementDistribution> distributions;
-  if (status.ok()) status = statistics.Distributions(filter, all, distributions);
-  if (apart.valid()) {
-    const StoreStatus yielded = apart.get();
-    if (status.ok()) status = yielded;
-  }
+  const auto values = [&store, &filter, &all, &distributions] {
+    YieldStatistics statistics(store);
+    StoreStatus status = statistics.Measurements(filter, all);
+    if (status.ok()) status = statistics.Distributions(filter, all, distributions);
+    return status;
+  };
+  const StoreStatus status = RunBeside(store, side, yields, values);
   for (std::size_t i = 0; status.ok() && i < all.size(); ++i) {
     report.measurements.push_back({std::move(all[i]), std::move(distributions[i].bins), std::move(distributions[i].run)});
   }
