@@ -7,6 +7,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
+  qt6-charts-dev libqt6opengl6-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libxml2-dev poppler-utils
   libsodium-dev
@@ -15,6 +16,7 @@ packages=(
   fonts-wqy-microhei fontconfig
   librsvg2-bin adwaita-icon-theme
   xvfb xauth xdotool
+  chromium
   python3
 )
 

@@ -1,5 +1,6 @@
 #include "app/records_window.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <utility>
 
@@ -7,6 +8,7 @@
 #include "records/machine_code.h"
 #include "records/radio_report.h"
 #include "records/record_time.h"
+#include "records/result_rows.h"
 
 namespace trainradio {
 
@@ -39,9 +41,13 @@ RecordsWindow::RecordsWindow(ui::Host& host, const records::StoreConfig& config,
                              Folders folders)
     : ui::Window(host, RecordsWindowTemplate()),
       store_(records::MakeRecordStore(config)),
+      side_(records::MakeRecordStore(config)),
       sourceNote_(std::move(sourceNote)),
-      folders_(std::move(folders)) {
+      folders_(std::move(folders)),
+      statistics_(*this, *store_, *side_, [this](const std::string& prefix) { OpenRecords(prefix); }) {
   OnCommand(kIdRecordsFilterButton, [this] { Refresh(); });
+  OnCommand(kIdRecordsShowTests, [this] { Refresh(); });
+  OnNotify(kIdRecordsTabs, ui::Notify::kSelChange, [this](ui::NotifyArgs&) { ShowTab(CurSel(kIdRecordsTabs)); });
   OnCommand(kIdRecordsExportButton, [this] { Export(); });
   OnCommand(kIdRecordsReportButton, [this] { PrintReport(); });
 }
@@ -52,12 +58,32 @@ std::string RecordsWindow::Line(const records::JournalEntry& e) {
 }
 
 void RecordsWindow::OnInitDialog() {
+  SetCurSel(kIdRecordsTabs, kRecordsTabIndex);
   SetText(kIdRecordsSource, "记录数据库: " + store_->Describe() + sourceNote_);
   Refresh();
 }
 
-// Enter in the filter box filters; it does not close the window.
-void RecordsWindow::OnOK() { Refresh(); }
+// Enter filters (or counts again on the statistics tab); it does not close the window.
+void RecordsWindow::OnOK() {
+  if (CurSel(kIdRecordsTabs) == kStatisticsTabIndex) {
+    statistics_.Refresh();
+  } else {
+    Refresh();
+  }
+}
+
+void RecordsWindow::ShowTab(int index) {
+  for (const int id : RecordsTabControls()) ShowControl(id, index == kRecordsTabIndex);
+  statistics_.Show(index == kStatisticsTabIndex);
+}
+
+void RecordsWindow::OpenRecords(const std::string& codePrefix) {
+  SetCurSel(kIdRecordsTabs, kRecordsTabIndex);
+  ShowTab(kRecordsTabIndex);
+  SetText(kIdRecordsCodeFilter, codePrefix);
+  SetCheck(kIdRecordsShowTests, true);
+  Refresh();
+}
 
 records::RecordFilter RecordsWindow::Filter(int limit) const {
   records::RecordFilter filter;
@@ -70,9 +96,50 @@ void RecordsWindow::Notice(const std::string& text, unsigned icon) {
   MessageBox(text, kNoticeCaption, ui::mb::kOk | icon);
 }
 
+records::StoreStatus RecordsWindow::LoadResults(int limit, std::vector<records::ResultRow>& rows) const {
+  const records::RecordFilter filter = Filter(limit);
+  std::vector<records::TestEntry> tests;
+  std::vector<records::OperationEntry> operations;
+  std::vector<records::PlanRunEntry> runs;
+  records::StoreStatus status = store_->Tests(filter, tests);
+  if (status.ok()) status = store_->Operations(filter, operations);
+  if (status.ok()) status = store_->PlanRuns(filter, runs);
+  if (!status.ok()) return status;
+  if (limit > 0) {
+    // With a limit each list comes newest first; the rows are made oldest first.
+    std::reverse(tests.begin(), tests.end());
+    std::reverse(operations.begin(), operations.end());
+    std::reverse(runs.begin(), runs.end());
+  }
+  rows = records::ResultRows(tests, operations, runs);
+  return status;
+}
+
+records::StoreStatus RecordsWindow::ShowResults() {
+  std::vector<records::ResultRow> rows;
+  const records::StoreStatus status = LoadResults(kShownRecords, rows);
+  if (!status.ok()) return status;
+  std::size_t shown = 0;
+  for (auto row = rows.rbegin(); row != rows.rend() && shown < static_cast<std::size_t>(kShownRecords); ++row, ++shown) {
+    AddItem(kIdRecordsList, records::ResultLine(*row));
+    shownCodes_.push_back(row->machineCode);
+  }
+  std::string count = "共 " + std::to_string(shown) + " 条测试记录";
+  if (rows.size() > shown) count = "最近 " + std::to_string(shown) + " 条测试记录";
+  SetText(kIdRecordsCount, count);
+  return status;
+}
+
 void RecordsWindow::Refresh() {
   ClearItems(kIdRecordsList);
   shownCodes_.clear();
+  if (IsChecked(kIdRecordsShowTests)) {
+    if (const records::StoreStatus status = ShowResults(); !status.ok()) {
+      SetText(kIdRecordsCount, "无法读取记录");
+      Notice(status.message, ui::mb::kIconWarning);
+    }
+    return;
+  }
   std::vector<records::JournalEntry> journal;
   const records::StoreStatus status = store_->Journal(Filter(kShownRecords), journal);
   if (!status.ok()) {
@@ -93,13 +160,18 @@ void RecordsWindow::Export() {
   const auto path = host().FileDialog(this, CsvRequest());
   if (!path) return;
   std::vector<records::JournalEntry> journal;
-  records::StoreStatus status = store_->Journal(Filter(0), journal);
-  if (status.ok()) status = records::WriteTextFile(*path, records::JournalCsv(journal));
+  std::vector<records::ResultRow> results;
+  const bool tests = IsChecked(kIdRecordsShowTests);
+  records::StoreStatus status = tests ? LoadResults(0, results) : store_->Journal(Filter(0), journal);
+  if (status.ok()) {
+    status = records::WriteTextFile(*path, tests ? records::TestsCsv(results) : records::JournalCsv(journal));
+  }
   if (!status.ok()) {
     Notice(status.message, ui::mb::kIconWarning);
     return;
   }
-  Notice("已导出 " + std::to_string(journal.size()) + " 条记录到 " + *path, ui::mb::kIconInformation);
+  const std::size_t count = tests ? results.size() : journal.size();
+  Notice("已导出 " + std::to_string(count) + " 条记录到 " + *path, ui::mb::kIconInformation);
 }
 
 std::string RecordsWindow::ChosenCode() const {

@@ -1,14 +1,18 @@
 #pragma once
 // The factory records: the latest machine codes issued on every bench that
-// shares the journal, a filter by machine code, and export as CSV.
+// shares the journal (or the latest test records), a filter by machine code,
+// export as CSV and a radio's report; on the second tab "统计", the yield and
+// process figures of the test plan runs (RecordsStatistics).
 
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/records_statistics.h"
 #include "app/records_window_template.h"
 #include "records/record_store.h"
+#include "records/result_rows.h"
 #include "ui/host.h"
 #include "ui/window.h"
 
@@ -34,12 +38,22 @@ class RecordsWindow : public ui::Window {
   // The list as one line per code, newest first.
   static std::string Line(const records::JournalEntry& entry);
 
+  // The records tab with the test records of the machine codes starting with
+  // `codePrefix` (a radio, a batch): what choosing a chart's point opens.
+  void OpenRecords(const std::string& codePrefix);
+
  protected:
   void OnInitDialog() override;
   void OnOK() override;
 
  private:
   void Refresh();
+  // The test records (test actions, operations, plan runs) the filter lets
+  // through, oldest first: with a limit, the latest of each kind.
+  records::StoreStatus LoadResults(int limit, std::vector<records::ResultRow>& rows) const;
+  // The latest of them in the list, newest first.
+  records::StoreStatus ShowResults();
+  void ShowTab(int index);
   void Export();
   // "打印报告": the selected radio's test report as a PDF file.
   void PrintReport();
@@ -50,9 +64,12 @@ class RecordsWindow : public ui::Window {
   void Notice(const std::string& text, unsigned icon);
 
   std::unique_ptr<records::RecordStore> store_;
+  // A second connection: the statistics ask it for the yields meanwhile.
+  std::unique_ptr<records::RecordStore> side_;
   std::string sourceNote_;
   Folders folders_;
   std::vector<std::string> shownCodes_;  // the machine code of each line of the list
+  RecordsStatistics statistics_;
 };
 
 }  // namespace trainradio

@@ -1,6 +1,15 @@
 #include "app/records_window_template.h"
 
+#include "app/records_statistics_template.h"
+
 namespace trainradio {
+
+const std::vector<int>& RecordsTabControls() {
+  static const std::vector<int> ids = {kIdRecordsCodeLabel,   kIdRecordsCodeFilter, kIdRecordsShowTests,
+                                       kIdRecordsFilterButton, kIdRecordsExportButton, kIdRecordsReportButton,
+                                       kIdRecordsCount,        kIdRecordsList,        kIdRecordsSource};
+  return ids;
+}
 
 ui::DialogTemplate RecordsWindowTemplate() {
   using ui::ControlKind;
@@ -8,20 +17,24 @@ ui::DialogTemplate RecordsWindowTemplate() {
   ui::DialogTemplate t;
   t.id = kRecordsDialogId;
   t.caption = kRecordsCaption;
-  t.width = 420;
-  t.height = 260;
+  t.width = 640;
+  t.height = 400;
   t.kind = ui::DialogKind::kPopup;
   t.controls = {
-      {ui::kIdStatic, ControlKind::kLabel, "机器码:", {7, 9, 32, 9}},
-      {kIdRecordsCodeFilter, ControlKind::kEdit, "", {40, 7, 50, 13}, style::kNumber, {}, 0, 7},
-      {kIdRecordsFilterButton, ControlKind::kDefaultButton, "筛选", {96, 6, 46, 14}},
-      {kIdRecordsExportButton, ControlKind::kButton, "导出...", {148, 6, 46, 14}},
-      {kIdRecordsReportButton, ControlKind::kButton, "打印报告", {200, 6, 50, 14}},
-      {kIdRecordsCount, ControlKind::kLabel, "", {258, 9, 150, 9}},
-      {kIdRecordsList, ControlKind::kListBox, "", {7, 26, 406, 196}, style::kVScroll | style::kHScroll},
-      {kIdRecordsSource, ControlKind::kLabel, "", {7, 228, 340, 9}},
-      {ui::kIdCancel, ControlKind::kButton, "关闭", {363, 240, 50, 14}},
+      // First, so that the tabs' controls lie on top of it.
+      {kIdRecordsTabs, ControlKind::kTab, "", {4, 4, 632, 372}, style::kNone, {kRecordsTab, kStatisticsTab}},
+      {kIdRecordsCodeLabel, ControlKind::kLabel, "机器码:", {12, 28, 32, 9}},
+      {kIdRecordsCodeFilter, ControlKind::kEdit, "", {46, 26, 50, 13}, style::kNumber, {}, 0, 7},
+      {kIdRecordsShowTests, ControlKind::kCheckBox, "测试记录", {102, 27, 52, 11}, style::kAutoCheck},
+      {kIdRecordsFilterButton, ControlKind::kDefaultButton, "筛选", {158, 25, 46, 14}},
+      {kIdRecordsExportButton, ControlKind::kButton, "导出...", {210, 25, 46, 14}},
+      {kIdRecordsReportButton, ControlKind::kButton, "打印报告", {262, 25, 50, 14}},
+      {kIdRecordsCount, ControlKind::kLabel, "", {320, 28, 300, 9}},
+      {kIdRecordsList, ControlKind::kListBox, "", {12, 44, 616, 310}, style::kVScroll | style::kHScroll},
+      {kIdRecordsSource, ControlKind::kLabel, "", {12, 360, 560, 9}},
+      {ui::kIdCancel, ControlKind::kButton, "关闭", {586, 381, 50, 14}},
   };
+  for (const ui::ControlTemplate& c : StatisticsControls()) t.controls.push_back(c);
   return t;
 }
 

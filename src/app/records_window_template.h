@@ -1,6 +1,8 @@
 #pragma once
 // The records window's resources: its template, control ids and caption.
 
+#include <vector>
+
 #include "ui/dialog_template.h"
 
 namespace trainradio {
@@ -13,8 +15,20 @@ inline constexpr int kIdRecordsList = 2604;
 inline constexpr int kIdRecordsSource = 2605;
 inline constexpr int kIdRecordsCount = 2606;
 inline constexpr int kIdRecordsReportButton = 2607;
+inline constexpr int kIdRecordsTabs = 2608;
+inline constexpr int kIdRecordsShowTests = 2609;
+inline constexpr int kIdRecordsCodeLabel = 2610;
 
 inline constexpr const char* kRecordsCaption = "生产记录";
+inline constexpr const char* kRecordsTab = "记录";
+inline constexpr const char* kStatisticsTab = "统计";
+
+// The tabs, in order.
+inline constexpr int kRecordsTabIndex = 0;
+inline constexpr int kStatisticsTabIndex = 1;
+
+// The controls of the first tab, shown while it is chosen.
+const std::vector<int>& RecordsTabControls();
 
 ui::DialogTemplate RecordsWindowTemplate();
 

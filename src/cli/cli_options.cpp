@@ -54,6 +54,12 @@ Commands:
   records report --radio CODE --html FILE
                                  the test report of one radio: its latest test plan run, every
                                  measurement with its limits and verdict, as one HTML page
+  records report --html FILE [--since DATE] [--until DATE] [--code C] [--plan NAME]
+                 [--bench B] [--slot S]
+                                 the yield report of the plan runs chosen: first-pass and final
+                                 yield by day and bench, failing measurements, every measurement's
+                                 mean, standard deviation, Cp, Cpk, histogram and run chart
+                                 (docs/yield.md)
 
 Options:
   --port N|PATH      COM number (mapped as in the program's settings) or a device path [1];
@@ -68,8 +74,13 @@ Options:
   --password-file F  the password a command needs (protest: production test; send and
                      monitor: monitor)
                      from the first line of F (else asked without echo)
-  --code C           records: machine codes starting with the digits C
+  --code C           records: machine codes starting with the digits C (a batch: year and
+                     batch digits, "261")
   --since DATE       records: from DATE on ("2025-06-01" or "2025-06-01 08:00", local time)
+  --until DATE       records report: up to and including DATE (before the time, when given)
+  --plan NAME        records report: the runs of the test plan of this name
+  --bench B          records report: the runs of bench B ...
+  --slot S           records report: ... and of its slot S ("" outside a station)
   --csv FILE         records export: the file to write
   --radio CODE       records report: the radio's 7-digit machine code
   --html FILE        records report: the file to write
@@ -114,8 +125,16 @@ constexpr TextOption kTexts[] = {
     {"--port", &CliOptions::port},  {"--out", &CliOptions::outFile}, {"--in", &CliOptions::inFile},
     {"--password-file", &CliOptions::passwordFile}, {"--code", &CliOptions::code},
     {"--since", &CliOptions::since}, {"--csv", &CliOptions::csvFile}, {"--log", &CliOptions::logFile},
-    {"--radio", &CliOptions::radio}, {"--html", &CliOptions::htmlFile}, {"--station", &CliOptions::stationFile},
+    {"--radio", &CliOptions::radio}, {"--html", &CliOptions::htmlFile}, {"--until", &CliOptions::until},
+    {"--plan", &CliOptions::planName}, {"--station", &CliOptions::stationFile},
 };
+
+// Options whose absence differs from an empty value.
+struct MaybeTextOption {
+  const char* name;
+  std::optional<std::string> CliOptions::*field;
+};
+constexpr MaybeTextOption kMaybeTexts[] = {{"--bench", &CliOptions::bench}, {"--slot", &CliOptions::slot}};
 
 // --baud and --timeout: "" when `value` is good for `name`, else the sentence.
 std::string TakeNumber(const std::string& name, const std::string& value, CliOptions& o) {
@@ -174,6 +193,13 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     if (a == "--sequence") {
       if (i + 1 >= args.size()) return {std::nullopt, a + " needs a value"};
       o.sequence = args[++i];
+      continue;
+    }
+    const auto maybe = std::find_if(std::begin(kMaybeTexts), std::end(kMaybeTexts),
+                                    [&](const MaybeTextOption& t) { return a == t.name; });
+    if (maybe != std::end(kMaybeTexts)) {
+      if (i + 1 >= args.size()) return {std::nullopt, a + " needs a value"};
+      o.*(maybe->field) = args[++i];
       continue;
     }
     if (a.size() > 1 && a[0] == '-' && a[1] == '-') return {std::nullopt, "unknown option " + a};

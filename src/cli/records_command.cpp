@@ -5,6 +5,7 @@
 #include "app/user_settings.h"
 #include "cli/cli_context.h"
 #include "cli/commands.h"
+#include "records/batch_report.h"
 #include "records/csv_export.h"
 #include "records/journal_check.h"
 #include "records/machine_code.h"
@@ -12,6 +13,7 @@
 #include "records/radio_report.h"
 #include "records/record_time.h"
 #include "records/result_rows.h"
+#include "records/yield_charts.h"
 
 namespace trainradio::cli {
 
@@ -44,18 +46,63 @@ int StoreFailure(const records::RecordStore& store, const records::StoreStatus& 
   return kExitUsage;
 }
 
-// records report: one radio's latest plan run as an HTML page.
+// The runs `records report` without --radio covers; "" or what is wrong.
+std::string ReportFilter(const CliOptions& options, records::YieldFilter& filter) {
+  if (!options.code.empty() && !records::AllDigits(options.code)) {
+    return "--code takes the leading digits of a machine code, not " + options.code;
+  }
+  filter.codePrefix = options.code;
+  if (!options.since.empty()) {
+    const std::optional<std::string> since = records::UtcFromLocalDate(options.since);
+    if (!since) return "--since takes a date such as 2025-06-01 or \"2025-06-01 08:00\", not " + options.since;
+    filter.sinceUtc = *since;
+  }
+  if (!options.until.empty()) {
+    const std::optional<std::string> until = records::UtcUntilLocalDate(options.until);
+    if (!until) return "--until takes a date such as 2025-06-30 or \"2025-06-30 18:00\", not " + options.until;
+    filter.untilUtc = *until;
+  }
+  if (options.slot && !options.bench) return "--slot needs --bench: a slot is a slot of one bench";
+  filter.plan = options.planName;
+  filter.bench = options.bench;
+  filter.slot = options.slot;
+  return {};
+}
+
+// records report without --radio: the yield report of the runs chosen.
+int RunYieldReport(const CliOptions& options, const UserSettings& settings, std::ostream& out, std::ostream& err) {
+  records::YieldFilter filter;
+  if (const std::string wrong = ReportFilter(options, filter); !wrong.empty()) {
+    err << wrong << '\n';
+    return kExitUsage;
+  }
+  const std::unique_ptr<records::RecordStore> store = records::MakeRecordStore(settings.RecordStoreConfig());
+  // A second connection computes the yields while the first reads the values.
+  const std::unique_ptr<records::RecordStore> side = records::MakeRecordStore(settings.RecordStoreConfig());
+  records::BatchReport report;
+  const records::StoreStatus status = records::LoadBatchReport(*store, *side, filter, report);
+  if (!status.ok()) return StoreFailure(*store, status, err);
+  const records::StoreStatus written = records::WriteTextFile(options.htmlFile, records::BatchReportHtml(report));
+  if (!written.ok()) {
+    err << written.message << '\n';
+    return kExitUsage;
+  }
+  if (!options.quiet) {
+    out << "已写出良率报告（" << report.totals.runs << " 次测试，" << report.totals.radios << " 台电台，一次通过率 "
+        << records::PercentText(report.totals.FirstPassYield()) << "）到 " << options.htmlFile << '\n';
+  }
+  return kExitOk;
+}
+
+// records report: one radio's latest plan run, or the yield of many, as an HTML page.
 int RunReport(const CliOptions& options, const UserSettings& settings, std::ostream& out, std::ostream& err) {
-  if (options.radio.empty()) {
-    err << "records report needs --radio CODE for now: the report of a whole batch is not there yet\n";
-    return kExitUsage;
-  }
-  if (!records::MachineCodeValue(options.radio)) {
-    err << "--radio takes a radio's 7-digit machine code, not " << options.radio << '\n';
-    return kExitUsage;
-  }
   if (options.htmlFile.empty()) {
     err << "records report needs --html FILE\n";
+    return kExitUsage;
+  }
+  if (options.radio.empty()) return RunYieldReport(options, settings, out, err);
+  if (!records::MachineCodeValue(options.radio)) {
+    err << "--radio takes a radio's 7-digit machine code, not " << options.radio << '\n';
     return kExitUsage;
   }
   const std::unique_ptr<records::RecordStore> store = records::MakeRecordStore(settings.RecordStoreConfig());

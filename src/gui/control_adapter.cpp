@@ -38,7 +38,7 @@ void ControlAdapter::Place(const ui::Control& control, const ui::BaseUnits& unit
 const ControlAdapter* AdapterFor(ui::ControlKind kind) {
   static const std::map<ui::ControlKind, const ControlAdapter*> adapters = [] {
     std::map<ui::ControlKind, const ControlAdapter*> all;
-    for (auto* family : {ButtonAdapters, TextAdapters, ListAdapters, RangeAdapters, StatusBarAdapters}) {
+    for (auto* family : {ButtonAdapters, TextAdapters, ListAdapters, RangeAdapters, StatusBarAdapters, ChartAdapters}) {
       for (const auto& [served, adapter] : family()) all.emplace(served, adapter);
     }
     return all;

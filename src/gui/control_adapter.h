@@ -112,5 +112,6 @@ AdapterTable TextAdapters();    // edits, combo boxes
 AdapterTable ListAdapters();    // list boxes, tab controls
 AdapterTable RangeAdapters();   // spins, trackbars
 AdapterTable StatusBarAdapters();
+AdapterTable ChartAdapters();
 
 }  // namespace trainradio::gui

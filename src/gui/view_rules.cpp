@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
 
 namespace trainradio::gui {
 
@@ -107,6 +108,25 @@ namespace trainradio::gui {
 bool HasGraphicalDisplay(const char* display, const char* waylandDisplay, const char* qpaPlatform) {
   auto set = [](const char* value) { return value != nullptr && value[0] != '\0'; };
   return set(display) || set(waylandDisplay) || set(qpaPlatform);
+}
+
+int ChartPointAt(const ChartSeries& series, double x, double y) {
+  int best = -1;
+  double distance = 0;
+  for (std::size_t i = 0; i < series.points.size(); ++i) {
+    const ChartPoint& p = series.points[i];
+    const double away = std::abs(x - p.x);
+    if (series.kind == ChartSeriesKind::kBars) {
+      const bool under = p.y >= 0 ? (y >= 0 && y <= p.y) : (y <= 0 && y >= p.y);
+      if (away <= p.width / 2 && under) return static_cast<int>(i);
+      continue;
+    }
+    if (best < 0 || away < distance) {
+      best = static_cast<int>(i);
+      distance = away;
+    }
+  }
+  return best;
 }
 
 }  // namespace trainradio::gui

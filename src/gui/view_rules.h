@@ -55,6 +55,10 @@ std::string ToModelText(const QString& viewText);
 // else WenQuanYi Micro Hei).
 QFont DialogFont();
 
+// The point of a chart series at plot position (x, y): the bar whose width
+// holds x, or for lines and points the one nearest in x; -1 for none.
+int ChartPointAt(const ChartSeries& series, double x, double y);
+
 // Dialog base units of a font: x = average width of the 52 Latin letters,
 // rounded; y = the font's height.
 ui::BaseUnits BaseUnitsOf(const QFont& font);

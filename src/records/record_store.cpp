@@ -254,6 +254,14 @@ StoreStatus RecordStore::LastOnPort(const std::vector<std::string>& names, std::
   return status;
 }
 
+StoreStatus RecordStore::Select(const std::string& sql, const std::vector<SqlValue>& params, SqlRows& rows) {
+  rows.clear();
+  if (StoreStatus status = Open(); !status.ok()) return status;
+  const StoreStatus status = session_->Exec(sql, params, &rows);
+  Forget(status);
+  return status;
+}
+
 StoreStatus RecordStore::Tests(const RecordFilter& filter, std::vector<TestEntry>& out) {
   out.clear();
   SqlRows rows;

@@ -88,6 +88,12 @@ class RecordStore {
   // empty when the journal holds none.
   StoreStatus LastOnPort(const std::vector<std::string>& names, std::optional<JournalEntry>& out);
 
+  // Runs one read-only statement of the records' own text (the statistics
+  // queries) with bound parameters, after opening the store; `rows` gets
+  // what it returns. The dialect says which SQL the caller must write.
+  StoreStatus Select(const std::string& sql, const std::vector<SqlValue>& params, SqlRows& rows);
+  SqlDialect Dialect() const { return session_->dialect(); }
+
  private:
   StoreStatus PrepareSchema();
   StoreStatus Migrate();

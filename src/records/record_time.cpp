@@ -1,7 +1,11 @@
 #include "records/record_time.h"
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <fstream>
 
 namespace trainradio::records {
 
@@ -87,6 +91,52 @@ std::optional<std::string> UtcFromLocalDate(std::string_view text) {
     return std::nullopt;
   }
   return UtcTextOf(seconds, 0);
+}
+
+std::optional<std::string> ShiftDate(std::string_view date, int days) {
+  int f[6] = {};
+  if (!ParseFields(date, "%4d-%2d-%2d%n", f, 3) || f[1] < 1 || f[1] > 12 || f[2] < 1 || f[2] > 31) return std::nullopt;
+  f[3] = 12;  // noon: no leap second or zone can push it over a day
+  std::tm t = TmOfFields(f);
+  const std::time_t asked = ::timegm(&t);
+  if (t.tm_mday != f[2]) return std::nullopt;
+  const std::time_t moved = asked + static_cast<std::time_t>(days) * 86400;
+  std::tm out{};
+  ::gmtime_r(&moved, &out);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", out.tm_year + 1900, out.tm_mon + 1, out.tm_mday);
+  return text;
+}
+
+std::optional<std::string> UtcUntilLocalDate(std::string_view text) {
+  int f[6] = {};
+  if (!ParseFields(text, "%4d-%2d-%2d%n", f, 3)) return UtcFromLocalDate(text);
+  const std::optional<std::string> next = ShiftDate(text, 1);
+  if (!next || !UtcFromLocalDate(text)) return std::nullopt;
+  return UtcFromLocalDate(*next);
+}
+
+std::string LocalZoneName() {
+  constexpr std::string_view kZoneFolder = "zoneinfo/";
+  if (const char* tz = std::getenv("TZ"); tz != nullptr) {
+    std::string_view name(tz);
+    if (!name.empty() && name.front() == ':') name.remove_prefix(1);
+    if (name.empty()) return "UTC";
+    if (const auto at = name.find(kZoneFolder); at != std::string_view::npos) name.remove_prefix(at + kZoneFolder.size());
+    return std::string(name);
+  }
+  std::ifstream file("/etc/timezone");
+  std::string line;
+  if (std::getline(file, line) && !line.empty() && line.find_first_of(" \t'\"") == std::string::npos) return line;
+  char target[512] = {};
+  const ssize_t length = ::readlink("/etc/localtime", target, sizeof target - 1);
+  if (length > 0) {
+    const std::string_view path(target, static_cast<std::size_t>(length));
+    if (const auto at = path.find(kZoneFolder); at != std::string_view::npos) {
+      return std::string(path.substr(at + kZoneFolder.size()));
+    }
+  }
+  return "UTC";
 }
 
 }  // namespace trainradio::records

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "records/sql_rows.h"
+
 namespace trainradio::records {
 
 namespace {
@@ -109,6 +111,10 @@ StoreStatus SqliteSession::Open() {
   StoreStatus status = Exec("PRAGMA journal_mode=WAL", {}, &mode);
   if (status.ok()) status = Exec("PRAGMA synchronous=FULL");
   if (status.ok()) status = Exec("PRAGMA foreign_keys=ON");
+  // The yield figures sort and group a journal's measurements: in memory, and
+  // with room to keep its pages between one figure's query and the next.
+  if (status.ok()) status = Exec("PRAGMA temp_store=MEMORY");
+  if (status.ok()) status = Exec("PRAGMA cache_size=-32000");
   if (status.ok() && (mode.empty() || mode[0].empty() || mode[0][0] != "wal")) {
     status = {StoreError::kUnavailable, "记录数据库 " + path_ + " 无法切换到 WAL 模式"};
   }
@@ -148,8 +154,13 @@ StoreStatus SqliteSession::Exec(std::string_view sql, const std::vector<SqlValue
     SqlRow row;
     const int columns = ::sqlite3_column_count(stmt.get());
     for (int c = 0; c < columns; ++c) {
-      if (::sqlite3_column_type(stmt.get(), c) == SQLITE_NULL) {
+      const int type = ::sqlite3_column_type(stmt.get(), c);
+      if (type == SQLITE_NULL) {
         row.emplace_back(std::nullopt);
+      } else if (type == SQLITE_FLOAT) {
+        // SQLite's own text of a real keeps 15 digits; every digit counts when
+        // a value is compared with one read back (a histogram's lowest edge).
+        row.emplace_back(RealText(::sqlite3_column_double(stmt.get(), c)));
       } else {
         const auto* data = reinterpret_cast<const char*>(::sqlite3_column_text(stmt.get(), c));
         row.emplace_back(std::string(data, static_cast<std::size_t>(::sqlite3_column_bytes(stmt.get(), c))));

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/chart_model.h"
 #include "ui/dialog_template.h"
 
 namespace trainradio::ui {
@@ -38,6 +39,7 @@ struct Control {
   std::vector<std::string> statusTexts; // status bar: text of each part
   std::string toolTip;
   std::vector<MenuItem> contextMenu;    // multi-line edit: extra context-menu items, live
+  ChartModel chart;                     // chart: what it draws
 };
 
 }  // namespace trainradio::ui

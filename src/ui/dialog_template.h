@@ -30,6 +30,7 @@ enum class ControlKind {
   kTab,
   kStatusBar,
   kIcon,
+  kChart,          // a chart drawn from its ChartModel; pointing at a point shows its label
 };
 
 // Style bits; a kind ignores the bits that make no sense for it.

@@ -32,6 +32,7 @@ enum class Notify {
   kScroll,        // trackbar moved by the user
   kKillFocus,     // edit lost the focus
   kReturn,        // plain Enter in a multi-line edit with style::kReturnNotifies
+  kPointChosen,   // chart: a point clicked; args.delta is its series, args.pos its index
 };
 
 struct NotifyArgs {
@@ -137,6 +138,10 @@ class Window {
   void SetStatusText(int id, int part, const std::string& text);
   std::string StatusText(int id, int part) const;
 
+  // Charts.
+  void SetChart(int id, ChartModel chart);
+  const ChartModel& Chart(int id) const;
+
   void SetTextColor(int id, std::optional<std::uint32_t> color);
   void SetTabColors(int id, const TabColors& colors);
   void SetToolTip(int id, const std::string& text);
@@ -163,6 +168,9 @@ class Window {
   bool PressSpin(int id, int delta);
   bool Slide(int id, int pos);
   bool LeaveField(int id);
+  // Click point `index` of series `series` of a chart; false for a hidden or
+  // disabled chart or a point it does not have.
+  bool ChoosePoint(int id, int series, int index);
   void PressEnter();
   // Enter typed in edit `id`: a kReturnNotifies edit raises kReturn (Shift+Enter
   // adds a line break there); other multi-line edits add a line break; any

@@ -1,6 +1,7 @@
 // The items of list boxes, drop-down lists, combo boxes and tabs.
 
 #include <algorithm>
+#include <utility>
 
 #include "ui/host.h"
 #include "ui/window.h"
@@ -98,5 +99,14 @@ void Window::SetItemEnabled(int id, int index, bool enabled) {
   c.itemEnabled[static_cast<std::size_t>(index)] = enabled;
   Changed(id);
 }
+
+void Window::SetChart(int id, ChartModel chart) {
+  Control& c = control(id);
+  if (c.chart == chart) return;
+  c.chart = std::move(chart);
+  Changed(id);
+}
+
+const ChartModel& Window::Chart(int id) const { return control(id).chart; }
 
 }  // namespace trainradio::ui

@@ -182,6 +182,19 @@ bool Window::Slide(int id, int pos) {
   return true;
 }
 
+bool Window::ChoosePoint(int id, int series, int index) {
+  const Control* c = Find(id);
+  if (!c || !c->enabled || !c->visible || c->tpl.kind != ControlKind::kChart) return false;
+  const std::vector<ChartSeries>& all = c->chart.series;
+  if (series < 0 || series >= static_cast<int>(all.size())) return false;
+  if (index < 0 || index >= static_cast<int>(all[static_cast<std::size_t>(series)].points.size())) return false;
+  NotifyArgs args;
+  args.delta = series;
+  args.pos = index;
+  DispatchNotify(id, Notify::kPointChosen, args);
+  return true;
+}
+
 bool Window::LeaveField(int id) {
   if (!HasControl(id)) return false;
   NotifyArgs args;

@@ -158,6 +158,35 @@ TEST_F(RecordsWindowTest, PrintReportPrintsTheSelectedRadiosReportToAPdfInTheRem
   EXPECT_EQ(host.MessageBoxTexts().back(), "已将 2510002 的测试报告保存到 " + path);
 }
 
+TEST_F(RecordsWindowTest, TestRecordsTakeTheListsPlaceAndTheirExportAndReport) {
+  AddRuns(config);
+  RecordsWindow window(host, config);
+  window.Create(nullptr);
+  ASSERT_TRUE(window.Click(kIdRecordsShowTests));
+  auto items = Items(window);
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_THAT(items[0], HasSubstr("2510002  测试计划 出厂检验 1  bench-3  zhou"));
+  EXPECT_THAT(items[0], HasSubstr("结果=通过"));
+  EXPECT_THAT(items[1], HasSubstr("结果=不合格"));
+  EXPECT_EQ(window.GetText(kIdRecordsCount), "共 2 条测试记录");
+
+  const std::string path = temp.path() + "/tests.csv";
+  host.AnswerFileDialog(path);
+  window.Click(kIdRecordsExportButton);
+  EXPECT_EQ(host.MessageBoxTexts().back(), "已导出 2 条记录到 " + path);
+  EXPECT_THAT(ReadFile(path), HasSubstr("测试计划 出厂检验 1"));
+
+  // A line of the list is a radio for its report, as a journal line is.
+  ASSERT_TRUE(window.SelectItem(kIdRecordsList, 1));
+  host.AnswerFileDialog(temp.path() + "/r.pdf");
+  window.Click(kIdRecordsReportButton);
+  ASSERT_EQ(host.pdfRequests().size(), 1u);
+  EXPECT_EQ(host.pdfRequests()[0].title, "测试报告 2510002");
+
+  ASSERT_TRUE(window.Click(kIdRecordsShowTests));
+  EXPECT_EQ(Items(window).size(), 3u);
+}
+
 TEST_F(RecordsWindowTest, PrintReportNeedsARadioWithARunAndSaysWhatWentWrong) {
   AddRuns(config);
   std::vector<std::string> remembered;

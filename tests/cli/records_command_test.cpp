@@ -218,7 +218,7 @@ TEST_F(RecordsCommandTest, AReportNeedsOneRadioWithARunAndAFile) {
   };
   const std::string html = (dir_ / "r.html").string();
   for (const Case& c : std::vector<Case>{
-           {{"records", "report", "--html", html}, 2, "needs --radio CODE for now"},
+           {{"records", "report"}, 2, "needs --html FILE"},
            {{"records", "report", "--radio", "081", "--html", html}, 2, "7-digit machine code"},
            {{"records", "report", "--radio", "0810001"}, 2, "needs --html FILE"},
            {{"records", "report", "--radio", "0810009", "--html", html}, 1, "机器码 0810009 没有测试计划的记录"},

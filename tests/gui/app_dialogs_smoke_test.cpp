@@ -7,6 +7,7 @@
 #include "app/main_dialog.h"
 #include "app/password_dialog.h"
 #include "app/port_settings_dialog.h"
+#include "app/records_statistics_template.h"
 #include "app/records_window.h"
 #include "records/radio_report.h"
 #include "records/record_store.h"
@@ -19,7 +20,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstdio>
+#include <memory>
+#include <vector>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -176,6 +180,63 @@ TEST_F(AppDialogsSmokeTest, Records) {
   RecordsWindow window(host, config);
   Render(window, "records_window_170");
   EXPECT_EQ(window.ItemCount(kIdRecordsList), 12);
+  std::filesystem::remove_all(dir);
+}
+
+// The statistics tab with a line's month: 60 radios of two batches on two
+// benches, a few failing their SQ threshold first.
+TEST_F(AppDialogsSmokeTest, RecordsStatistics) {
+  std::string dir = (std::filesystem::temp_directory_path() / "trainradio-gui-stats-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+  records::StoreConfig config;
+  config.sqlitePath = dir + "/records.sqlite3";
+  config.operatorName = "wang";
+  {
+    std::vector<std::unique_ptr<records::RecordStore>> benches;
+    for (const char* bench : {"line-2-bench-3", "line-2-bench-4"}) {
+      config.bench = bench;
+      benches.push_back(records::MakeRecordStore(config));
+    }
+    const auto start = std::chrono::system_clock::now() - std::chrono::hours(24 * 6);
+    for (int radio = 0; radio < 60; ++radio) {
+      const bool failsFirst = radio % 9 == 4;
+      for (int attempt = 0; attempt <= (failsFirst ? 1 : 0); ++attempt) {
+        records::PlanRunRecord run;
+        char code[8];
+        std::snprintf(code, sizeof code, "26%d%04d", 1 + radio / 40, radio + 1);
+        run.machineCode = code;
+        run.planName = "出厂检验 RM20T";
+        run.planVersion = "2.1";
+        run.planSha256 = std::string(64, 'a');
+        run.slot = std::to_string(radio % 4 + 1);
+        run.port = "COM1";
+        run.startedAt = start + std::chrono::minutes(130 * radio + 20 * attempt);
+        const bool fail = failsFirst && attempt == 0;
+        run.verdict = fail ? records::Verdict::kFail : records::Verdict::kPass;
+        const double wobble = ((radio * 37) % 23) - 11;
+        run.measurements = {
+            {2, "Readings", "FieldStrengthVoltage", 1850 + 6 * wobble + radio, 1500, 2200, "", records::Verdict::kPass},
+            {2, "Readings", "SupplyLevel", 740 + wobble, 700, std::nullopt, "", records::Verdict::kPass},
+            {2, "Readings", "DataQuality", 232 + wobble / 3, 200, std::nullopt, "", records::Verdict::kPass},
+            {2, "Readings", "SqThreshold", fail ? 520 : 455 + 2 * wobble, 400, 500, "",
+             fail ? records::Verdict::kFail : records::Verdict::kPass},
+            {2, "Readings", "StandingWave", 120 + 3 * wobble, std::nullopt, 200, "", records::Verdict::kPass}};
+        ASSERT_TRUE(benches[static_cast<std::size_t>(radio % 2)]->AppendPlanRun(run).ok());
+      }
+    }
+  }
+  RecordsWindow window(host, config);
+  window.Create(nullptr);
+  window.Show(true);
+  ASSERT_TRUE(window.SelectItem(kIdRecordsTabs, kStatisticsTabIndex));
+  EXPECT_THAT(window.GetText(kIdStatsSummary), ::testing::HasSubstr("电台 60 台"));
+  // Qt Charts lays its titles and axes out when the event loop comes round.
+  QApplication::processEvents();
+  EXPECT_FALSE(SaveScreenshot(window, "records_window_statistics").empty());
+  EXPECT_THAT(ClippedTexts(window), ::testing::IsEmpty());
+  ASSERT_TRUE(window.SelectItem(kIdStatsMeasurement, 3));
+  QApplication::processEvents();
+  EXPECT_FALSE(SaveScreenshot(window, "records_window_statistics_sq").empty());
   std::filesystem::remove_all(dir);
 }
 

@@ -57,6 +57,7 @@ TEST(ControlAdapterTest, EveryKindOfControlGetsItsWidget) {
       {"tab", {14, ControlKind::kTab}, "QWidget", [](QWidget* w) { return w->findChild<QTabBar*>() != nullptr; }},
       {"status bar", {15, ControlKind::kStatusBar}, "QWidget", [](QWidget* w) { return w->findChild<QLabel*>() != nullptr; }},
       {"icon", {16, ControlKind::kIcon}, "QLabel", [](QWidget* w) { return !static_cast<QLabel*>(w)->pixmap().isNull(); }},
+      {"chart", {17, ControlKind::kChart}, "QChartView", always},
   };
   QtHost host;
   ui::DialogTemplate t = testing::SmallDialog(9400);

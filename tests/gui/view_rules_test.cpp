@@ -134,3 +134,32 @@ TEST(HasGraphicalDisplayTest, NeedsADisplayOrAnExplicitPlatform) {
 
 }  // namespace
 }  // namespace trainradio::gui
+
+namespace trainradio::gui {
+namespace {
+
+TEST(ChartPointAtTest, ABarHoldsWhatLiesOverItAndALinePointIsTheNearestInX) {
+  ChartSeries bars{"bars", ChartSeriesKind::kBars, 0, false, {{0, 4, 1, "", ""}, {1, 2, 1, "", ""}, {2, -3, 1, "", ""}}};
+  ChartSeries line{"line", ChartSeriesKind::kLine, 0, false, {{1, 5, 0, "", ""}, {2, 7, 0, "", ""}, {4, 1, 0, "", ""}}};
+  struct Case {
+    const char* name;
+    const ChartSeries* series;
+    double x, y;
+    int want;
+  };
+  for (const Case& c : std::vector<Case>{{"inside the first bar", &bars, 0.2, 3.9, 0},
+                                         {"at a bar's edge", &bars, 0.5, 1, 0},
+                                         {"above a bar", &bars, 1.1, 2.5, -1},
+                                         {"inside a bar below zero", &bars, 2.3, -1, 2},
+                                         {"between no bars", &bars, 3.2, 1, -1},
+                                         {"nearest line point", &line, 2.9, 0, 1},
+                                         {"past the last", &line, 9, 0, 2},
+                                         {"before the first", &line, -3, 0, 0}}) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ChartPointAt(*c.series, c.x, c.y), c.want);
+  }
+  EXPECT_EQ(ChartPointAt(ChartSeries{}, 1, 1), -1);
+}
+
+}  // namespace
+}  // namespace trainradio::gui

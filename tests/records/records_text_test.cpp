@@ -80,6 +80,43 @@ TEST_F(RecordTimeTest, LocalDatesBecomeUtcAndStoredTimesShowLocally) {
   EXPECT_EQ(LocalText("garbage"), "garbage");
 }
 
+
+TEST_F(RecordTimeTest, APeriodEndsAfterItsLastDayAndDatesMoveByCalendarDays) {
+  struct Case {
+    const char* typed;
+    const char* until;  // nullptr: refused
+  };
+  for (const Case c : {Case{"2025-06-01", "2025-06-01T16:00:00.000Z"}, Case{"2024-12-31", "2024-12-31T16:00:00.000Z"},
+                       Case{"2025-06-01 08:30", "2025-06-01T00:30:00.000Z"}, Case{"2025-02-29", nullptr},
+                       Case{"tomorrow", nullptr}}) {
+    SCOPED_TRACE(c.typed);
+    const auto until = UtcUntilLocalDate(c.typed);
+    if (c.until == nullptr) {
+      EXPECT_FALSE(until.has_value());
+    } else {
+      EXPECT_EQ(until, c.until);
+    }
+  }
+  EXPECT_EQ(ShiftDate("2025-03-01", -1), "2025-02-28");
+  EXPECT_EQ(ShiftDate("2024-03-01", -1), "2024-02-29");
+  EXPECT_EQ(ShiftDate("2025-12-31", 1), "2026-01-01");
+  EXPECT_EQ(ShiftDate("2025-06-30", -29), "2025-06-01");
+  EXPECT_EQ(ShiftDate("2025-02-30", 0), std::nullopt);
+}
+
+TEST_F(RecordTimeTest, TheLocalZoneIsNamedAsTheDatabaseServerKnowsIt) {
+  struct Case {
+    const char* tz;
+    const char* name;
+  };
+  for (const Case c : {Case{"Asia/Shanghai", "Asia/Shanghai"}, Case{":Europe/Berlin", "Europe/Berlin"},
+                       Case{"/usr/share/zoneinfo/Asia/Urumqi", "Asia/Urumqi"}, Case{"CST-8", "CST-8"},
+                       Case{"", "UTC"}}) {
+    SCOPED_TRACE(c.tz);
+    ::setenv("TZ", c.tz, 1);
+    EXPECT_EQ(LocalZoneName(), c.name);
+  }
+}
 TEST(CsvTest, FieldsAreQuotedWhereNeededAndFormulasDefused) {
   struct Case {
     const char* in;
