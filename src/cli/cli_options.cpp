@@ -46,6 +46,12 @@ Commands:
                                  assign a machine code: YEAR 2 digits, BATCH 1 digit, TYPE the
                                  machine-type index 0..22; the sequence is the journal's next in
                                  this bench's range, or N (1 to 4 digits) used as typed
+  protest run --plan FILE [YEAR BATCH TYPE] [--json]
+                                 carry out a test plan on the radio: one line per step and
+                                 measurement with its limits and verdict; exit 0 when the radio
+                                 passed (or is marginal), 1 when it failed, 2 when the plan is
+                                 refused (nothing sent). YEAR BATCH TYPE: for InitMachineType steps
+                                 that leave them out. --json: one radio and one summary object
   records list [--code C] [--since DATE] [--tests]
                                  the journal of machine codes (or the test results), oldest first
   records export --csv FILE [--code C] [--since DATE] [--tests]
@@ -71,7 +77,8 @@ Options:
   --html FILE        records report: the file to write
   --log FILE         monitor: the regular file to append the received frames to
   --tests            records: production-test results instead of the machine-code journal
-  --json             ports, doctor: one JSON object per device or port (docs/json-ports.md)
+  --json             ports, doctor: one JSON object per device or port (docs/json-ports.md);
+                     protest run: JSON Lines, a radio and a summary object (docs/json-schema.md)
   --sequence N       protest init: use sequence N (1 to 4 digits) as typed instead of the
                      journal's next; refused when the journal holds its machine code
   --quiet            no progress lines
@@ -108,7 +115,7 @@ constexpr TextOption kTexts[] = {
     {"--port", &CliOptions::port},  {"--out", &CliOptions::outFile}, {"--in", &CliOptions::inFile},
     {"--password-file", &CliOptions::passwordFile}, {"--code", &CliOptions::code},
     {"--since", &CliOptions::since}, {"--csv", &CliOptions::csvFile}, {"--log", &CliOptions::logFile},
-    {"--radio", &CliOptions::radio}, {"--html", &CliOptions::htmlFile},
+    {"--radio", &CliOptions::radio}, {"--html", &CliOptions::htmlFile}, {"--plan", &CliOptions::planFile},
 };
 
 // --baud and --timeout: "" when `value` is good for `name`, else the sentence.

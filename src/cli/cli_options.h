@@ -26,6 +26,7 @@ struct CliOptions {
   std::string csvFile;               // records export
   std::string radio;                 // records report: the radio's machine code
   std::string htmlFile;              // records report
+  std::string planFile;              // protest run: the test plan
   std::string logFile;               // monitor: also append every frame to this file
   bool tests = false;                // records: test results instead of the code journal
   bool noVerify = false;             // terminal/protest writes: no read-back afterwards

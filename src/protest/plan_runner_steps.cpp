@@ -157,18 +157,25 @@ bool PlanRunner::NextSample(const plans::ReadingsStep& action) {
 
 void PlanRunner::Judge(const plans::ReadingsStep& action) {
   const plans::Step& step = steps_[index_];
-  bool failed = false;
+  // Each reading's values; with Judge=each, sample by sample in the order taken.
+  std::vector<std::vector<PlanMeasurement>> byReading;
   for (const plans::ReadingInfo& info : plans::Readings()) {
     const std::optional<plans::Limits>& limits = action.limits[static_cast<std::size_t>(info.reading)];
     if (!limits) continue;
     std::vector<double> values;
     for (const ReadingValues& v : samples_) values.push_back(plans::At(SampleOf(v), info.reading));
-    for (const plans::JudgedValue& judged :
-         plans::JudgeSamples(values, *limits, action.marginalPercent, action.judge)) {
-      const PlanMeasurement m{step.number, step.kind(), info.name, judged.value, *limits, info.unit, judged.verdict};
-      failed = failed || m.verdict == plans::Verdict::kFail;
-      result_.measurements.push_back(m);
-      if (events_.measured) events_.measured(m);
+    std::vector<PlanMeasurement>& judged = byReading.emplace_back();
+    for (const plans::JudgedValue& j : plans::JudgeSamples(values, *limits, action.marginalPercent, action.judge)) {
+      judged.push_back({step.number, step.kind(), info.name, j.value, *limits, info.unit, j.verdict});
+    }
+  }
+  bool failed = false;
+  for (std::size_t sample = 0; sample < samples_.size(); ++sample) {
+    for (const std::vector<PlanMeasurement>& judged : byReading) {
+      if (sample >= judged.size()) continue;
+      failed = failed || judged[sample].verdict == plans::Verdict::kFail;
+      result_.measurements.push_back(judged[sample]);
+      if (events_.measured) events_.measured(judged[sample]);
     }
   }
   // A failed measurement is no communication failure, but it fails the step.

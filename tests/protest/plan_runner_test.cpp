@@ -140,6 +140,16 @@ INSTANTIATE_TEST_SUITE_P(Judge, JudgeModes,
                                            JudgeCase{"median", {750}}),
                          [](const ::testing::TestParamInfo<JudgeCase>& param) { return std::string(param.param.judge); });
 
+TEST_F(PlanRunnerTest, EachSampleIsMeasuredWithAllItsReadingsInTheOrderTaken) {
+  Readings({{1600, 700, 0, 0, 0}, {1700, 710, 0, 0, 0}});
+  const PlanRunResult r = Run(std::string(kHead) +
+                              "[Limits]\nFieldStrengthVoltage=1500..\nSupplyLevel=600..\n[Step1]\nKind=Readings\nSamples=2\n");
+  std::vector<std::string> taken;
+  for (const PlanMeasurement& m : r.measurements) taken.push_back(m.name + "=" + std::to_string(static_cast<int>(m.value)));
+  EXPECT_EQ(taken, (std::vector<std::string>{"FieldStrengthVoltage=1600", "SupplyLevel=700", "FieldStrengthVoltage=1700",
+                                             "SupplyLevel=710"}));
+}
+
 TEST_F(PlanRunnerTest, AStepLimitOverridesThePlansForThatStepOnly) {
   Readings({{0, 690, 0, 0, 0}});
   const PlanRunResult r = Run(std::string(kHead) +
