@@ -95,6 +95,10 @@ Application::Application(ui::Host& host, WindowFactories factories,
   };
   state_.backupDirectory = settings_.BackupDirectory();
   state_.backupKeep = settings_.BackupKeep();
+  state_.testPlanPath = settings_.TestPlanPath();
+  state_.storeTestPlanPath = [this](const std::string& path) {
+    if (const ProfileResult result = settings_.SetTestPlanPath(path); !result.ok()) Warn(result.message);
+  };
   state_.LastFileFolder = [this] { return settings_.LastFileFolder(); };
   state_.RememberFileFolder = [this](const std::string& folder) {
     if (settings_.DefaultsOnly()) return;

@@ -24,6 +24,7 @@ constexpr const char* kSectionPorts = "Ports";
 constexpr const char* kSectionFiles = "Files";
 constexpr const char* kKeySerialNumberFile = "SerialNumberFile";
 constexpr const char* kKeyLastFolder = "LastFolder";
+constexpr const char* kKeyTestPlan = "TestPlan";
 constexpr const char* kSectionRecords = "Records";
 constexpr const char* kKeyDatabase = "Database";
 constexpr const char* kKeyBench = "Bench";
@@ -324,6 +325,20 @@ ProfileResult UserSettings::SetLastFileFolder(const std::string& folder) {
   }
   if (folder == LastFileFolder()) return {};
   return IniProfile(ProfilePath()).WriteString(kSectionFiles, kKeyLastFolder, folder);
+}
+
+std::string UserSettings::TestPlanPath() const {
+  const std::string path = Read(kSectionFiles, kKeyTestPlan, kPathBufferSize);
+  return IsAbsolute(path) ? path : std::string();
+}
+
+ProfileResult UserSettings::SetTestPlanPath(const std::string& path) {
+  if (defaultsOnly_) return {ProfileError::kBadName, "设置文件不可用，未记住测试计划"};
+  if (!IsAbsolute(path) || path.find_first_of("\r\n") != std::string::npos) {
+    return {ProfileError::kBadName, "测试计划必须是不含换行的绝对路径：" + path};
+  }
+  if (path == TestPlanPath()) return {};
+  return IniProfile(ProfilePath()).WriteString(kSectionFiles, kKeyTestPlan, path);
 }
 
 ProfileResult UserSettings::SetSerialNumberFile(const std::string& path) {

@@ -6,6 +6,7 @@
 //   [Ports]     COM1=/dev/ttyS0 ...       device overrides of COM1..COM4
 //   [Files]     SerialNumberFile=/path    the factory numbering file
 //               LastFolder=/path          where file dialogs open next
+//               TestPlan=/path            the plan "按计划测试" runs
 //   [Security]  ProductionTestPasswordHash=$argon2id$...
 //               MonitorPasswordHash=$argon2id$...
 //   [Records]   Database=postgresql://bench@records.factory/trainradio
@@ -108,6 +109,9 @@ class UserSettings {
   // Stores it; refused for a path that is not absolute or holds a line break,
   // and while only defaults are used. Writes nothing when it is unchanged.
   ProfileResult SetLastFileFolder(const std::string& folder);
+  // [Files] TestPlan: the test plan chosen last; "" when none or not absolute.
+  std::string TestPlanPath() const;
+  ProfileResult SetTestPlanPath(const std::string& path);
 
   // The embedded records database: in the folder of DefaultSerialNumberFile().
   std::string DefaultRecordsFile() const;

@@ -33,7 +33,8 @@ CliContext::CliContext(const CliOptions& options, const UserSettings& settings, 
       settings_(settings),
       records_(records::MakeRecordStore(settings_.RecordStoreConfig())),
       state_(host_, session_),
-      trace_(options_, out_, err_, lastProgress_) {
+      // Beside JSON Lines on stdout, progress goes to stderr.
+      trace_(options_, options.json ? err : out, err_, lastProgress_) {
   host_.SetApplicationTitle("trainradio");
   for (const auto& warning : settings_.ApplyPortOverrides(link_.Mapping())) err_ << warning << '\n';
   state_.userProfilePath = settings_.ProfilePath();

@@ -4,6 +4,8 @@
 // values, progress and trace output.
 
 #include <memory>
+
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -32,6 +34,9 @@ struct RadioReport {
   std::optional<std::string> backupPath;   // the backup taken before a write
   std::optional<std::string> newCode;      // the code an init gave the radio
   std::vector<ValueDifference> differences;
+  // Further fields of the radio's object that the command gives itself (a
+  // plan run's verdict and measurements); they win over the common ones.
+  nlohmann::json details = nlohmann::json::object();
 };
 
 class CliContext {

@@ -46,6 +46,12 @@ Commands:
                                  assign a machine code: YEAR 2 digits, BATCH 1 digit, TYPE the
                                  machine-type index 0..22; the sequence is the journal's next in
                                  this bench's range, or N (1 to 4 digits) used as typed
+  protest run --plan FILE [YEAR BATCH TYPE] [--json]
+                                 carry out a test plan on the radio: one line per step and
+                                 measurement with its limits and verdict; exit 0 when the radio
+                                 passed (or is marginal), 1 when it failed, 2 when the plan is
+                                 refused (nothing sent). YEAR BATCH TYPE: for InitMachineType steps
+                                 that leave them out. --json: one radio and one summary object
   records list [--code C] [--since DATE] [--tests]
                                  the journal of machine codes (or the test results), oldest first
   records export --csv FILE [--code C] [--since DATE] [--tests]
@@ -78,7 +84,8 @@ Options:
                      batch digits, "261")
   --since DATE       records: from DATE on ("2025-06-01" or "2025-06-01 08:00", local time)
   --until DATE       records report: up to and including DATE (before the time, when given)
-  --plan NAME        records report: the runs of the test plan of this name
+  --plan FILE|NAME   protest run: the test plan file; records report: the runs of the
+                     test plan of this name
   --bench B          records report: the runs of bench B ...
   --slot S           records report: ... and of its slot S ("" outside a station)
   --csv FILE         records export: the file to write
@@ -126,7 +133,7 @@ constexpr TextOption kTexts[] = {
     {"--password-file", &CliOptions::passwordFile}, {"--code", &CliOptions::code},
     {"--since", &CliOptions::since}, {"--csv", &CliOptions::csvFile}, {"--log", &CliOptions::logFile},
     {"--radio", &CliOptions::radio}, {"--html", &CliOptions::htmlFile}, {"--until", &CliOptions::until},
-    {"--plan", &CliOptions::planName}, {"--station", &CliOptions::stationFile},
+    {"--plan", &CliOptions::plan}, {"--station", &CliOptions::stationFile},
 };
 
 // Options whose absence differs from an empty value.

@@ -26,7 +26,7 @@ struct CliOptions {
   std::string code;                  // records: machine-code prefix
   std::string since;                 // records: local date "2025-06-01" [time]
   std::string until;                 // records report: last local date (or time, excluded)
-  std::string planName;              // records report: the plan's name
+  std::string plan;                  // protest run: the plan file; records report: the plan's name
   std::optional<std::string> bench;  // records report: only this bench
   std::optional<std::string> slot;   // records report: only this slot
   std::string csvFile;               // records export

@@ -6,6 +6,7 @@
 #include "cli/backup_steps.h"
 #include "cli/commands.h"
 #include "cli/image_steps.h"
+#include "cli/plan_command.h"
 #include "cli/verbs.h"
 #include "core/bounded_file.h"
 #include "core/frequency.h"
@@ -218,9 +219,14 @@ int Init(CliContext& session, ProTestPage& page) {
 }  // namespace
 
 int RunProtest(CliContext& session) {
-  static constexpr std::array<Verb<ProTestPage>, 5> kVerbs{
-      {{"read-all", ReadAll}, {"write-all", WriteAll}, {"diff", Diff}, {"restore", Restore, 1}, {"init", Init, 3}}};
-  const auto* verb = FindVerb(session, kVerbs, "protest needs read-all, write-all, diff, restore or init (try --help)");
+  static constexpr std::array<Verb<ProTestPage>, 6> kVerbs{{{"read-all", ReadAll},
+                                                            {"write-all", WriteAll},
+                                                            {"diff", Diff},
+                                                            {"restore", Restore, 1},
+                                                            {"init", Init, 3},
+                                                            {"run", RunPlan, 3}}};
+  const auto* verb =
+      FindVerb(session, kVerbs, "protest needs read-all, write-all, diff, restore, init or run (try --help)");
   if (verb == nullptr || !session.CheckPassword(PasswordKind::kProductionTest)) return kExitUsage;
   return RunOnPage(session, *verb);
 }

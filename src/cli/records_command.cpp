@@ -63,7 +63,7 @@ std::string ReportFilter(const CliOptions& options, records::YieldFilter& filter
     filter.untilUtc = *until;
   }
   if (options.slot && !options.bench) return "--slot needs --bench: a slot is a slot of one bench";
-  filter.plan = options.planName;
+  filter.plan = options.plan;
   filter.bench = options.bench;
   filter.slot = options.slot;
   return {};

@@ -55,7 +55,7 @@ bool AllDigits(const std::string& text) {
 bool RadioVerb(const CliOptions& o) {
   static const std::map<std::string, std::set<std::string>> kVerbs = {
       {"terminal", {"read", "write", "diff", "restore"}},
-      {"protest", {"read-all", "write-all", "diff", "restore", "init"}}};
+      {"protest", {"read-all", "write-all", "diff", "restore", "init", "run"}}};
   const auto verbs = kVerbs.find(o.command.empty() ? "" : o.command[0]);
   return verbs != kVerbs.end() && o.command.size() > 1 && verbs->second.count(o.command[1]) > 0;
 }
@@ -184,9 +184,17 @@ json RadioJson(const Slot& slot, const CliOptions& o) {
                 {"result", slot.status == kExitOk ? "ok" : "failed"},
                 {"message", slot.message},
                 {"seconds", slot.seconds}};
-  if (verb != "read" && verb != "read-all" && verb != "init") radio["differences"] = DifferencesJson(slot.report.differences);
+  if (verb == "write" || verb == "write-all" || verb == "restore" || verb == "diff") {
+    radio["differences"] = DifferencesJson(slot.report.differences);
+  }
   if (verb == "write" || verb == "write-all" || verb == "restore") radio["backup"] = OrNull(slot.report.backupPath);
   if (verb == "init") radio["new_code"] = OrNull(slot.report.newCode);
+  for (const auto& [key, value] : slot.report.details.items()) {
+    if (key != "schema" && key != "type" && key != "port" && key != "adapter" && key != "operation" && key != "result" &&
+        key != "seconds") {
+      radio[key] = value;
+    }
+  }
   return radio;
 }
 

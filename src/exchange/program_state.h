@@ -77,6 +77,10 @@ struct ProgramState {
   // backup (menu "写前备份"); kept by the settings through `storeBackupBeforeWrite`.
   bool backupBeforeWrite = false;
   std::function<void(bool)> storeBackupBeforeWrite = [](bool) {};
+  // The test plan "按计划测试" runs, chosen last; kept by the settings through
+  // `storeTestPlanPath`.
+  std::string testPlanPath;
+  std::function<void(const std::string&)> storeTestPlanPath = [](const std::string&) {};
   // Where backups go, and how many of them stay (0: all).
   std::string backupDirectory;
   std::size_t backupKeep = 500;

@@ -68,7 +68,15 @@ class Label : public ControlAdapter {
     Qt::Alignment align = Qt::AlignLeft;
     if (control.tpl.style & ui::style::kCenter) align = Qt::AlignHCenter;
     else if (control.tpl.style & ui::style::kRight) align = Qt::AlignRight;
-    label->setAlignment(align | Qt::AlignTop);
+    if (control.tpl.style & ui::style::kLarge) {
+      QFont font = label->font();
+      font.setPointSizeF(font.pointSizeF() * 3);
+      font.setBold(true);
+      label->setFont(font);
+      label->setAlignment(align | Qt::AlignVCenter);
+    } else {
+      label->setAlignment(align | Qt::AlignTop);
+    }
     view.widget = label;
   }
   void Sync(const ui::Control& control, const ui::BaseUnits&, ControlView& view) const override {

@@ -66,6 +66,7 @@ ProTestPage::ProTestPage(ProgramState& state)
   OnCommand(kIdWriteAllButton, [this] { WriteAll(); });
   OnCommand(kIdOpenFileButton, [this] { OpenParameterFile(); });
   OnCommand(kIdSaveFileButton, [this] { SaveParameterFile(); });
+  OnCommand(kIdPlanRunButton, [this] { RunPlan(); });
   OnMessage(kWmOpenBackup, [this](const ui::Message&) -> std::int64_t {
     ChooseBackup();
     return 0;

@@ -162,7 +162,8 @@ class ProTestPage : public RadioPage {
   void OpenParameterFile();
   void SaveParameterFile();
   void ChooseBackup();
-
+  // "按计划测试": the plan dialog on the page's session, with the page's test channel.
+  void RunPlan();
 
   int portListener_ = 0;
   PageData data_;

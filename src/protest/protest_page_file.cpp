@@ -3,6 +3,7 @@
 #include "backup/backup_file.h"
 #include "core/frequency.h"
 #include "exchange/page_files.h"
+#include "protest/plan_run_dialog.h"
 #include "protest/protest_backup.h"
 #include "protest/protest_page.h"
 #include "protest/protest_parameter_file.h"
@@ -48,6 +49,21 @@ void ProTestPage::PortGone() {
 }
 
 // --- parameter file ------------------------------------------------------------------
+
+// --- test plan ---------------------------------------------------------------------
+
+void ProTestPage::RunPlan() {
+  if (!exchange_.PortReady()) return;
+  TakeControls();
+  ui::FieldProblems problems;
+  CheckPair(problems, BandPoint::kTest);
+  if (!problems.Report(*this)) return;
+  {
+    PlanRunDialog dialog(state_, {BandPoint::kTest, FrequencyCode(data_.testTransmit), FrequencyCode(data_.testReceive)});
+    dialog.RunModal(this);
+  }
+  AttachReceivers(state_.session, state_.host, *this);
+}
 
 void ProTestPage::OpenParameterFile() {
   if (!MayReplaceEdits(*this, HasUnsavedEdits())) return;

@@ -164,6 +164,7 @@ ui::DialogTemplate ProTestPageTemplate() {
   c.push_back(Label(kOnAirText, {80, 257, 56, 10}, kIdOnAirLabel, style::kHidden));
   c.push_back(Button(kIdTransmitOnButton, "打开电台发射", {12, 273, 60, 14}, style::kGroup));
   c.push_back(Button(kIdTransmitOffButton, "关闭电台发射", {78, 273, 60, 14}));
+  c.push_back(Button(kIdPlanRunButton, "按计划测试", {12, 300, 60, 14}));
 
   // Power output.
   c.push_back(Group("功率输出", {150, 218, 65, 76}));

@@ -15,6 +15,7 @@ inline constexpr int kProTestTemplateId = 150;
 inline constexpr int kIdMachineTypeLabel = 1403;
 inline constexpr int kIdOpenFileButton = 2088;
 inline constexpr int kIdSaveFileButton = 2089;
+inline constexpr int kIdPlanRunButton = 2090;  // "按计划测试"
 inline constexpr int kIdFileMarkCheck = 1434;
 inline constexpr int kIdLowLabel = 1160;
 inline constexpr int kIdLowTransmitEdit = 2104;

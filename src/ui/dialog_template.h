@@ -65,6 +65,9 @@ inline constexpr std::uint32_t kGrowWidth = 1u << 20;
 inline constexpr std::uint32_t kGrowHeight = 1u << 21;
 inline constexpr std::uint32_t kFollowRight = 1u << 22;
 inline constexpr std::uint32_t kFollowBottom = 1u << 23;
+// Label: a verdict to be read from across the bench, bold, three times the
+// dialog font, centred in its height too.
+inline constexpr std::uint32_t kLarge = 1u << 24;
 }  // namespace style
 
 struct MenuItem {
