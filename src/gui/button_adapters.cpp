@@ -2,6 +2,7 @@
 // and at most a click.
 
 #include <QCheckBox>
+#include <QFont>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -69,6 +70,12 @@ class Label : public ControlAdapter {
     if (control.tpl.style & ui::style::kCenter) align = Qt::AlignHCenter;
     else if (control.tpl.style & ui::style::kRight) align = Qt::AlignRight;
     label->setAlignment(align | Qt::AlignTop);
+    if (control.tpl.style & ui::style::kLargeText) {
+      QFont font = label->font();
+      font.setPointSizeF(font.pointSizeF() * 2);
+      font.setBold(true);
+      label->setFont(font);
+    }
     view.widget = label;
   }
   void Sync(const ui::Control& control, const ui::BaseUnits&, ControlView& view) const override {

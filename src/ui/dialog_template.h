@@ -64,6 +64,8 @@ inline constexpr std::uint32_t kGrowWidth = 1u << 20;
 inline constexpr std::uint32_t kGrowHeight = 1u << 21;
 inline constexpr std::uint32_t kFollowRight = 1u << 22;
 inline constexpr std::uint32_t kFollowBottom = 1u << 23;
+// Label: text in a large bold face, for a result read from across the bench.
+inline constexpr std::uint32_t kLargeText = 1u << 24;
 }  // namespace style
 
 struct MenuItem {
