@@ -45,7 +45,8 @@ PortMapping MappingFrom(const UserSettings& settings, std::vector<std::string>& 
   return mapping;
 }
 
-// The records window reads the store the settings name at the time it opens.
+// The records window reads the store the settings name at the time it opens;
+// the station window reads the settings the program runs on.
 WindowFactories WithRecords(WindowFactories factories, const UserSettings& settings) {
   if (!factories.records) {
     factories.records = [&settings](ProgramState& state) -> std::unique_ptr<ui::Window> {
@@ -54,6 +55,11 @@ WindowFactories WithRecords(WindowFactories factories, const UserSettings& setti
       return std::make_unique<RecordsWindow>(state.host, settings.RecordStoreConfig(),
                                              locked ? "（由系统管理员设定）" : "",
                                              RecordsWindow::Folders{state.LastFileFolder, state.RememberFileFolder});
+    };
+  }
+  if (factories.stationWithSettings && !factories.station) {
+    factories.station = [make = factories.stationWithSettings, &settings](ProgramState& state) {
+      return make(state, settings);
     };
   }
   return factories;

@@ -39,6 +39,7 @@ MainDialog::MainDialog(ProgramState& state, PasswordCheck check, WindowFactories
   OnCommand(kIdMenuAbout, [this] { ShowAbout(); });
   OnCommand(kIdMenuDoctor, [this] { ShowDoctor(); });
   OnCommand(kIdMenuRecords, [this] { ShowRecords(); });
+  OnCommand(kIdMenuStation, [this] { ShowStation(); });
   OnCommand(kIdMenuVerifyAfterWrite, [this] {
     state_.verifyAfterWrite = IsMenuChecked(kIdMenuVerifyAfterWrite);
     state_.storeVerifyAfterWrite(state_.verifyAfterWrite);
@@ -304,6 +305,16 @@ void MainDialog::ShowRecords() {
     return;
   }
   records->RunModal(this);
+}
+
+void MainDialog::ShowStation() {
+  if (!station_ && factories_.station) station_ = factories_.station(state_);
+  if (!station_) {
+    MessageBox("本程序未设置多台工位。", "提示", ui::mb::kOk | ui::mb::kIconInformation);
+    return;
+  }
+  if (!station_->Exists()) station_->Create(this);
+  station_->Show(true);
 }
 
 void MainDialog::HidePages() {

@@ -64,6 +64,7 @@ class MainDialog : public ui::Window {
   void ModelSelected();
   void ShowAbout();
   void ShowRecords();
+  void ShowStation();
   // The session lost the port by itself (an adapter pulled out).
   void PortLost(std::string reason);
   void WatchDevices();
@@ -93,6 +94,7 @@ class MainDialog : public ui::Window {
   std::unique_ptr<ui::Window> monitor_;
   std::unique_ptr<ui::Window> terminalSettings_;
   std::unique_ptr<ui::Window> productionTest_;
+  std::unique_ptr<ui::Window> station_;
   std::optional<int> exitStatus_;
   bool onAir_ = false;
   std::map<ui::WindowHandle, std::string> pageFiles_;  // the file each page holds

@@ -30,6 +30,7 @@ ui::DialogTemplate MainDialogTemplate() {
        {{kIdMenuPortSettings, "端口设置(&P)"},
         {kIdMenuMonitor, "监视窗口(&S)"},
         {kIdMenuRecords, "生产记录(&R)"},
+        {kIdMenuStation, "多台工位(&M)..."},
         {kIdMenuBackupBeforeWrite, "写前备份(&B)", true},
         {kIdMenuVerifyAfterWrite, "写后校验(&V)", true},
         {kIdMenuOpenBackup, "打开备份(&O)..."},

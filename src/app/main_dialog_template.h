@@ -29,6 +29,7 @@ inline constexpr int kIdMenuVerifyAfterWrite = 32811;
 inline constexpr int kIdMenuBackupBeforeWrite = 32812;
 inline constexpr int kIdMenuOpenBackup = 32813;
 inline constexpr int kIdMenuDoctor = 32820;
+inline constexpr int kIdMenuStation = 32821;
 
 inline constexpr const char* kModeCaptionProductionTest = "生产测试";
 inline constexpr const char* kModeCaptionTerminalSettings = "终端设置";

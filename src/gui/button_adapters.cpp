@@ -2,6 +2,7 @@
 // and at most a click.
 
 #include <QCheckBox>
+#include <QFont>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -68,15 +69,14 @@ class Label : public ControlAdapter {
     Qt::Alignment align = Qt::AlignLeft;
     if (control.tpl.style & ui::style::kCenter) align = Qt::AlignHCenter;
     else if (control.tpl.style & ui::style::kRight) align = Qt::AlignRight;
-    if (control.tpl.style & ui::style::kLarge) {
+    const std::uint32_t style = control.tpl.style;
+    if (style & (ui::style::kLarge | ui::style::kLargeText)) {
       QFont font = label->font();
-      font.setPointSizeF(font.pointSizeF() * 3);
+      font.setPointSizeF(font.pointSizeF() * ((style & ui::style::kLarge) ? 3 : 2));
       font.setBold(true);
       label->setFont(font);
-      label->setAlignment(align | Qt::AlignVCenter);
-    } else {
-      label->setAlignment(align | Qt::AlignTop);
     }
+    label->setAlignment(align | ((style & ui::style::kLarge) ? Qt::AlignVCenter : Qt::AlignTop));
     view.widget = label;
   }
   void Sync(const ui::Control& control, const ui::BaseUnits&, ControlView& view) const override {

@@ -15,6 +15,7 @@
 #include "gui/application_icon.h"
 #include "gui/qt_host.h"
 #include "gui/view_rules.h"
+#include "station/station_window.h"
 
 namespace {
 
@@ -79,7 +80,9 @@ int main(int argc, char* argv[]) {
   QGuiApplication::setDesktopFileName(QString::fromLatin1(trainradio::kAppId));
   qt.setWindowIcon(trainradio::gui::ApplicationIcon());
   trainradio::gui::QtHost host;  // before the application: it sets the dialog font
-  trainradio::Application app(host, trainradio::ProgramWindowFactories());
+  trainradio::WindowFactories windows = trainradio::ProgramWindowFactories();
+  windows.stationWithSettings = trainradio::station::MakeStationWindow;
+  trainradio::Application app(host, std::move(windows));
   for (const auto& [port, path] : maps) app.link().Mapping().SetOverride(port, path);
   const int status = app.Run();
   return host.quitStatus().value_or(status);

@@ -68,6 +68,8 @@ inline constexpr std::uint32_t kFollowBottom = 1u << 23;
 // Label: a verdict to be read from across the bench, bold, three times the
 // dialog font, centred in its height too.
 inline constexpr std::uint32_t kLarge = 1u << 24;
+// Label: a result in a tile, bold, twice the dialog font.
+inline constexpr std::uint32_t kLargeText = 1u << 25;
 }  // namespace style
 
 struct MenuItem {

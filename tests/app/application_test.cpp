@@ -206,6 +206,29 @@ TEST(ApplicationTest, FileDialogsOpenInTheFolderLastUsedAlsoAfterARestart) {
   EXPECT_EQ(app.Run(), 0);
 }
 
+TEST(ApplicationTest, TheStationWindowIsMadeWithTheSettingsTheProgramRunsOn) {
+  TempDir temp;
+  const std::string settingsDir = temp.path() + "/settings";
+  ASSERT_EQ(::mkdir(settingsDir.c_str(), 0700), 0);
+  MapPortsInto(settingsDir);
+  ui::HeadlessHost host;
+  WindowFactories factories = ProgramWindowFactories();
+  std::string profile;
+  factories.stationWithSettings = [&profile](ProgramState& state, const UserSettings& settings) {
+    profile = settings.ProfilePath();
+    return std::make_unique<PlaceholderWindow>(state.host, 190, "", 100, 100, ui::DialogKind::kPopup);
+  };
+  Application app(host, factories, settingsDir);
+  host.ScriptModal(kPortSettingsDialogId, [](ui::Window& w) { w.Click(kIdPortOpenButton); });
+  host.ScriptModal(kMainDialogId, [&](ui::Window& w) {
+    w.ChooseMenu(kIdMenuStation);
+    w.Click(kIdMainExitButton);
+  });
+  EXPECT_EQ(app.Run(), 0);
+  EXPECT_EQ(profile, app.settings().ProfilePath());
+  EXPECT_EQ(profile.rfind(settingsDir, 0), 0u) << profile;
+}
+
 TEST(ApplicationTest, TheSafetyMenusStartFromTheSettingsAndAreKeptThere) {
   TempDir temp;
   const std::string settingsDir = temp.path() + "/settings";

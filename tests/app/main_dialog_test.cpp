@@ -217,6 +217,34 @@ TEST_F(MainDialogTest, ProductionTestMenuLeavesTheModeCaption) {
   EXPECT_EQ(ModeCaption(), "终端设置");
 }
 
+TEST_F(MainDialogTest, StationMenuMakesItsWindowOnceAndShowsIt) {
+  int made = 0;
+  ui::Window* station = nullptr;
+  factories.station = [&made, &station](ProgramState& s) {
+    ++made;
+    auto window = std::make_unique<RecordingWindow>(s, 190, ui::DialogKind::kPopup);
+    station = window.get();
+    return window;
+  };
+  Start();
+  main->ChooseMenu(kIdMenuStation);
+  ASSERT_NE(station, nullptr);
+  EXPECT_TRUE(station->IsVisible());
+  station->PressClose();
+  EXPECT_FALSE(station->IsVisible());
+  main->ChooseMenu(kIdMenuStation);
+  EXPECT_TRUE(station->IsVisible());
+  EXPECT_EQ(made, 1) << "kept with its tiles' results while the program runs";
+  EXPECT_TRUE(asked.empty()) << "the window asks for the password itself, for production-test jobs only";
+}
+
+TEST_F(MainDialogTest, StationMenuWithoutAStationWindowSaysSo) {
+  Start();
+  main->ChooseMenu(kIdMenuStation);
+  ASSERT_EQ(host.messageBoxes().size(), 1u);
+  EXPECT_EQ(host.messageBoxes()[0].text, "本程序未设置多台工位。");
+}
+
 TEST_F(MainDialogTest, TerminalSettingsFromMenuAndModelSelector) {
   Start();
   AnswerPassword(kProductionPassword);

@@ -66,6 +66,7 @@ TEST_F(AppDialogsSmokeTest, SettingsMenuOpen) {
   }
   EXPECT_TRUE(texts.contains(QStringLiteral("写前备份(&B)")));
   EXPECT_TRUE(texts.contains(QStringLiteral("打开备份(&O)...")));
+  EXPECT_TRUE(texts.contains(QStringLiteral("多台工位(&M)...")));
   EXPECT_FALSE(SaveScreenshot(settings, "main_settings_menu").empty());
   settings->close();
 }
