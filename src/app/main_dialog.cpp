@@ -46,6 +46,7 @@ MainDialog::MainDialog(ProgramState& state, PasswordCheck check, WindowFactories
   OnCommand(kIdMenuBackupBeforeWrite, [this] {
     state_.backupBeforeWrite = IsMenuChecked(kIdMenuBackupBeforeWrite);
     state_.storeBackupBeforeWrite(state_.backupBeforeWrite);
+    UpdateCaption();
   });
   OnCommand(kIdMenuOpenBackup, [this] {
     ui::Message message;
@@ -66,8 +67,12 @@ MainDialog::MainDialog(ProgramState& state, PasswordCheck check, WindowFactories
     RefreshPortButtons();
     return 0;
   });
+  // The version part names the radio on the line: once the line is gone, no
+  // radio is. The connection text stays as it was.
   sessionListener_ = state_.session.AddPortListener(
-      {.closing = {}, .closed = {}, .lost = [this](const std::string& reason) { PortLost(reason); }});
+      {.closing = {},
+       .closed = [this] { state_.SetStatusText(kStatusVersion, ""); },
+       .lost = [this](const std::string& reason) { PortLost(reason); }});
 }
 
 MainDialog::~MainDialog() {
@@ -325,6 +330,8 @@ void MainDialog::UpdateCaption() {
   const auto file = pageFiles_.find(state_.CurrentPageWindow);
   if (file != pageFiles_.end() && !file->second.empty()) caption += kFileCaptionSeparator + FileNameOf(file->second);
   if (onAir_) caption += kOnAirCaptionSuffix;
+  // A write that cannot be undone must not come as a surprise.
+  if (!state_.backupBeforeWrite) caption += kNoBackupCaptionSuffix;
   SetCaption(caption);
 }
 

@@ -27,6 +27,7 @@ constexpr const char* kProductionPassword = "pt-pw";
 class MainDialogTest : public ::testing::Test {
  protected:
   MainDialogTest() {
+    state.backupBeforeWrite = true;  // as the settings have it by default
     factories.monitor = [this](ProgramState&) {
       return std::make_unique<RecordingWindow>(host, 145, ui::DialogKind::kPopup, 164, 417);
     };
@@ -363,6 +364,52 @@ TEST_F(MainDialogTest, CloseButtonKeepsTheLastConnectionText) {
   main->Click(kIdMainPortSettingsButton);
   host.Pump();
   EXPECT_EQ(Status(kStatusConnection), "连接信息:1,9600,N,8,1");
+}
+
+// The connection text stays after a close (it names the line last used);
+// the version named the radio on that line and goes with it.
+TEST_F(MainDialogTest, TheVersionGoesWithTheLine) {
+  struct Case {
+    const char* name;
+    std::function<void()> close;
+    const char* connection;
+  };
+  const Case cases[] = {
+      {"close button", [this] { main->Click(kIdMainCloseButton); }, "连接信息:1,9600,N,8,1"},
+      {"port dialog close",
+       [this] {
+         host.ScriptModal(kPortSettingsDialogId, [](ui::Window& w) {
+           w.Click(kIdPortCloseButton);
+           w.Click(kIdPortCancelButton);
+         });
+         main->Click(kIdMainPortSettingsButton);
+       },
+       "连接信息:1,9600,N,8,1"},
+      {"adapter pulled", [this] { link.Lose("gone"); }, "连接信息:串口未打开"},
+  };
+  Start();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!link.IsOpen()) main->Click(kIdMainOpenButton);
+    state.SetStatusText(kStatusVersion, "V2.01");
+    c.close();
+    host.Pump();
+    host.ClearMessageBoxes();
+    EXPECT_EQ(Status(kStatusVersion), "");
+    EXPECT_EQ(Status(kStatusConnection), c.connection);
+  }
+}
+
+// Backups are on by default; when they are off, every write is final, and
+// the caption says so for as long as it holds.
+TEST_F(MainDialogTest, TheCaptionShowsThatWritesAreNotBackedUp) {
+  state.backupBeforeWrite = false;
+  Start();
+  EXPECT_EQ(main->Caption(), "单信道列调电台配置工具 — 写前不备份");
+  ASSERT_TRUE(main->ChooseMenu(kIdMenuBackupBeforeWrite));
+  EXPECT_EQ(main->Caption(), "单信道列调电台配置工具");
+  ASSERT_TRUE(main->ChooseMenu(kIdMenuBackupBeforeWrite));
+  EXPECT_EQ(main->Caption(), "单信道列调电台配置工具 — 写前不备份");
 }
 
 TEST_F(MainDialogTest, OpenButtonReconnectsOrGoesOffline) {
