@@ -74,6 +74,7 @@ int Read(CliContext& session, TerminalSettingsDialog& dialog) {
   if (!session.OpenPort()) return kExitUsage;
   const int status = ReadPages(session, dialog);
   if (status != kExitOk) return status;
+  if (!session.options().quiet) session.host().ReportedByCommand(kFileSavedText);
   const std::string result = FileButton(session, dialog, kIdSaveFileButton, session.options().outFile);
   if (result != kFileSavedText) return kExitUsage;
   if (!session.options().quiet) session.out() << result << '\n';
