@@ -137,7 +137,7 @@ ui::DialogTemplate ProTestPageTemplate() {
   c.push_back(Group("机型设置", {5, 164, 420, 50}));
   c.push_back(Label("机器类型:", {12, 178, 38, 9}));
   ControlTemplate list{kIdMachineTypeList, ControlKind::kDropDownList, "", {52, 176, 192, 14}, style::kVScroll};
-  for (const auto& type : MachineTypes()) list.items.push_back(type.text);
+  for (const auto& type : MachineTypes()) list.items.push_back(MachineTypeListText(type));
   c.push_back(list);
   c.push_back(Label("生产年份:", {252, 178, 38, 9}));
   c.push_back(Edit(kIdYearEdit, "", {290, 176, 20, 12}, 2));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,13 @@ TEST_F(ProTestPageTest, StartsWithDefaultsWithoutASerialNumberFile) {
   EXPECT_EQ(p.GetText(kIdMachineTypeLabel), kNoMachineTypeText);
   EXPECT_EQ(p.CurSel(kIdMachineTypeList), 0);
   EXPECT_EQ(p.ItemCount(kIdMachineTypeList), 23);
+  // Entries 9 to 17 repeat the texts of 0 to 8: the code in front tells them apart.
+  EXPECT_EQ(p.ItemText(kIdMachineTypeList, 0), "[11] RM20D数字手持机UHF403~470MHz\t\t");
+  EXPECT_EQ(p.ItemText(kIdMachineTypeList, 9), "[81] RM20D数字手持机UHF403~470MHz\t\t");
+  EXPECT_EQ(p.ItemText(kIdMachineTypeList, 15), "[A1] RM20C数字手持机UHF915~917MHz（无中心控制）");
+  std::set<std::string> entries;
+  for (int i = 0; i < p.ItemCount(kIdMachineTypeList); ++i) entries.insert(p.ItemText(kIdMachineTypeList, i));
+  EXPECT_EQ(entries.size(), 23u);
   EXPECT_EQ(p.GetText(kIdBatchEdit), "0");
   EXPECT_EQ(p.GetText(kIdSequenceEdit), "0001");
   EXPECT_EQ(p.GetText(kIdRangeStartEdit), "0000");
@@ -80,7 +88,7 @@ TEST_F(ProTestPageTest, FileSelectsTheTypeButTheLabelWaitsForTheUser) {
   EXPECT_EQ(p.GetText(kIdSequenceEdit), "0042");
   EXPECT_EQ(p.GetText(kIdBatchEdit), "3");
   ASSERT_TRUE(p.SelectItem(kIdMachineTypeList, 0));
-  EXPECT_EQ(p.GetText(kIdMachineTypeLabel), "RM20D数字手持机UHF403~470MHz");  // tabs trimmed
+  EXPECT_EQ(p.GetText(kIdMachineTypeLabel), "[11] RM20D数字手持机UHF403~470MHz");  // tabs trimmed
   EXPECT_EQ(p.GetText(kIdSequenceEdit), "0042");
 }
 
@@ -230,7 +238,7 @@ TEST_F(ProTestPageTest, MachineTypeAndVersionFillTheNumberingAndReadTheBand) {
   }
   Deliver(0x9A, {0x21, 0x0C, 0x5C, 0x11, 'V', '1', '.', '0'});
   EXPECT_EQ(p.CurSel(kIdMachineTypeList), 4);
-  EXPECT_EQ(p.GetText(kIdMachineTypeLabel), MachineTypes()[4].text);
+  EXPECT_EQ(p.GetText(kIdMachineTypeLabel), "[21] " + std::string(MachineTypes()[4].text));
   EXPECT_EQ(p.GetText(kIdMachineCodeEdit), "0810001");
   EXPECT_EQ(p.GetText(kIdYearEdit), "08");
   EXPECT_EQ(p.GetText(kIdBatchEdit), "1");
