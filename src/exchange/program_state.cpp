@@ -21,8 +21,13 @@ class ProgramState::LogBridge final : public FrameObserver {
       if (!markLogged_) state_.AppendLog(event.protocol, event.text);
       markLogged_ = true;
     } else if (event.kind == FrameEvent::Kind::kReceived) {
+      // The mark goes right under its frame: an automatic reply the frame
+      // triggers waits until both are in the log.
       markLogged_ = !event.mark.empty();
-      state_.AppendLog(event.protocol, event.text + event.mark);
+      state_.HoldAutoReply(markLogged_);
+      state_.AppendLog(event.protocol, event.text);
+      if (markLogged_) state_.AppendLog(0, event.mark);
+      state_.HoldAutoReply(false);
     } else if (event.kind == FrameEvent::Kind::kNote && event.form == NoteForm::kAsIs) {
       state_.AppendLogAsIs(event.text);
     } else {

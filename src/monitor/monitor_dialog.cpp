@@ -84,6 +84,12 @@ MonitorDialog::MonitorDialog(ProgramState& state)
     : ui::Window(state.host, MonitorDialogTemplate()), state_(state) {
   state_.AppendLog = [this](std::uint8_t protocol, const std::string& text) { AppendLog(protocol, text); };
   state_.AppendLogAsIs = [this](const std::string& text) { AppendLogAsIs(text); };
+  state_.HoldAutoReply = [this](bool hold) {
+    replyHeld_ = hold;
+    if (hold || !replyPending_) return;
+    replyPending_ = false;
+    AutoReply();
+  };
   OnMessage(ui::kWmRefreshPorts, [this](const ui::Message&) -> std::int64_t {
     RefreshCaption();
     return 0;
@@ -118,6 +124,7 @@ MonitorDialog::MonitorDialog(ProgramState& state)
 
 MonitorDialog::~MonitorDialog() {
   state_.AppendLog = [](std::uint8_t, const std::string&) {};
+  state_.HoldAutoReply = [](bool) {};
   // As without a monitor: whoever logs after it hears of such lines too.
   state_.AppendLogAsIs = [&state = state_](const std::string& text) { state.AppendLog(0, text); };
   if (recorder_.IsRecording()) {
@@ -211,7 +218,11 @@ void MonitorDialog::AppendEntry(std::uint8_t protocol, const std::string& text, 
   // Either case, as the log shows codes in upper case; 80 and 81 never answer.
   if (state_.AutoReplyEnabled && text.find(kReceivedMarker) != std::string::npos &&
       ReplyTriggerCode(state_.ReceiveProtocolText) == protocol) {
-    AutoReply();
+    if (replyHeld_) {
+      replyPending_ = true;
+    } else {
+      AutoReply();
+    }
   }
 }
 
@@ -285,7 +296,8 @@ void MonitorDialog::RunReplyList() {
 void MonitorDialog::AutoReply() {
   if (replyRunning_) return;
   const EventLoop::TimePoint now = state_.session.loop().Now();
-  const bool soonAfter = triggeredInRow_ > 0 && now - lastTriggeredEnd_ <= std::chrono::milliseconds(kAutoReplyLoopGapMs);
+  const bool soonAfter =
+      triggeredInRow_ > 0 && now - lastTriggeredEnd_ <= std::chrono::milliseconds(kAutoReplyLoopGapMs);
   triggeredInRow_ = soonAfter ? triggeredInRow_ + 1 : 1;
   if (triggeredInRow_ > kAutoReplyLoopLimit) {
     triggeredInRow_ = 0;

@@ -106,6 +106,8 @@ class MonitorDialog : public ui::Window {
   std::vector<std::string> runList_;  // the reply list as it was when the run began
   std::size_t runNext_ = 0;
   bool runTriggered_ = false;
+  bool replyHeld_ = false;     // ProgramState::HoldAutoReply
+  bool replyPending_ = false;  // a frame triggered a reply while held
   int triggeredInRow_ = 0;                  // triggered runs, each soon after the one before
   EventLoop::TimePoint lastTriggeredEnd_{};  // when the last triggered run ended
   TrafficRecorder recorder_;

@@ -126,7 +126,9 @@ void RadioSession::HandleWritten(const LineReport& report) {
   }
   // A raw frame's caller hears of it once; a failed write changes nothing for it.
   const Written written = std::move(it->second.written);
-  if (it->second.byHand) handRequest_ = HandRequest{report.mark, report.at + std::chrono::milliseconds(kResponseTimeoutMs)};
+  if (it->second.byHand) {
+    handRequest_ = HandRequest{report.mark, report.at + std::chrono::milliseconds(kResponseTimeoutMs)};
+  }
   jobs_.erase(it);
   if (written) written(report.at);
 }
