@@ -53,7 +53,7 @@ MainDialog::MainDialog(ProgramState& state, PasswordCheck check, WindowFactories
     message.id = kWmOpenBackup;
     if (state_.CurrentPageWindow != ui::kNoWindow) host().Post(state_.CurrentPageWindow, std::move(message));
   });
-  OnCommand(kIdMainExitButton, [this] { ExitProgram(0); });
+  OnCommand(kIdMainExitButton, [this] { Quit(); });
   OnCommand(kIdMenuExit, [this] {
     ui::Message message;
     message.id = kWmClose;
@@ -124,9 +124,25 @@ void MainDialog::OnInitDialog() {
   ShowTerminalSettings();
 }
 
-void MainDialog::OnOK() { ExitProgram(0); }
-void MainDialog::OnCancel() { ExitProgram(0); }
-void MainDialog::OnClose() { ExitProgram(0); }
+void MainDialog::OnOK() { Quit(); }
+void MainDialog::OnCancel() { Quit(); }
+void MainDialog::OnClose() { Quit(); }
+
+void MainDialog::Quit() {
+  if (MayQuit()) ExitProgram(0);
+}
+
+bool MainDialog::MayQuit() {
+  bool unsaved = false;
+  for (ui::Window* page : {terminalSettings_.get(), productionTest_.get()}) {
+    ui::Message asked;
+    asked.id = kWmHasUnsavedEdits;
+    if (page != nullptr && page->Exists() && page->DispatchMessage(asked) != 0) unsaved = true;
+  }
+  if (!unsaved) return true;
+  const unsigned flags = ui::mb::kYesNo | ui::mb::kIconQuestion | ui::mb::kDefaultButton2;
+  return MessageBox(kQuitWithEditsQuestion, "提示", flags) == ui::kIdYes;
+}
 
 void MainDialog::ExitProgram(int status) {
   // The pages may still have something to switch off on the radio.

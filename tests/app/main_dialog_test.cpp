@@ -646,6 +646,46 @@ TEST_F(MainDialogTest, SafetyMenusShowAndKeepTheirSettings) {
   EXPECT_FALSE(main->IsMenuChecked(kIdMenuSingleChannel));
 }
 
+// Every way out asks first while a page, shown or hidden, holds edits
+// neither saved nor written; "否" (the default) keeps the program running.
+TEST_F(MainDialogTest, QuittingWithUnsavedEditsAsksFirst) {
+  struct Case {
+    const char* name;
+    std::function<void()> quit;
+  };
+  const Case cases[] = {
+      {"exit button", [this] { main->Click(kIdMainExitButton); }},
+      {"exit menu", [this] { main->ChooseMenu(kIdMenuExit); }},
+      {"title bar", [this] { main->PressClose(); }},
+      {"escape", [this] { main->PressEscape(); }},
+  };
+  Start();
+  auto* terminal = dynamic_cast<RecordingWindow*>(main->terminalSettingsWindow());
+  ASSERT_NE(terminal, nullptr);
+  terminal->unsavedEdits = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.ClearMessageBoxes();
+    c.quit();
+    host.Pump();
+    ASSERT_EQ(host.messageBoxes().size(), 1u);
+    EXPECT_EQ(host.messageBoxes()[0].text, kQuitWithEditsQuestion);
+    EXPECT_EQ(host.messageBoxes()[0].flags & ui::mb::kDefaultButton2, ui::mb::kDefaultButton2);
+    EXPECT_FALSE(main->exitStatus());
+  }
+  host.ClearMessageBoxes();
+  host.AnswerMessageBox(ui::kIdYes);
+  main->Click(kIdMainExitButton);
+  EXPECT_EQ(main->exitStatus(), 0);
+}
+
+TEST_F(MainDialogTest, QuittingWithoutEditsAsksNothing) {
+  Start();
+  main->Click(kIdMainExitButton);
+  EXPECT_TRUE(host.messageBoxes().empty());
+  EXPECT_EQ(main->exitStatus(), 0);
+}
+
 TEST_F(MainDialogTest, OpenBackupAsksThePageShown) {
   Start();
   auto* terminal = dynamic_cast<RecordingWindow*>(main->terminalSettingsWindow());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/frequency.h"
+#include "exchange/page_files.h"
 #include "protest/machine_types.h"
 #include "protest/protest_test_support.h"
 
@@ -40,6 +41,10 @@ TEST_F(ProTestPageTest, StartsWithDefaultsWithoutASerialNumberFile) {
   EXPECT_EQ(p.GetText(kIdMachineTypeLabel), kNoMachineTypeText);
   EXPECT_EQ(p.CurSel(kIdMachineTypeList), 0);
   EXPECT_EQ(p.ItemCount(kIdMachineTypeList), 23);
+  // Every frequency edit tells its unit.
+  for (const int id : {kIdLowTransmitEdit, kIdDefaultReceiveEdit, kIdTestTransmitEdit}) {
+    EXPECT_EQ(p.control(id).toolTip, "单位 100 Hz：4505250 即 450.5250 MHz") << id;
+  }
   // Entries 9 to 17 repeat the texts of 0 to 8: the code in front tells them apart.
   EXPECT_EQ(p.ItemText(kIdMachineTypeList, 0), "[11] RM20D数字手持机UHF403~470MHz\t\t");
   EXPECT_EQ(p.ItemText(kIdMachineTypeList, 9), "[81] RM20D数字手持机UHF403~470MHz\t\t");
@@ -253,7 +258,7 @@ TEST_F(ProTestPageTest, MachineTypeAndVersionFillTheNumberingAndReadTheBand) {
   ASSERT_TRUE(p.Click(kIdReadBasicButton));
   Deliver(0x9A, {0x15, 0x00, 0x00, 0x02});
   EXPECT_EQ(p.CurSel(kIdMachineTypeList), 7);
-  EXPECT_EQ(p.GetText(kIdMachineTypeLabel), MachineTypes()[7].text);
+  EXPECT_EQ(p.GetText(kIdMachineTypeLabel), "[41] " + std::string(MachineTypes()[7].text));
   EXPECT_EQ(p.GetText(kIdMachineCodeEdit), "0000002");
 }
 
@@ -327,6 +332,18 @@ TEST_F(ProTestPageTest, SpinStepsWrapAndWriteAllSevenParameters) {
     const EventLoop::TimePoint next = session.SendRaw({0x96}, SendOrigin::kHand);
     EXPECT_EQ(next - session.loop().Now(), std::chrono::milliseconds(100));
   }
+}
+
+TEST_F(ProTestPageTest, OpenBackupListsProductionTestBackupsFirst) {
+  ProTestPage& p = Start();
+  host.AnswerFileDialog(std::nullopt);
+  ui::Message message;
+  message.id = kWmOpenBackup;
+  host.Post(p.handle(), std::move(message));
+  host.Pump();
+  ASSERT_EQ(host.fileDialogs().size(), 1u);
+  EXPECT_EQ(host.fileDialogs()[0].request.filter,
+            "本页的备份(protest-*.ini)|protest-*.ini|所有备份文件(*.ini)|*.ini||");
 }
 
 TEST_F(ProTestPageTest, WriteBasicAtTheTestPointSendsNoPointCode) {
