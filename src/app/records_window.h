@@ -33,6 +33,8 @@ class RecordsWindow : public ui::Window {
 
   // The list as one line per code, newest first.
   static std::string Line(const records::JournalEntry& entry);
+  // Where the export and report dialogs open: the folder last chosen, else documents.
+  std::string StartFolder() const;
 
  protected:
   void OnInitDialog() override;
