@@ -18,7 +18,7 @@ ui::DialogTemplate RecordsWindowTemplate() {
       {kIdRecordsExportButton, ControlKind::kButton, "导出...", {148, 6, 46, 14}},
       {kIdRecordsReportButton, ControlKind::kButton, "打印报告", {200, 6, 50, 14}},
       {kIdRecordsCount, ControlKind::kLabel, "", {258, 9, 150, 9}},
-      {ui::kIdStatic, ControlKind::kLabel, "机器码   领取时间   结果   工位   操作员   串口   机型   测试结论",
+      {ui::kIdStatic, ControlKind::kLabel, "各列：机器码、领取时间、结果、工位、操作员、串口、机型、测试结论",
        {9, 26, 404, 9}},
       {kIdRecordsList, ControlKind::kListBox, "", {7, 36, 406, 186}, style::kVScroll | style::kHScroll},
       {kIdRecordsSource, ControlKind::kLabel, "", {7, 228, 340, 9}},

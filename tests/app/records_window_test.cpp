@@ -138,7 +138,7 @@ TEST_F(RecordsWindowTest, EachCodeShowsTheVerdictOfItsLatestPlanRun) {
   // The headings name the columns in the order of the lines.
   bool headings = false;
   for (const auto& control : window.controls()) {
-    if (control.text.rfind("机器码   领取时间   结果", 0) == 0) headings = true;
+    if (control.text == "各列：机器码、领取时间、结果、工位、操作员、串口、机型、测试结论") headings = true;
   }
   EXPECT_TRUE(headings);
 }
