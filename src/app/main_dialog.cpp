@@ -47,13 +47,14 @@ MainDialog::MainDialog(ProgramState& state, PasswordCheck check, WindowFactories
   OnCommand(kIdMenuBackupBeforeWrite, [this] {
     state_.backupBeforeWrite = IsMenuChecked(kIdMenuBackupBeforeWrite);
     state_.storeBackupBeforeWrite(state_.backupBeforeWrite);
+    UpdateCaption();
   });
   OnCommand(kIdMenuOpenBackup, [this] {
     ui::Message message;
     message.id = kWmOpenBackup;
     if (state_.CurrentPageWindow != ui::kNoWindow) host().Post(state_.CurrentPageWindow, std::move(message));
   });
-  OnCommand(kIdMainExitButton, [this] { ExitProgram(0); });
+  OnCommand(kIdMainExitButton, [this] { Quit(); });
   OnCommand(kIdMenuExit, [this] {
     ui::Message message;
     message.id = kWmClose;
@@ -67,8 +68,12 @@ MainDialog::MainDialog(ProgramState& state, PasswordCheck check, WindowFactories
     RefreshPortButtons();
     return 0;
   });
+  // The version part names the radio on the line: once the line is gone, no
+  // radio is. The connection text stays as it was.
   sessionListener_ = state_.session.AddPortListener(
-      {.closing = {}, .closed = {}, .lost = [this](const std::string& reason) { PortLost(reason); }});
+      {.closing = {},
+       .closed = [this] { state_.SetStatusText(kStatusVersion, ""); },
+       .lost = [this](const std::string& reason) { PortLost(reason); }});
 }
 
 MainDialog::~MainDialog() {
@@ -120,9 +125,25 @@ void MainDialog::OnInitDialog() {
   ShowTerminalSettings();
 }
 
-void MainDialog::OnOK() { ExitProgram(0); }
-void MainDialog::OnCancel() { ExitProgram(0); }
-void MainDialog::OnClose() { ExitProgram(0); }
+void MainDialog::OnOK() { Quit(); }
+void MainDialog::OnCancel() { Quit(); }
+void MainDialog::OnClose() { Quit(); }
+
+void MainDialog::Quit() {
+  if (MayQuit()) ExitProgram(0);
+}
+
+bool MainDialog::MayQuit() {
+  bool unsaved = false;
+  for (ui::Window* page : {terminalSettings_.get(), productionTest_.get()}) {
+    ui::Message asked;
+    asked.id = kWmHasUnsavedEdits;
+    if (page != nullptr && page->Exists() && page->DispatchMessage(asked) != 0) unsaved = true;
+  }
+  if (!unsaved) return true;
+  const unsigned flags = ui::mb::kYesNo | ui::mb::kIconQuestion | ui::mb::kDefaultButton2;
+  return MessageBox(kQuitWithEditsQuestion, "提示", flags) == ui::kIdYes;
+}
 
 void MainDialog::ExitProgram(int status) {
   // The pages may still have something to switch off on the radio.
@@ -336,6 +357,8 @@ void MainDialog::UpdateCaption() {
   const auto file = pageFiles_.find(state_.CurrentPageWindow);
   if (file != pageFiles_.end() && !file->second.empty()) caption += kFileCaptionSeparator + FileNameOf(file->second);
   if (onAir_) caption += kOnAirCaptionSuffix;
+  // A write that cannot be undone must not come as a surprise.
+  if (!state_.backupBeforeWrite) caption += kNoBackupCaptionSuffix;
   SetCaption(caption);
 }
 

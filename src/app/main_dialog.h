@@ -83,6 +83,10 @@ class MainDialog : public ui::Window {
   std::unique_ptr<ui::Window> Make(const WindowFactories::Factory& factory,
                                    const WindowFactories::Factory& fallback);
   void ExitProgram(int status);
+  // The technician's way out (exit button and menu, title bar, Enter,
+  // Escape): asks first when a page holds edits neither saved nor written.
+  void Quit();
+  bool MayQuit();
   // The program's title, the shown page's file and whether a page transmits.
   void UpdateCaption();
 

@@ -35,6 +35,8 @@ inline constexpr const char* kModeCaptionProductionTest = "生产测试";
 inline constexpr const char* kModeCaptionTerminalSettings = "终端设置";
 // After the program's title while a page has the radio transmitting.
 inline constexpr const char* kOnAirCaptionSuffix = " — 电台发射中";
+// While "写前备份" is off.
+inline constexpr const char* kNoBackupCaptionSuffix = " — 写前不备份";
 // Between the program's title and the name of the shown page's file.
 inline constexpr const char* kFileCaptionSeparator = " — ";
 

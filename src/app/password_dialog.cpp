@@ -20,12 +20,15 @@ int PasswordDialog::Run(ui::Window* owner) {
   // Also when the host ended the run itself (program end).
   state_.MonitorPasswordFlag = false;
   WipePasswordText();
-  if (HasControl(kIdPasswordEdit)) {
-    std::string& typed = control(kIdPasswordEdit).text;
-    if (!typed.empty()) ::sodium_memzero(typed.data(), typed.size());
-    typed.clear();
-  }
+  WipeTypedText();
   return result;
+}
+
+void PasswordDialog::WipeTypedText() {
+  if (!HasControl(kIdPasswordEdit)) return;
+  std::string& typed = control(kIdPasswordEdit).text;
+  if (!typed.empty()) ::sodium_memzero(typed.data(), typed.size());
+  SetText(kIdPasswordEdit, "");
 }
 
 void PasswordDialog::Check() {
@@ -39,6 +42,10 @@ void PasswordDialog::Check() {
     return;
   }
   MessageBox("密码不正确!", "提示", ui::mb::kOk | ui::mb::kIconInformation);
+  // The next try starts from an empty box: typed after the wrong one it would
+  // be appended to it and fail as well.
+  WipeTypedText();
+  FocusControl(kIdPasswordEdit);
 }
 
 void PasswordDialog::OnCancel() {

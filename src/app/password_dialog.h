@@ -31,6 +31,8 @@ class PasswordDialog : public ui::Window {
  private:
   void Check();
   void WipePasswordText();
+  // Overwrites and empties what edit 2094 holds.
+  void WipeTypedText();
 
   ProgramState& state_;
   PasswordCheck check_;

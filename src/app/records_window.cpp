@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <utility>
 
 #include "records/csv_export.h"
@@ -16,12 +17,13 @@ namespace {
 
 constexpr const char* kNoticeCaption = "提示";
 
-ui::FileDialogRequest CsvRequest() {
+ui::FileDialogRequest CsvRequest(const std::string& folder) {
   ui::FileDialogRequest request;
   request.save = true;
   request.filter = "CSV 文件(*.csv)|*.csv||";
   request.defaultExtension = "csv";
   request.proposedName = "records";
+  request.initialFolder = folder;
   return request;
 }
 
@@ -141,14 +143,22 @@ void RecordsWindow::Refresh() {
     return;
   }
   std::vector<records::JournalEntry> journal;
-  const records::StoreStatus status = store_->Journal(Filter(kShownRecords), journal);
+  std::vector<records::PlanRunEntry> runs;
+  records::StoreStatus status = store_->Journal(Filter(kShownRecords), journal);
+  if (status.ok()) status = store_->PlanRuns(Filter(0), runs);
   if (!status.ok()) {
     SetText(kIdRecordsCount, "无法读取记录");
     Notice(status.message, ui::mb::kIconWarning);
     return;
   }
+  // Runs come oldest first: the last one of a radio is its verdict now.
+  std::map<std::string, std::string> verdicts;
+  for (const records::PlanRunEntry& run : runs) {
+    if (run.machineCode) verdicts[*run.machineCode] = records::VerdictText(run.verdict);
+  }
   for (const records::JournalEntry& e : journal) {
-    AddItem(kIdRecordsList, Line(e));
+    const auto verdict = verdicts.find(e.machineCode);
+    AddItem(kIdRecordsList, Line(e) + "   测试 " + (verdict == verdicts.end() ? "—" : verdict->second));
     shownCodes_.push_back(e.machineCode);
   }
   std::string count = "共 " + std::to_string(journal.size()) + " 条";
@@ -157,7 +167,7 @@ void RecordsWindow::Refresh() {
 }
 
 void RecordsWindow::Export() {
-  const auto path = host().FileDialog(this, CsvRequest());
+  const auto path = host().FileDialog(this, CsvRequest(StartFolder()));
   if (!path) return;
   std::vector<records::JournalEntry> journal;
   std::vector<records::ResultRow> results;
@@ -170,8 +180,14 @@ void RecordsWindow::Export() {
     Notice(status.message, ui::mb::kIconWarning);
     return;
   }
+  if (folders_.remember) folders_.remember(std::filesystem::path(*path).parent_path().string());
   const std::size_t count = tests ? results.size() : journal.size();
   Notice("已导出 " + std::to_string(count) + " 条记录到 " + *path, ui::mb::kIconInformation);
+}
+
+std::string RecordsWindow::StartFolder() const {
+  const std::string folder = folders_.last ? folders_.last() : std::string();
+  return folder.empty() ? host().DocumentsFolder() : folder;
 }
 
 std::string RecordsWindow::ChosenCode() const {
@@ -197,8 +213,7 @@ void RecordsWindow::PrintReport() {
     Notice("机器码 " + code + " 没有测试计划的记录", ui::mb::kIconInformation);
     return;
   }
-  const std::string folder = folders_.last ? folders_.last() : std::string();
-  const auto path = host().FileDialog(this, PdfDialogRequest(code, folder.empty() ? host().DocumentsFolder() : folder));
+  const auto path = host().FileDialog(this, PdfDialogRequest(code, StartFolder()));
   if (!path) return;
   const std::string error =
       host().WritePdf({*path, records::RadioReportHtml(report), "测试报告 " + code});

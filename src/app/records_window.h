@@ -37,6 +37,8 @@ class RecordsWindow : public ui::Window {
 
   // The list as one line per code, newest first.
   static std::string Line(const records::JournalEntry& entry);
+  // Where the export and report dialogs open: the folder last chosen, else documents.
+  std::string StartFolder() const;
 
   // The records tab with the test records of the machine codes starting with
   // `codePrefix` (a radio, a batch): what choosing a chart's point opens.

@@ -14,13 +14,15 @@ int CliHost::MessageBox(ui::Window* owner, const std::string& text, const std::s
     if (buttons == ui::mb::kYesNo) answer = yes_ ? ui::kIdYes : ui::kIdNo;
     else answer = yes_ ? ui::kIdOk : ui::kIdCancel;
   }
-  std::string line = caption.empty() ? text : caption + ": " + text;
-  for (auto& c : line) {
-    if (c == '\r' || c == '\n') c = ' ';
+  if (question || reportedByCommand_.empty() || text != reportedByCommand_) {
+    std::string line = caption.empty() ? text : caption + ": " + text;
+    for (auto& c : line) {
+      if (c == '\r' || c == '\n') c = ' ';
+    }
+    err_ << line;
+    if (question) err_ << (yes_ ? " [--yes: OK]" : " [declined; --yes answers OK]");
+    err_ << '\n';
   }
-  err_ << line;
-  if (question) err_ << (yes_ ? " [--yes: OK]" : " [declined; --yes answers OK]");
-  err_ << '\n';
   AnswerMessageBox(answer);
   return ui::HeadlessHost::MessageBox(owner, text, caption, flags);
 }

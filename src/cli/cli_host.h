@@ -17,6 +17,8 @@ class CliHost : public ui::HeadlessHost {
 
   // The answer of the next file dialogs.
   void SetFile(std::string path) { file_ = std::move(path); }
+  // A notice the command prints on stdout itself: not echoed on stderr as well.
+  void ReportedByCommand(std::string text) { reportedByCommand_ = std::move(text); }
 
   int MessageBox(ui::Window* owner, const std::string& text, const std::string& caption,
                  unsigned flags) override;
@@ -26,6 +28,7 @@ class CliHost : public ui::HeadlessHost {
   std::ostream& err_;
   bool yes_;
   std::optional<std::string> file_;
+  std::string reportedByCommand_;
 };
 
 }  // namespace trainradio::cli

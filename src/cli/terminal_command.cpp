@@ -74,6 +74,7 @@ int Read(CliContext& session, TerminalSettingsDialog& dialog) {
   if (!session.OpenPort()) return kExitUsage;
   const int status = ReadPages(session, dialog);
   if (status != kExitOk) return status;
+  if (!session.options().quiet) session.host().ReportedByCommand(kFileSavedText);
   const std::string out = session.OutPath();
   if (out.empty()) return kExitUsage;
   const std::string result = FileButton(session, dialog, kIdSaveFileButton, out);

@@ -8,6 +8,9 @@
 
 namespace trainradio {
 
+// Told beside every frequency edit (its tooltip): the unit of the text.
+inline constexpr const char* kFrequencyUnitHint = "单位 100 Hz：4505250 即 450.5250 MHz";
+
 // Number formed by the text's leading decimal digits; 0 for none. Saturates
 // instead of overflowing on absurdly long digit runs.
 std::uint64_t LeadingNumber(std::string_view text);

@@ -66,9 +66,12 @@ std::string BackupOpenedNotice(const std::string& path, const backup::Backup& ba
   return text;
 }
 
-std::optional<std::string> ChooseBackupFile(ProgramState& state, ui::Window& owner) {
+std::optional<std::string> ChooseBackupFile(ProgramState& state, ui::Window& owner, const std::string& kind) {
   ui::FileDialogRequest request;
-  request.filter = "备份文件(*.ini)|*.ini||";
+  // Backups are named by their kind (backup::FileName); the other kind's
+  // would only be refused.
+  const std::string pattern = kind + "-*.ini";
+  request.filter = "本页的备份(" + pattern + ")|" + pattern + "|所有备份文件(*.ini)|*.ini||";
   request.defaultExtension = "ini";
   request.overwritePrompt = false;
   request.initialFolder = state.backupDirectory;

@@ -22,14 +22,20 @@ inline constexpr const char* kReplaceEditsCaption = "提示";
 // window's menu item "打开备份"); a page that keeps none ignores it.
 inline constexpr std::uint32_t kWmOpenBackup = ui::kWmUser + 700;
 inline constexpr const char* kBackupOpenedText = "备份已打开";
+// Sent (not posted) to a page before the program ends: 1 when it holds edits
+// neither saved to a file nor written to the radio, else 0.
+inline constexpr std::uint32_t kWmHasUnsavedEdits = ui::kWmUser + 701;
+inline constexpr const char* kQuitWithEditsQuestion =
+    "页面有修改尚未存储到文件或写入电台，退出将丢失这些修改。\n是否仍要退出?";
 
 // The notice after a backup was opened into a page: the file and the parts
 // it held, and for a backup without a check value that it could not be checked.
 std::string BackupOpenedNotice(const std::string& path, const backup::Backup& backup);
 
-// Runs the file dialog for a backup, in the backup folder; the path chosen,
-// or nullopt on cancel.
-std::optional<std::string> ChooseBackupFile(ProgramState& state, ui::Window& owner);
+// Runs the file dialog for a backup of `kind` ("terminal", "protest"), in the
+// backup folder, listing that kind's backups first; the path chosen, or
+// nullopt on cancel.
+std::optional<std::string> ChooseBackupFile(ProgramState& state, ui::Window& owner, const std::string& kind);
 
 // The dialog of a parameter file ("配置文件(*.ini)"), proposing `proposedName`;
 // a save asks before it replaces a file.

@@ -12,8 +12,23 @@ class ProgramState::LogBridge final : public FrameObserver {
   void OnFrameEvent(const FrameEvent& event) override {
     const bool monitorsOwn = event.kind == FrameEvent::Kind::kSent &&
                              (event.origin == SendOrigin::kHand || event.origin == SendOrigin::kReply);
+    // The mark of a frame nobody took goes with the frame's entry (below):
+    // an automatic reply sent while the entry is logged comes after both.
     if (monitorsOwn) return;
-    if (event.kind == FrameEvent::Kind::kNote && event.form == NoteForm::kAsIs) {
+    if (event.kind == FrameEvent::Kind::kIgnored) {
+      // Only a frame whose taker went away while it was being logged is
+      // marked after the fact.
+      if (!markLogged_) state_.AppendLog(event.protocol, event.text);
+      markLogged_ = true;
+    } else if (event.kind == FrameEvent::Kind::kReceived) {
+      // The mark goes right under its frame: an automatic reply the frame
+      // triggers waits until both are in the log.
+      markLogged_ = !event.mark.empty();
+      state_.HoldAutoReply(markLogged_);
+      state_.AppendLog(event.protocol, event.text);
+      if (markLogged_) state_.AppendLog(0, event.mark);
+      state_.HoldAutoReply(false);
+    } else if (event.kind == FrameEvent::Kind::kNote && event.form == NoteForm::kAsIs) {
       state_.AppendLogAsIs(event.text);
     } else {
       state_.AppendLog(event.protocol, event.text);
@@ -22,6 +37,7 @@ class ProgramState::LogBridge final : public FrameObserver {
 
  private:
   ProgramState& state_;
+  bool markLogged_ = true;  // the last received frame's mark is in the log already
 };
 
 ProgramState::ProgramState(ui::Host& hostRef, RadioSession& sessionRef)

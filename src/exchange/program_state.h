@@ -107,6 +107,9 @@ struct ProgramState {
   std::function<void(const std::string& text)> AppendLogAsIs = [this](const std::string& text) {
     AppendLog(0, text);
   };
+  // While held, an automatic reply a logged frame triggers waits; it runs
+  // when the hold ends (the monitor; nothing without one).
+  std::function<void(bool hold)> HoldAutoReply = [](bool) {};
   std::function<void(int part, const std::string& text)> SetStatusText = [](int, const std::string&) {};
   std::function<std::string(int part)> GetStatusText = [](int) { return std::string(); };
   // A page keyed the radio's transmitter (true) or switched it off again; the

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QFont>
 #include <QGroupBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -34,7 +35,14 @@ class PushButton : public ControlAdapter {
     view.widget = button;
   }
   void Sync(const ui::Control& control, const ui::BaseUnits&, ControlView& view) const override {
-    static_cast<QPushButton*>(view.widget.data())->setText(QtText(control.text));
+    auto* button = static_cast<QPushButton*>(view.widget.data());
+    button->setText(QtText(control.text));
+    if (control.tpl.shortcut.empty()) return;
+    // After the text, which sets the button's keys to its mnemonic. Only a
+    // shown and enabled button takes its keys: of two pages with the same
+    // keys, the one on screen. The caption has no room to name them.
+    button->setShortcut(QKeySequence(QtText(control.tpl.shortcut)));
+    if (control.toolTip.empty()) button->setToolTip(QtText(control.text + " (" + control.tpl.shortcut + ")"));
   }
 };
 

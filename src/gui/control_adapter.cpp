@@ -47,13 +47,35 @@ const ControlAdapter* AdapterFor(ui::ControlKind kind) {
   return it == adapters.end() ? nullptr : it->second;
 }
 
+namespace {
+
+// A control disabled with the focus gets it back once enabled, unless the
+// user put the focus elsewhere meanwhile: the keyboard stays where it was
+// across a read or a write.
+void FollowFocus(const ui::Control& control, ControlView& view, bool lostFocus) {
+  if (lostFocus) {
+    view.hadFocus = true;
+    view.focusMovedTo = QApplication::focusWidget();
+    return;
+  }
+  if (!control.enabled || !view.hadFocus) return;
+  view.hadFocus = false;
+  if (QApplication::focusWidget() == view.focusMovedTo.data() && view.widget->isVisible()) view.widget->setFocus();
+  view.focusMovedTo.clear();
+}
+
+}  // namespace
+
 void SyncControlView(const ui::Control& control, const ui::BaseUnits& units, ControlView& view) {
   QWidget* widget = view.widget;
   if (!widget || !view.adapter) return;
   const QSignalBlocker blockWidget(widget);
   const QSignalBlocker blockInner(view.inner.data());
   widget->setVisible(control.visible);
+  const bool disabling = widget->isEnabled() && !control.enabled;
+  const bool focused = disabling && widget->hasFocus();
   widget->setEnabled(control.enabled);
+  FollowFocus(control, view, focused);
   widget->setToolTip(QtText(control.toolTip));
   QPalette palette = QApplication::palette(widget);
   if (control.textColor) {

@@ -35,6 +35,11 @@ struct ControlView {
   // Client size the template was made for, when the window is resizable (the
   // control then moves and grows after its style); empty otherwise.
   ui::Size designClient;
+  // Set when the control was disabled while it had the focus: where Qt moved
+  // the focus then. The focus comes back when the control is enabled again
+  // and it is still there (a button locked while its chain runs).
+  QPointer<QWidget> focusMovedTo;
+  bool hadFocus = false;
 };
 
 // Something the user did, told to the window (Click, Type, SelectItem, ...).

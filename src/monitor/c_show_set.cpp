@@ -17,6 +17,7 @@ CShowSet::CShowSet(ProgramState& state) : ui::Window(state.host, ShowSetTemplate
   OnCommand(kIdShowSetRemoveAll, [this] { RemoveAll(); });
   OnCommand(kIdShowSetDeleteHistory, [this] { DeleteHistoryLine(); });
   OnCommand(kIdShowSetClearHistory, [this] { ClearHistory(); });
+  OnCommand(kIdShowSetOk, [this] { EndDialog(ui::kIdOk); });
   OnCommand(kIdShowSetAutoReply, [this] { state_.AutoReplyEnabled = IsChecked(kIdShowSetAutoReply); });
   OnNotify(kIdShowSetProtocol, ui::Notify::kEditChange,
            [this](ui::NotifyArgs&) {
@@ -25,10 +26,35 @@ CShowSet::CShowSet(ProgramState& state) : ui::Window(state.host, ShowSetTemplate
            });
 }
 
+std::optional<std::uint8_t> ReplyTriggerCode(const std::string& protocolText) {
+  const std::size_t first = protocolText.find_first_not_of(" \t");
+  const std::size_t last = protocolText.find_last_not_of(" \t");
+  if (first == std::string::npos || last - first != 1) return std::nullopt;
+  const auto digit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  const int high = digit(protocolText[first]);
+  const int low = digit(protocolText[last]);
+  if (high < 0 || low < 0) return std::nullopt;
+  const auto code = static_cast<std::uint8_t>(high * 16 + low);
+  if (code == 0x80 || code == 0x81) return std::nullopt;
+  return code;
+}
+
 std::string ReplyRowMeaning(const std::string& protocolText) {
-  auto lowerHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
-  const bool valid = protocolText.size() == 2 && lowerHex(protocolText[0]) && lowerHex(protocolText[1]);
-  return "收到命令码 " + (valid ? protocolText : std::string("XX")) + " 时发送右列各行";
+  if (const auto code = ReplyTriggerCode(protocolText)) {
+    char meaning[64];
+    std::snprintf(meaning, sizeof meaning, "收到协议号 %02X 时发送右列各行", *code);
+    return meaning;
+  }
+  const std::size_t first = protocolText.find_first_not_of(" \t");
+  if (first == std::string::npos) return "未填协议号，不自动回复";
+  const std::string typed = protocolText.substr(first, protocolText.find_last_not_of(" \t") - first + 1);
+  if (typed == "80" || typed == "81") return "协议号 80、81 从不自动回复";
+  return "“" + typed + "”不是两位十六进制数，不自动回复";
 }
 
 void CShowSet::ShowMeaning() {
@@ -38,6 +64,7 @@ void CShowSet::ShowMeaning() {
 void CShowSet::OnInitDialog() {
   SetCheck(kIdShowSetAutoReply, state_.AutoReplyEnabled);
   SetText(kIdShowSetProtocol, state_.ReceiveProtocolText);
+  SetToolTip(kIdShowSetProtocol, "收到的帧第4字节(命令码)为此值时自动回复，如 42；大小写均可");
   ShowMeaning();
 
   const int charWidth = host().DialogBaseUnits().x;

@@ -3,6 +3,8 @@
 // reply list, switches the automatic reply on and names its protocol byte.
 // Every change takes effect at once; the dialog keeps nothing of its own.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "exchange/program_state.h"
@@ -11,9 +13,13 @@
 
 namespace trainradio {
 
-// What a row of the reply list means, for the protocol text as typed:
-// "收到命令码 96 时发送右列各行"; XX stands for a text that is not two
-// lower-case hexadecimal digits, which never matches a frame.
+// The frame code (byte 3) a protocol text makes the automatic reply answer:
+// two hexadecimal digits in either case, blanks around them ignored; nullopt
+// for any other text, and for 80 and 81, which are never answered.
+std::optional<std::uint8_t> ReplyTriggerCode(const std::string& protocolText);
+
+// What a row of the reply list means for the protocol text as typed
+// ("收到协议号 9D 时发送右列各行"), or why the text makes no reply.
 std::string ReplyRowMeaning(const std::string& protocolText);
 
 class CShowSet : public ui::Window {

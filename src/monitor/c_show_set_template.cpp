@@ -9,7 +9,7 @@ ui::DialogTemplate ShowSetTemplate() {
   t.id = kShowSetDialogId;
   t.caption = kShowSetCaption;
   t.width = 233;
-  t.height = 182;
+  t.height = 200;
   t.kind = ui::DialogKind::kPopup;
   t.controls = {
       {kIdShowSetHistory, ControlKind::kListBox, "", {7, 7, 92, 100}, style::kVScroll | style::kHScroll},
@@ -27,6 +27,7 @@ ui::DialogTemplate ShowSetTemplate() {
       {ui::kIdStatic, ControlKind::kLabel, "接收协议号:", {86, 150, 50, 10}, style::kGroup},
       {kIdShowSetProtocol, ControlKind::kEdit, "", {137, 148, 32, 13}, style::kCenter},
       {ui::kIdStatic, ControlKind::kLabel, "(示例: 96)", {173, 150, 48, 10}},
+      {kIdShowSetOk, ControlKind::kButton, "确定", {176, 180, 50, 14}},
   };
   return t;
 }

@@ -17,6 +17,8 @@ inline constexpr int kIdShowSetClearHistory = 2079;
 inline constexpr int kIdShowSetAutoReply = 1528;
 inline constexpr int kIdShowSetProtocol = 1529;
 inline constexpr int kIdShowSetMeaning = 1530;
+// Closes the dialog; every change is in effect already.
+inline constexpr int kIdShowSetOk = 1531;  // not IDOK: Enter must not end the dialog
 
 inline constexpr const char* kShowSetCaption = "配置";
 

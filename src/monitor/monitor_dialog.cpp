@@ -57,6 +57,21 @@ std::string DropLeading(const std::string& text, std::size_t count) {
   return text.substr(std::min(i, text.size()));
 }
 
+// Completes the check byte of `bytes` (typed as `typed`); the log line that
+// says what was changed, "" when the typed check byte was right or none applies.
+std::string CompletedCheckNote(const Bytes& typed, Bytes& bytes) {
+  if (!CompleteShortFrameCheck(bytes)) return {};
+  char note[96];
+  if (bytes.size() > typed.size()) {
+    std::snprintf(note, sizeof note, "\r\n已补上校验字节%02X", bytes.back());
+  } else if (bytes.back() != typed.back()) {
+    std::snprintf(note, sizeof note, "\r\n校验字节%02X有误,已改为%02X发送", typed.back(), bytes.back());
+  } else {
+    return {};
+  }
+  return note;
+}
+
 void UpperCaseAscii(std::string& text) {
   for (auto& ch : text) {
     if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
@@ -69,6 +84,12 @@ MonitorDialog::MonitorDialog(ProgramState& state)
     : ui::Window(state.host, MonitorDialogTemplate()), state_(state) {
   state_.AppendLog = [this](std::uint8_t protocol, const std::string& text) { AppendLog(protocol, text); };
   state_.AppendLogAsIs = [this](const std::string& text) { AppendLogAsIs(text); };
+  state_.HoldAutoReply = [this](bool hold) {
+    replyHeld_ = hold;
+    if (hold || !replyPending_) return;
+    replyPending_ = false;
+    AutoReply();
+  };
   OnMessage(ui::kWmRefreshPorts, [this](const ui::Message&) -> std::int64_t {
     RefreshCaption();
     return 0;
@@ -103,6 +124,7 @@ MonitorDialog::MonitorDialog(ProgramState& state)
 
 MonitorDialog::~MonitorDialog() {
   state_.AppendLog = [](std::uint8_t, const std::string&) {};
+  state_.HoldAutoReply = [](bool) {};
   // As without a monitor: whoever logs after it hears of such lines too.
   state_.AppendLogAsIs = [&state = state_](const std::string& text) { state.AppendLog(0, text); };
   if (recorder_.IsRecording()) {
@@ -112,6 +134,8 @@ MonitorDialog::~MonitorDialog() {
 }
 
 void MonitorDialog::OnInitDialog() {
+  // The example beside the field is the older tools'; frames here start with 96.
+  SetToolTip(kIdMonitorSendText, "十六进制字节，以空格分开，如 96 03 80 22 37；Enter 发送，Shift+Enter 换行");
   LoadHistory();
   RefreshCaption();
   SetText(kIdMonitorStopLog, state_.DisplayStopped ? kContinueLogText : kStopLogText);
@@ -145,7 +169,11 @@ void MonitorDialog::RefreshCaption() {
   if (replyRunning_) {
     text += " - 正在回复";
   } else if (state_.AutoReplyEnabled) {
-    text += " - 自动回复:" + (state_.ReceiveProtocolText.empty() ? std::string("XX") : state_.ReceiveProtocolText);
+    char code[8] = "XX";
+    if (const auto trigger = ReplyTriggerCode(state_.ReceiveProtocolText)) {
+      std::snprintf(code, sizeof code, "%02X", *trigger);
+    }
+    text += std::string(" - 自动回复:") + code;
   }
   if (recorder_.IsRecording()) text += " - 记录中";
   SetCaption(text);
@@ -187,11 +215,14 @@ void MonitorDialog::AppendEntry(std::uint8_t protocol, const std::string& text, 
     AppendText(kIdMonitorLog, entry);
   }
 
-  char strProtocol[4];
-  std::snprintf(strProtocol, sizeof strProtocol, "%02x", protocol);
+  // Either case, as the log shows codes in upper case; 80 and 81 never answer.
   if (state_.AutoReplyEnabled && text.find(kReceivedMarker) != std::string::npos &&
-      state_.ReceiveProtocolText == strProtocol && protocol != 0x80 && protocol != 0x81) {
-    RunReplyList();
+      ReplyTriggerCode(state_.ReceiveProtocolText) == protocol) {
+    if (replyHeld_) {
+      replyPending_ = true;
+    } else {
+      AutoReply();
+    }
   }
 }
 
@@ -224,8 +255,9 @@ bool MonitorDialog::SendText(const std::string& text, bool byHand, EventLoop::Ti
   // An empty text makes no frame; writing and logging nothing would only stall.
   if (parsed.bytes.empty()) return false;
   Bytes bytes = parsed.bytes;
+  std::string checkNote;
   if (byHand && IsChecked(kIdMonitorAutoCheck) && bytes.size() < frame::kMonitorSendSize) {
-    CompleteShortFrameCheck(bytes);
+    checkNote = CompletedCheckNote(parsed.bytes, bytes);
   }
   std::uint8_t sendData[frame::kMonitorSendSize] = {};
   const std::size_t count = std::min(bytes.size(), sizeof sendData);
@@ -237,6 +269,8 @@ bool MonitorDialog::SendText(const std::string& text, bool byHand, EventLoop::Ti
                                                          byHand ? SendOrigin::kHand : SendOrigin::kReply, options);
   if (goesOut != nullptr) *goesOut = at;
   AppendLog(0, FrameLogFormatter::SentText(host().Now(), sendData, count));
+  // What went out differs from what was typed: say so where the frame is.
+  if (!checkNote.empty()) AppendLog(0, checkNote);
   // Sent as typed all the same: radios are also tested with bad frames.
   if (const auto expected = WrongCheckByte(ByteView(sendData, count))) {
     char warning[96];
@@ -257,6 +291,26 @@ void MonitorDialog::RunReplyList() {
   RefreshRunButton();
   RefreshCaption();
   SendNextReply();
+}
+
+void MonitorDialog::AutoReply() {
+  if (replyRunning_) return;
+  const EventLoop::TimePoint now = state_.session.loop().Now();
+  const bool soonAfter =
+      triggeredInRow_ > 0 && now - lastTriggeredEnd_ <= std::chrono::milliseconds(kAutoReplyLoopGapMs);
+  triggeredInRow_ = soonAfter ? triggeredInRow_ + 1 : 1;
+  if (triggeredInRow_ > kAutoReplyLoopLimit) {
+    triggeredInRow_ = 0;
+    state_.AutoReplyEnabled = false;
+    char note[128];
+    std::snprintf(note, sizeof note, "\r\n自动回复已连续触发%d次，疑为循环，已关闭自动回复", kAutoReplyLoopLimit);
+    AppendLog(0, note);
+    RefreshRunButton();
+    RefreshCaption();
+    return;
+  }
+  runTriggered_ = true;
+  RunReplyList();
 }
 
 void MonitorDialog::SendNextReply() {
@@ -287,6 +341,8 @@ void MonitorDialog::StopReplyRun() {
 
 void MonitorDialog::FinishReplyRun() {
   replyRunning_ = false;
+  if (runTriggered_) lastTriggeredEnd_ = state_.session.loop().Now();
+  runTriggered_ = false;
   runList_.clear();
   Enable(kIdMonitorSendText, true);
   RefreshRunButton();

@@ -19,6 +19,11 @@ namespace trainradio {
 inline constexpr std::size_t kMonitorLogLimit = 8000;
 // Least time between two reply frames going out on the line.
 inline constexpr std::uint32_t kReplyIntervalMs = 100;
+// The automatic reply switches itself off when this many triggered runs
+// follow each other, each within kAutoReplyLoopGapMs of the one before
+// ending: the radio answers the replies with the trigger code, a loop.
+inline constexpr int kAutoReplyLoopLimit = 50;
+inline constexpr int kAutoReplyLoopGapMs = 1000;
 // Quiet time after a hand-sent frame, beyond the pause after every frame.
 inline constexpr int kSendPauseMs = 50;
 
@@ -81,6 +86,8 @@ class MonitorDialog : public ui::Window {
   // applies and the line stays quiet kSendPauseMs longer. `goesOut` gets the
   // time the frame goes out.
   bool SendText(const std::string& text, bool byHand, EventLoop::TimePoint* goesOut);
+  // A received frame matched the trigger: runs the list, or ends a loop.
+  void AutoReply();
   void SendNextReply();
   void FinishReplyRun();
   // Run button: stops a run, else switches the automatic reply off, else runs.
@@ -98,6 +105,11 @@ class MonitorDialog : public ui::Window {
   bool replyRunning_ = false;
   std::vector<std::string> runList_;  // the reply list as it was when the run began
   std::size_t runNext_ = 0;
+  bool runTriggered_ = false;
+  bool replyHeld_ = false;     // ProgramState::HoldAutoReply
+  bool replyPending_ = false;  // a frame triggered a reply while held
+  int triggeredInRow_ = 0;                  // triggered runs, each soon after the one before
+  EventLoop::TimePoint lastTriggeredEnd_{};  // when the last triggered run ended
   TrafficRecorder recorder_;
   // The log as the edit shows it: its size in bytes and its length in GBK
   // bytes, which the 8000 limit counts.

@@ -45,6 +45,11 @@ constexpr std::array<MachineType, kMachineTypeCount> kTypes{{
 
 const std::array<MachineType, kMachineTypeCount>& MachineTypes() { return kTypes; }
 
+std::string MachineTypeListText(const MachineType& type) {
+  constexpr char kHex[] = "0123456789ABCDEF";
+  return std::string{'[', kHex[type.code >> 4], kHex[type.code & 0x0F], ']', ' '} + type.text;
+}
+
 int MachineTypeIndex(std::uint8_t code) {
   for (std::size_t i = 0; i < kTypes.size(); ++i) {
     if (kTypes[i].code == code) return static_cast<int>(i);

@@ -24,8 +24,14 @@ inline constexpr const char* kProtestBackupKind = "protest";
 // the machine answer that names the radio.
 const backup::BackupKind& ProtestBackupKind();
 inline constexpr const char* kProtestVerifyCaption = "写后校验";
-inline constexpr const char* kNoPointToReturnToText =
-    "电台当前所在的频点未知：备份要切换频点，之后切不回原处。请先切换频点，或取消“设置 → 写前备份”。";
+// Asked before a parameter write without a band point when backups are on:
+// such a write goes to the point the radio is at, and the backup's switches
+// could not bring it back there.
+inline constexpr const char* kNoPointWriteQuestion =
+    "本次写入电台当前所在频点的参数，该频点未知（页面尚未切换频点）。\n"
+    "写前备份要切换频点读取各组参数，之后切不回原处，因此本次无法备份。\n"
+    "是否不备份，直接写入?（要备份请先切换频点）";
+inline constexpr const char* kNoPointWriteCaption = "提问";
 
 // One stored parameter set: its power level and band point.
 struct SetRef {

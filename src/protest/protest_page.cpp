@@ -1,5 +1,6 @@
 #include "protest/protest_page.h"
 
+#include "core/frequency.h"
 #include "exchange/page_files.h"
 
 namespace trainradio::protest {
@@ -71,6 +72,7 @@ ProTestPage::ProTestPage(ProgramState& state)
     ChooseBackup();
     return 0;
   });
+  OnMessage(kWmHasUnsavedEdits, [this](const ui::Message&) -> std::int64_t { return HasUnsavedEdits() ? 1 : 0; });
 }
 
 ProTestPage::~ProTestPage() {
@@ -87,6 +89,9 @@ void ProTestPage::OnInitDialog() {
   bandPoint_ = BandPoint::kNone;
   running_ = false;
   SetText(kIdMachineTypeLabel, kNoMachineTypeText);
+  for (const int id : kBandEditIds) SetToolTip(id, kFrequencyUnitHint);
+  SetToolTip(kIdTestTransmitEdit, kFrequencyUnitHint);
+  SetToolTip(kIdTestReceiveEdit, kFrequencyUnitHint);
   SetTextColor(kIdOnAirLabel, kOnAirColor);
   ShowControl(kIdOnAirLabel, onAir_);
   const std::string year = std::to_string(host().Now().year);

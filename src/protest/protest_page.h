@@ -114,6 +114,9 @@ class ProTestPage : public RadioPage {
   // A write with the backup before it and the read-back after it, as the
   // settings ask; both end with the radio back at the page's last switch.
   Chain Safeguarded(Chain chain);
+  // As above, with the backup only when `backup` (the technician may go
+  // without one where none can be made).
+  Chain Safeguarded(Chain chain, bool backup);
   void ReadReadings();
   // Switches the transmitter on or off, or (nullopt) sends the selected mode
   // with the transmitter as the buttons left it.

@@ -186,24 +186,28 @@ void ProTestPage::WriteBasic(bool fineStep) {
   if (!problems.Report(*this)) return;
   // A write without a point goes to the point the radio is at; the backup's
   // switches would move it there from an unknown one with no way back.
-  if (!fineStep && state_.backupBeforeWrite && BandPointCode(bandPoint_) == 0 && !lastSwitch_) {
-    Notice(std::string(kBackupFailedText) + kNoPointToReturnToText);
-    return;
+  bool backup = state_.backupBeforeWrite;
+  if (!fineStep && backup && BandPointCode(bandPoint_) == 0 && !lastSwitch_) {
+    const unsigned flags = ui::mb::kOkCancel | ui::mb::kIconQuestion | ui::mb::kDefaultButton2;
+    if (MessageBox(kNoPointWriteQuestion, kNoPointWriteCaption, flags) != ui::kIdOk) return;
+    backup = false;
   }
   Chain chain;
   chain.steps = {WriteBasicStep(EditedBlock())};
   // Up-down steps come quickly one after the other: each gives the radio its time.
   if (fineStep) chain.steps.front().holdAfterMs = kSpinPauseMs;
-  Start(fineStep ? std::move(chain) : Safeguarded(std::move(chain)));
+  Start(fineStep ? std::move(chain) : Safeguarded(std::move(chain), backup));
 }
 
-Chain ProTestPage::Safeguarded(Chain chain) {
+Chain ProTestPage::Safeguarded(Chain chain) { return Safeguarded(std::move(chain), state_.backupBeforeWrite); }
+
+Chain ProTestPage::Safeguarded(Chain chain, bool backup) {
   const auto back = [this]() -> std::optional<ChainStep> {
     if (!lastSwitch_) return std::nullopt;
     return SwitchStep(lastSwitch_->point, *lastSwitch_);
   };
   if (state_.verifyAfterWrite) chain = WithProtestReadBack(std::move(chain), exchange_, *this, back());
-  if (state_.backupBeforeWrite) chain = WithProtestBackup(std::move(chain), exchange_, state_, back());
+  if (backup) chain = WithProtestBackup(std::move(chain), exchange_, state_, back());
   return chain;
 }
 

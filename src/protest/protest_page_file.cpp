@@ -89,7 +89,9 @@ void ProTestPage::OpenParameterFile() {
 
 void ProTestPage::ChooseBackup() {
   if (!MayReplaceEdits(*this, HasUnsavedEdits())) return;
-  if (const std::optional<std::string> path = ChooseBackupFile(state_, *this)) OpenBackup(*path);
+  if (const std::optional<std::string> path = ChooseBackupFile(state_, *this, ProtestBackupKind().name)) {
+    OpenBackup(*path);
+  }
 }
 
 bool ProTestPage::OpenBackup(const std::string& path) {
@@ -111,6 +113,8 @@ bool ProTestPage::OpenBackup(const std::string& path) {
   }
   ShowData();
   ShowStoredSet();
+  // The caption names what the page now holds, as after opening a file.
+  state_.ShowPageFile(handle(), path);
   state_.SetStatusText(kStatusOperation, kBackupOpenedText);
   MessageBox(BackupOpenedNotice(path, *saved), kNoticeCaption, kNoticeFlags);
   return true;

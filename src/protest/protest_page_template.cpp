@@ -136,15 +136,16 @@ ui::DialogTemplate ProTestPageTemplate() {
   // Machine type and numbering.
   c.push_back(Group("机型设置", {5, 164, 420, 50}));
   c.push_back(Label("机器类型:", {12, 178, 38, 9}));
-  ControlTemplate list{kIdMachineTypeList, ControlKind::kDropDownList, "", {52, 176, 192, 14}, style::kVScroll};
-  for (const auto& type : MachineTypes()) list.items.push_back(type.text);
+  // Wide enough for the longest entry with its type code in front.
+  ControlTemplate list{kIdMachineTypeList, ControlKind::kDropDownList, "", {52, 176, 200, 14}, style::kVScroll};
+  for (const auto& type : MachineTypes()) list.items.push_back(MachineTypeListText(type));
   c.push_back(list);
-  c.push_back(Label("生产年份:", {252, 178, 38, 9}));
-  c.push_back(Edit(kIdYearEdit, "", {290, 176, 20, 12}, 2));
-  c.push_back(Label("批次:", {316, 178, 22, 9}));
-  c.push_back(Edit(kIdBatchEdit, "", {338, 176, 14, 12}, 1));
-  c.push_back(Label("序号:", {358, 178, 22, 9}));
-  c.push_back(Edit(kIdSequenceEdit, "", {380, 176, 30, 12}, 4));
+  c.push_back(Label("生产年份:", {258, 178, 38, 9}));
+  c.push_back(Edit(kIdYearEdit, "", {296, 176, 20, 12}, 2));
+  c.push_back(Label("批次:", {321, 178, 22, 9}));
+  c.push_back(Edit(kIdBatchEdit, "", {343, 176, 14, 12}, 1));
+  c.push_back(Label("序号:", {362, 178, 22, 9}));
+  c.push_back(Edit(kIdSequenceEdit, "", {384, 176, 30, 12}, 4));
   c.push_back(Label("序号范围:", {12, 196, 38, 9}));
   c.push_back(Edit(kIdRangeStartEdit, "", {52, 194, 30, 12}, 4));
   c.push_back(Label("-", {85, 196, 6, 9}));
@@ -188,6 +189,10 @@ ui::DialogTemplate ProTestPageTemplate() {
     c.push_back(Button(button.id, button.caption, {343, y, 74, 14}));
     y += 17;
   }
+  ui::SetShortcut(t, kIdReadBasicButton, ui::kReadKeys);
+  ui::SetShortcut(t, kIdWriteBasicButton, ui::kWriteKeys);
+  ui::SetShortcut(t, kIdOpenFileButton, ui::kOpenKeys);
+  ui::SetShortcut(t, kIdSaveFileButton, ui::kSaveKeys);
   return t;
 }
 

@@ -42,6 +42,10 @@ struct FrameEvent {
   std::string text;
   Bytes frame;                               // kSent, kReceived: the whole frame
   bool checkOk = true;                       // kReceived
+  // kReceived: the kIgnored mark that will follow it ("" when a runner or a
+  // hand-sent request takes it), so that a log can show it with the frame,
+  // ahead of anything an observer sends in answer.
+  std::string mark;
   SendOrigin origin = SendOrigin::kRequest;  // kSent
   bool late = false;                         // kIgnored: late after a time-out
   NoteForm form = NoteForm::kMonitorForm;    // kNote

@@ -96,6 +96,7 @@ void RadioSession::EndOpen(bool flush) {
   // What is still queued from the open that ended is stale.
   inbox_->SetGeneration(++generation_);
   jobs_.clear();
+  handRequest_.reset();
   // A runner's end may make or end other runners: each one still there, in order.
   const std::vector<ChainRunner*> runners = runners_;
   for (ChainRunner* runner : runners) {
@@ -133,7 +134,8 @@ void RadioSession::SetReceivers(Receivers receivers) { receivers_ = std::move(re
 EventLoop::TimePoint RadioSession::SendRaw(Bytes frame, SendOrigin origin, LineJobOptions options,
                                            Written written) {
   if (!IsOpen() || frame.empty()) return loop_.Now();
-  return HandOver(std::move(frame), 0, origin, options, JobOwner{nullptr, std::move(written)});
+  return HandOver(std::move(frame), 0, origin, options,
+                  JobOwner{nullptr, std::move(written), origin == SendOrigin::kHand});
 }
 
 void RadioSession::SendUnanswered(std::uint8_t code, ByteView payload) {

@@ -142,6 +142,13 @@ class RadioSession {
   struct JobOwner {
     ChainRunner* runner = nullptr;  // a chain's request
     Written written;                // a raw frame
+    bool byHand = false;            // a raw frame the technician typed: a request too
+  };
+  // The answer a frame sent by hand may still get: the first checked frame
+  // received after its write, within the response time-out.
+  struct HandRequest {
+    ReceivePosition mark = 0;
+    EventLoop::TimePoint until{};
   };
 
   // --- for ChainRunner
@@ -159,6 +166,10 @@ class RadioSession {
   void Drain();
   void Handle(const LineEvent& event);
   void HandleFrame(const ReceivedFrame& received);
+  // The runner among `receivers` that awaits `frame`, or none.
+  static ChainRunner* AwaitingRunner(const std::vector<ChainRunner*>& receivers, const CheckedFrame& frame);
+  // True when `frame` answers the last frame sent by hand (which then has its answer).
+  bool TakeHandAnswer(const CheckedFrame& frame);
   void HandleWritten(const LineReport& report);
   void HandleWriteFailed(const LineReport& report);
   void HandleLost(const std::string& reason);
@@ -179,6 +190,7 @@ class RadioSession {
   std::uint64_t generation_ = 0;  // of the current open; inbox items of another are stale
   std::uint64_t nextJob_ = 1;
   std::map<std::uint64_t, JobOwner> jobs_;
+  std::optional<HandRequest> handRequest_;
   std::vector<ChainRunner*> runners_;  // in the order they were made
   Receivers receivers_;
   std::map<int, PortListener> portListeners_;

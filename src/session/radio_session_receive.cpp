@@ -58,21 +58,31 @@ void RadioSession::HandleFrame(const ReceivedFrame& received) {
     event.checkOk = VerifyFrame(ByteView(buf.data(), buf.size()), n);
     if (!event.checkOk) event.text += std::string("\r\n") + kBadCheckText;
     const bool decode = event.checkOk && buf[0] != frame::kLongStartNoDecode;
-    Publish(std::move(event));
-    if (!decode) return;
-    const std::vector<ChainRunner*> receivers = receivers_ ? receivers_() : std::vector<ChainRunner*>{};
-    for (ChainRunner* runner : receivers) {
-      if (runner != nullptr && runner->Awaits(checked)) {
-        taking = runner;
-        runner->Take(checked);
-        return;
-      }
-    }
+    // Who takes the frame is settled before anyone hears of it: an observer
+    // may answer it at once, and its mark belongs with it, ahead of that answer.
+    std::vector<ChainRunner*> receivers = receivers_ ? receivers_() : std::vector<ChainRunner*>{};
+    ChainRunner* awaiting = decode ? AwaitingRunner(receivers, checked) : nullptr;
     bool late = false;
-    for (ChainRunner* runner : receivers) {
-      if (runner != nullptr && runner->TakeLate(checked.code())) {
-        late = true;
-        break;
+    bool handAnswer = false;
+    if (decode && awaiting == nullptr) {
+      for (ChainRunner* runner : receivers) {
+        if (runner != nullptr && runner->TakeLate(checked.code())) {
+          late = true;
+          break;
+        }
+      }
+      handAnswer = !late && TakeHandAnswer(checked);
+      if (!handAnswer) event.mark = late ? kLateMark : kUnexpectedMark;
+    }
+    Publish(std::move(event));
+    if (!decode || handAnswer) return;
+    if (awaiting != nullptr) {
+      // An observer may have ended the runner meanwhile.
+      receivers = receivers_ ? receivers_() : std::vector<ChainRunner*>{};
+      if (AwaitingRunner(receivers, checked) == awaiting) {
+        taking = awaiting;
+        awaiting->Take(checked);
+        return;
       }
     }
     FrameEvent ignored;
@@ -94,6 +104,19 @@ void RadioSession::HandleFrame(const ReceivedFrame& received) {
   }
 }
 
+ChainRunner* RadioSession::AwaitingRunner(const std::vector<ChainRunner*>& receivers, const CheckedFrame& frame) {
+  for (ChainRunner* runner : receivers) {
+    if (runner != nullptr && runner->Awaits(frame)) return runner;
+  }
+  return nullptr;
+}
+
+bool RadioSession::TakeHandAnswer(const CheckedFrame& frame) {
+  if (!handRequest_ || frame.position < handRequest_->mark || loop_.Now() > handRequest_->until) return false;
+  handRequest_.reset();
+  return true;
+}
+
 void RadioSession::HandleWritten(const LineReport& report) {
   const auto it = jobs_.find(report.jobId);
   if (it == jobs_.end()) return;
@@ -103,6 +126,9 @@ void RadioSession::HandleWritten(const LineReport& report) {
   }
   // A raw frame's caller hears of it once; a failed write changes nothing for it.
   const Written written = std::move(it->second.written);
+  if (it->second.byHand) {
+    handRequest_ = HandRequest{report.mark, report.at + std::chrono::milliseconds(kResponseTimeoutMs)};
+  }
   jobs_.erase(it);
   if (written) written(report.at);
 }

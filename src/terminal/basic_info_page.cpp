@@ -88,7 +88,11 @@ void BasicInfoPage::OnInitDialog() {
   SetCheck(kIdToneOnPttRelease, true);
   SetCheck(kIdToneOnChannelSwitch, true);
   SetCheck(kIdToneOnPowerOn, true);
-  for (const auto& row : kChannelRowIds) SetCheck(row.digital, true);
+  for (const auto& row : kChannelRowIds) {
+    SetCheck(row.digital, true);
+    SetToolTip(row.send, kFrequencyUnitHint);
+    SetToolTip(row.receive, kFrequencyUnitHint);
+  }
   SetCheck(kIdSingleFrequency, false);
   fileFields_.MarkClean();
 }

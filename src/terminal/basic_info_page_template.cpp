@@ -126,6 +126,8 @@ ui::DialogTemplate BasicInfoPageTemplate() {
 
   c.push_back(Make(kIdReadButton, ControlKind::kButton, "读取数据", Rect{228, 268, 60, 14}, st::kGroup));
   c.push_back(Make(kIdWriteButton, ControlKind::kButton, "写录数据", Rect{318, 268, 60, 14}));
+  ui::SetShortcut(t, kIdReadButton, ui::kReadKeys);
+  ui::SetShortcut(t, kIdWriteButton, ui::kWriteKeys);
   return t;
 }
 

@@ -23,6 +23,9 @@ TerminalSettingsDialog::TerminalSettingsDialog(ProgramState& state)
     ChooseBackup();
     return 0;
   });
+  OnMessage(kWmHasUnsavedEdits, [this](const ui::Message&) -> std::int64_t {
+    return basicPage_.HasUnsavedEdits() || userPage_.HasUnsavedEdits() ? 1 : 0;
+  });
 }
 
 std::vector<ChainRunner*> TerminalSettingsDialog::Receivers() {
@@ -55,7 +58,9 @@ void TerminalSettingsDialog::ChooseFile(bool save) {
 
 void TerminalSettingsDialog::ChooseBackup() {
   if (!MayReplaceEdits(*this, basicPage_.HasUnsavedEdits() || userPage_.HasUnsavedEdits())) return;
-  if (const std::optional<std::string> path = ChooseBackupFile(state_, *this)) OpenBackup(*path);
+  if (const std::optional<std::string> path = ChooseBackupFile(state_, *this, TerminalBackupKind().name)) {
+    OpenBackup(*path);
+  }
 }
 
 bool TerminalSettingsDialog::OpenBackup(const std::string& path) {
@@ -66,6 +71,8 @@ bool TerminalSettingsDialog::OpenBackup(const std::string& path) {
     return false;
   }
   ShowAnswers(saved->frames);
+  // The caption names what the page now holds, as after opening a file.
+  state_.ShowPageFile(handle(), path);
   state_.SetStatusText(kStatusOperation, kBackupOpenedText);
   MessageBox(BackupOpenedNotice(path, *saved), kNoticeCaption, ui::mb::kOk | ui::mb::kIconInformation);
   return true;

@@ -21,6 +21,8 @@ ui::DialogTemplate TerminalSettingsDialogTemplate() {
   add(kIdSaveFileButton, ui::ControlKind::kButton, "存储文件", ui::Rect{362, 4, 56, 14});
   // Wide and tall enough for a page at (4, 28) pixels inside it.
   add(kIdPageTab, ui::ControlKind::kTab, "", ui::Rect{4, 22, 416, 310});
+  ui::SetShortcut(t, kIdOpenFileButton, ui::kOpenKeys);
+  ui::SetShortcut(t, kIdSaveFileButton, ui::kSaveKeys);
   return t;
 }
 

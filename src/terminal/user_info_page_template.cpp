@@ -144,6 +144,8 @@ ui::DialogTemplate UserInfoPageTemplate() {
   AddPersonalGroup(t.controls);
   AddDispatchGroup(t.controls);
   AddKeyGroup(t.controls);
+  ui::SetShortcut(t, kIdUserReadButton, ui::kReadKeys);
+  ui::SetShortcut(t, kIdUserWriteButton, ui::kWriteKeys);
   return t;
 }
 

@@ -17,4 +17,10 @@ Rect AnchoredRect(const Rect& designed, std::uint32_t styleBits, Size designClie
   return r;
 }
 
+void SetShortcut(DialogTemplate& tpl, int id, const std::string& keys) {
+  for (ControlTemplate& control : tpl.controls) {
+    if (control.id == id) control.shortcut = keys;
+  }
+}
+
 }  // namespace trainradio::ui

@@ -92,6 +92,8 @@ struct ControlTemplate {
   int limit = 0;                    // edit: at most this many bytes (GBK); 0 for none
   // Multi-line edit: items added below the editor's own ones in its context menu.
   std::vector<MenuItem> contextMenu;
+  // Button: keys that press it while it is shown and enabled ("Ctrl+R"); "" for none.
+  std::string shortcut;
 };
 
 struct MenuPopup {
@@ -116,6 +118,14 @@ struct DialogTemplate {
   // The user may resize the window; never below its template size.
   bool resizable = false;
 };
+
+// Gives the keys `keys` to the button `id` of `tpl`: the keys every page uses
+// for its read, write, open and save.
+void SetShortcut(DialogTemplate& tpl, int id, const std::string& keys);
+inline constexpr const char* kReadKeys = "Ctrl+R";
+inline constexpr const char* kWriteKeys = "Ctrl+W";
+inline constexpr const char* kOpenKeys = "Ctrl+O";
+inline constexpr const char* kSaveKeys = "Ctrl+S";
 
 // Where a control of a resizable window sits in a client area of `client`
 // pixels, given its rectangle `designed` in pixels for the template's own

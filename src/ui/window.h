@@ -177,6 +177,9 @@ class Window {
   // other control passes it on to PressEnter. False for a disabled, hidden or
   // read-only edit.
   bool PressReturn(int id, bool shift = false);
+  // The keys of a button's shortcut ("Ctrl+R"): clicks the shown, enabled
+  // button of this window that has them; false when none has.
+  bool PressShortcut(const std::string& keys);
   void PressEscape();
   void PressClose();  // title-bar close
 

@@ -204,6 +204,14 @@ bool Window::LeaveField(int id) {
 
 void Window::PressEnter() { DispatchCommand(kIdOk); }
 
+bool Window::PressShortcut(const std::string& keys) {
+  if (keys.empty() || !IsVisible()) return false;
+  for (const Control& c : controls_) {
+    if (c.tpl.shortcut == keys && c.visible && c.enabled) return Click(c.tpl.id);
+  }
+  return false;
+}
+
 bool Window::PressReturn(int id, bool shift) {
   Control* c = Find(id);
   if (!c || !IsTextKind(c->tpl.kind) || !(c->tpl.style & style::kMultiLine)) {

@@ -76,7 +76,9 @@ class RecordingWindow : public PlaceholderWindow, public ReceivingWindow {
         return 0;
       });
     }
+    OnMessage(kWmHasUnsavedEdits, [this](const ui::Message&) -> std::int64_t { return unsavedEdits ? 1 : 0; });
   }
+  bool unsavedEdits = false;  // the answer to kWmHasUnsavedEdits
   RecordingWindow(ProgramState& state, int templateId, ui::DialogKind kind, int width = 430, int height = 360)
       : RecordingWindow(state.host, templateId, kind, width, height) {
     runner = std::make_unique<ChainRunner>(state.session);

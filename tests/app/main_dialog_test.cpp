@@ -27,6 +27,7 @@ constexpr const char* kProductionPassword = "pt-pw";
 class MainDialogTest : public ::testing::Test {
  protected:
   MainDialogTest() {
+    state.backupBeforeWrite = true;  // as the settings have it by default
     factories.monitor = [this](ProgramState&) {
       return std::make_unique<RecordingWindow>(host, 145, ui::DialogKind::kPopup, 164, 417);
     };
@@ -393,6 +394,52 @@ TEST_F(MainDialogTest, CloseButtonKeepsTheLastConnectionText) {
   EXPECT_EQ(Status(kStatusConnection), "连接信息:1,9600,N,8,1");
 }
 
+// The connection text stays after a close (it names the line last used);
+// the version named the radio on that line and goes with it.
+TEST_F(MainDialogTest, TheVersionGoesWithTheLine) {
+  struct Case {
+    const char* name;
+    std::function<void()> close;
+    const char* connection;
+  };
+  const Case cases[] = {
+      {"close button", [this] { main->Click(kIdMainCloseButton); }, "连接信息:1,9600,N,8,1"},
+      {"port dialog close",
+       [this] {
+         host.ScriptModal(kPortSettingsDialogId, [](ui::Window& w) {
+           w.Click(kIdPortCloseButton);
+           w.Click(kIdPortCancelButton);
+         });
+         main->Click(kIdMainPortSettingsButton);
+       },
+       "连接信息:1,9600,N,8,1"},
+      {"adapter pulled", [this] { link.Lose("gone"); }, "连接信息:串口未打开"},
+  };
+  Start();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!link.IsOpen()) main->Click(kIdMainOpenButton);
+    state.SetStatusText(kStatusVersion, "V2.01");
+    c.close();
+    host.Pump();
+    host.ClearMessageBoxes();
+    EXPECT_EQ(Status(kStatusVersion), "");
+    EXPECT_EQ(Status(kStatusConnection), c.connection);
+  }
+}
+
+// Backups are on by default; when they are off, every write is final, and
+// the caption says so for as long as it holds.
+TEST_F(MainDialogTest, TheCaptionShowsThatWritesAreNotBackedUp) {
+  state.backupBeforeWrite = false;
+  Start();
+  EXPECT_EQ(main->Caption(), "单信道列调电台配置工具 — 写前不备份");
+  ASSERT_TRUE(main->ChooseMenu(kIdMenuBackupBeforeWrite));
+  EXPECT_EQ(main->Caption(), "单信道列调电台配置工具");
+  ASSERT_TRUE(main->ChooseMenu(kIdMenuBackupBeforeWrite));
+  EXPECT_EQ(main->Caption(), "单信道列调电台配置工具 — 写前不备份");
+}
+
 TEST_F(MainDialogTest, OpenButtonReconnectsOrGoesOffline) {
   struct Case {
     const char* name;
@@ -625,6 +672,46 @@ TEST_F(MainDialogTest, SafetyMenusShowAndKeepTheirSettings) {
   // Items that are not checkable never show a check.
   main->ChooseMenu(kIdMenuSingleChannel);
   EXPECT_FALSE(main->IsMenuChecked(kIdMenuSingleChannel));
+}
+
+// Every way out asks first while a page, shown or hidden, holds edits
+// neither saved nor written; "否" (the default) keeps the program running.
+TEST_F(MainDialogTest, QuittingWithUnsavedEditsAsksFirst) {
+  struct Case {
+    const char* name;
+    std::function<void()> quit;
+  };
+  const Case cases[] = {
+      {"exit button", [this] { main->Click(kIdMainExitButton); }},
+      {"exit menu", [this] { main->ChooseMenu(kIdMenuExit); }},
+      {"title bar", [this] { main->PressClose(); }},
+      {"escape", [this] { main->PressEscape(); }},
+  };
+  Start();
+  auto* terminal = dynamic_cast<RecordingWindow*>(main->terminalSettingsWindow());
+  ASSERT_NE(terminal, nullptr);
+  terminal->unsavedEdits = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.ClearMessageBoxes();
+    c.quit();
+    host.Pump();
+    ASSERT_EQ(host.messageBoxes().size(), 1u);
+    EXPECT_EQ(host.messageBoxes()[0].text, kQuitWithEditsQuestion);
+    EXPECT_EQ(host.messageBoxes()[0].flags & ui::mb::kDefaultButton2, ui::mb::kDefaultButton2);
+    EXPECT_FALSE(main->exitStatus());
+  }
+  host.ClearMessageBoxes();
+  host.AnswerMessageBox(ui::kIdYes);
+  main->Click(kIdMainExitButton);
+  EXPECT_EQ(main->exitStatus(), 0);
+}
+
+TEST_F(MainDialogTest, QuittingWithoutEditsAsksNothing) {
+  Start();
+  main->Click(kIdMainExitButton);
+  EXPECT_TRUE(host.messageBoxes().empty());
+  EXPECT_EQ(main->exitStatus(), 0);
 }
 
 TEST_F(MainDialogTest, OpenBackupAsksThePageShown) {

@@ -88,6 +88,9 @@ TEST_F(PasswordDialogTest, WrongThenRightOpens) {
     w.Type(kIdPasswordEdit, "plumb8");
     w.PressEnter();
     EXPECT_FALSE(w.ModalEnded());
+    // The wrong try is gone and the box has the focus for the next one.
+    EXPECT_EQ(w.GetText(kIdPasswordEdit), "");
+    EXPECT_EQ(host.focusControl(), kIdPasswordEdit);
     w.Type(kIdPasswordEdit, kFactoryMonitor);
     w.PressEnter();
   });

@@ -68,7 +68,7 @@ TEST_F(RecordsWindowTest, ShowsTheLatestCodesFirstAndFiltersByMachineCode) {
   ASSERT_EQ(items.size(), 3u);
   EXPECT_THAT(items[0], StartsWith("2520001   "));
   EXPECT_THAT(items[2], StartsWith("2510001   "));
-  EXPECT_THAT(items[2], HasSubstr("已确认   工位 bench-3   zhou   COM2   RM650D车台UHF403~470MHz"));
+  EXPECT_THAT(items[2], HasSubstr("已确认   工位 bench-3   zhou   COM2   RM650D车台UHF403~470MHz   测试 —"));
   EXPECT_THAT(items[1], HasSubstr("待确认"));
   EXPECT_EQ(window.GetText(kIdRecordsCount), "共 3 条");
   EXPECT_EQ(window.GetText(kIdRecordsSource), "记录数据库: SQLite " + config.sqlitePath);
@@ -123,6 +123,49 @@ void AddRuns(const records::StoreConfig& config) {
                                                                                         : std::chrono::hours(1));
     run.measurements = {{2, "Readings", "SupplyLevel", 742, 700, std::nullopt, "", verdict}};
     ASSERT_TRUE(store->AppendPlanRun(run).ok());
+  }
+}
+
+TEST_F(RecordsWindowTest, EachCodeShowsTheVerdictOfItsLatestPlanRun) {
+  AddRuns(config);  // 2510002: failed, then passed
+  RecordsWindow window(host, config);
+  window.Create(nullptr);
+  const auto items = Items(window);
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_THAT(items[1], StartsWith("2510002"));
+  EXPECT_THAT(items[1], ::testing::EndsWith("   测试 通过"));
+  EXPECT_THAT(items[0], ::testing::EndsWith("   测试 —"));
+  // The headings name the columns in the order of the lines.
+  bool headings = false;
+  for (const auto& control : window.controls()) {
+    if (control.text == "各列：机器码、领取时间、结果、工位、操作员、串口、机型、测试结论") headings = true;
+  }
+  EXPECT_TRUE(headings);
+}
+
+TEST_F(RecordsWindowTest, ExportOpensInTheRememberedFolderAndRemembersTheNewOne) {
+  struct Case {
+    const char* name;
+    std::string last;
+    std::string opensIn;
+  };
+  const Case cases[] = {
+      {"a folder remembered", "/srv/exports", "/srv/exports"},
+      {"none yet", "", "documents"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> remembered;
+    RecordsWindow window(host, config, "", {[&c] { return c.last; },
+                                            [&](const std::string& folder) { remembered.push_back(folder); }});
+    window.Create(nullptr);
+    std::filesystem::create_directories(temp.path() + "/csv");
+    host.AnswerFileDialog(temp.path() + "/csv/out.csv");
+    window.Click(kIdRecordsExportButton);
+    ASSERT_FALSE(host.fileDialogs().empty());
+    const std::string expected = c.opensIn == "documents" ? host.DocumentsFolder() : c.opensIn;
+    EXPECT_EQ(host.fileDialogs().back().request.initialFolder, expected);
+    EXPECT_THAT(remembered, ElementsAre(temp.path() + "/csv"));
   }
 }
 

@@ -248,6 +248,7 @@ class ProTestQuitE2e : public ProTestRadioE2e, public ::testing::WithParamInterf
 // Every way out of the program goes through the same close of the port.
 TEST_P(ProTestQuitE2e, QuittingSwitchesTheTransmitterOffAndTheCaptionShowedIt) {
   rig.state.CurrentBaudRate = 9600;
+  rig.state.backupBeforeWrite = true;  // as the settings have it: the caption names only the transmitter
   rig.session.Close();  // the port dialog at start opens it
   rig.host.ScriptModal(kPortSettingsDialogId, [](ui::Window& w) { w.Click(kIdPortOpenButton); });
   bool ran = false;

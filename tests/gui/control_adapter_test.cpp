@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -72,6 +74,56 @@ TEST(ControlAdapterTest, EveryKindOfControlGetsItsWidget) {
     ASSERT_NE(widget, nullptr);
     EXPECT_TRUE(widget->inherits(c.widgetClass)) << widget->metaObject()->className();
     EXPECT_TRUE(c.isRight(widget));
+  }
+}
+
+// A button's keys press it; its tooltip names them.
+TEST(ControlAdapterTest, AButtonTakesItsKeys) {
+  QtHost host;
+  ui::DialogTemplate t = testing::SmallDialog(9401);
+  ui::ControlTemplate read{1, ControlKind::kButton, "读取"};
+  read.shortcut = "Ctrl+R";
+  t.controls = {read, {2, ControlKind::kButton, "写入"}};
+  ui::Window window(host, t);
+  int clicks = 0;
+  window.OnCommand(1, [&clicks] { ++clicks; });
+  window.Create(nullptr);
+  window.Show(true);
+  auto* button = qobject_cast<QPushButton*>(host.ControlWidget(window, 1));
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->shortcut(), QKeySequence(QStringLiteral("Ctrl+R")));
+  EXPECT_EQ(button->toolTip(), QStringLiteral("读取 (Ctrl+R)"));
+  EXPECT_TRUE(qobject_cast<QPushButton*>(host.ControlWidget(window, 2))->shortcut().isEmpty());
+  button->animateClick();
+  EXPECT_TRUE(testing::WaitUntil([&] { return clicks == 1; }));
+}
+
+// A button locked while its chain runs had the focus: it gets it back when it
+// is enabled again, unless the focus was put elsewhere meanwhile.
+TEST(ControlAdapterTest, AButtonDisabledWithTheFocusGetsItBack) {
+  QtHost host;
+  ui::DialogTemplate t = testing::SmallDialog(9402);
+  t.controls = {{1, ControlKind::kButton, "读取"}, {2, ControlKind::kEdit}, {3, ControlKind::kButton, "写入"}};
+  ui::Window window(host, t);
+  window.Create(nullptr);
+  window.Show(true);
+  host.WidgetOf(window)->activateWindow();
+  ASSERT_TRUE(testing::WaitUntil([&] { return host.WidgetOf(window)->isActiveWindow(); }));
+  struct Case {
+    const char* name;
+    int elsewhere;  // the control given the focus while the button is disabled; 0 none
+    int focusAfter;
+  };
+  const Case cases[] = {{"back to the button", 0, 1}, {"left where the user put it", 3, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    window.FocusControl(1);
+    ASSERT_EQ(QApplication::focusWidget(), host.ControlWidget(window, 1));
+    window.Enable(1, false);
+    EXPECT_NE(QApplication::focusWidget(), host.ControlWidget(window, 1));
+    if (c.elsewhere != 0) window.FocusControl(c.elsewhere);
+    window.Enable(1, true);
+    EXPECT_EQ(QApplication::focusWidget(), host.ControlWidget(window, c.focusAfter));
   }
 }
 

@@ -60,7 +60,7 @@ TEST_F(AutoReplyTest, MatchingReceivedFrameIsAnsweredWithTheListAtLeast100MsApar
   EXPECT_EQ(LogCount("发送信息"), 2u);
 }
 
-TEST_F(AutoReplyTest, OnlyAnExactMatchOnAReceivedFrameTriggers) {
+TEST_F(AutoReplyTest, OnlyTheCodeOfAReceivedFrameTriggersInEitherCase) {
   struct Case {
     const char* name;
     bool enabled;
@@ -72,9 +72,11 @@ TEST_F(AutoReplyTest, OnlyAnExactMatchOnAReceivedFrameTriggers) {
   const std::vector<Case> cases = {
       {"96 on 0x96", true, "96", 0x96, Case::kReceived, true},
       {"9d on 0x9D", true, "9d", 0x9D, Case::kReceived, true},
-      {"upper-case 9D", true, "9D", 0x9D, Case::kReceived, false},
-      {"blank before", true, " 9d", 0x9D, Case::kReceived, false},
-      {"blank after", true, "9d ", 0x9D, Case::kReceived, false},
+      {"upper-case 9D", true, "9D", 0x9D, Case::kReceived, true},
+      {"blank before", true, " 9d", 0x9D, Case::kReceived, true},
+      {"blank after", true, "9d ", 0x9D, Case::kReceived, true},
+      {"one digit", true, "9", 0x09, Case::kReceived, false},
+      {"not hex", true, "9g", 0x9D, Case::kReceived, false},
       {"other code", true, "96", 0x42, Case::kReceived, false},
       {"0x80 never", true, "80", 0x80, Case::kReceived, false},
       {"0x81 never", true, "81", 0x81, Case::kReceived, false},
@@ -129,6 +131,47 @@ TEST_F(AutoReplyTest, FirstReplyGoesBeforeThePageGoesOn) {
   FinishRun();
   EXPECT_EQ(page.taken.size(), 1u);
   EXPECT_EQ(link.writes, kReplies);
+}
+
+// The mark of a frame nobody asked for belongs to that frame's entry, not
+// under the reply it triggered.
+TEST_F(AutoReplyTest, TheMarkOfAnUnrequestedFrameComesBeforeTheReply) {
+  testing::ExchangeTestPage page(state);
+  page.Attach();
+  link.Deliver(testing::FakeLink::Response(0x96));
+  host.Pump();
+  FinishRun();
+  ASSERT_EQ(link.writes, kReplies);
+  const std::string& log = state.MonitorLogText;
+  const auto received = log.find("接收信息");
+  const auto mark = log.find("(未请求的应答，已忽略)");
+  const auto reply = log.find("发送信息");
+  ASSERT_NE(mark, std::string::npos);
+  EXPECT_LT(received, mark);
+  EXPECT_LT(mark, reply);
+  EXPECT_EQ(LogCount("(未请求的应答，已忽略)"), 1u);
+}
+
+// A radio that answers every reply with the trigger code makes a loop: the
+// automatic reply ends it after kAutoReplyLoopLimit runs in a row and says so.
+TEST_F(AutoReplyTest, AReplyLoopSwitchesTheAutomaticReplyOff) {
+  link.onWrite = [this] { link.Deliver(testing::FakeLink::Response(0x96)); };
+  state.AppendLog(0x96, Received(0x96));
+  for (int i = 0; i < 200 && state.AutoReplyEnabled; ++i) host.Advance(100);
+  EXPECT_FALSE(state.AutoReplyEnabled);
+  EXPECT_EQ(link.writes.size(), 2u * kAutoReplyLoopLimit);
+  EXPECT_EQ(LogCount("自动回复已连续触发50次，疑为循环，已关闭自动回复"), 1u);
+  EXPECT_EQ(monitor->GetText(kIdMonitorRun), "运行");
+  EXPECT_EQ(monitor->Caption(), "收发数据显示(Port:1)");
+}
+
+TEST_F(AutoReplyTest, TriggersFarApartAreNoLoop) {
+  for (int i = 0; i < kAutoReplyLoopLimit + 10; ++i) {
+    state.AppendLog(0x96, Received(0x96));
+    host.Advance(200 + kAutoReplyLoopGapMs);
+  }
+  EXPECT_TRUE(state.AutoReplyEnabled);
+  EXPECT_EQ(link.writes.size(), 2u * (kAutoReplyLoopLimit + 10));
 }
 
 TEST_F(AutoReplyTest, StoppedLoggingSendsNoReply) {
@@ -263,11 +306,11 @@ TEST_F(AutoReplyTest, ConfigurationShowsOnTheRunButtonWhenItEnds) {
   host.ScriptModal(kShowSetDialogId, [](ui::Window& w) {
     w.Click(kIdShowSetAutoReply);  // on again
     w.Type(kIdShowSetProtocol, "9d");
-    w.PressEscape();
+    w.Click(kIdShowSetOk);
   });
   monitor->Click(kIdMonitorConfigure);
   EXPECT_EQ(monitor->GetText(kIdMonitorRun), "停止回复");
-  EXPECT_EQ(monitor->Caption(), "收发数据显示(Port:1) - 自动回复:9d");
+  EXPECT_EQ(monitor->Caption(), "收发数据显示(Port:1) - 自动回复:9D");
 }
 
 }  // namespace

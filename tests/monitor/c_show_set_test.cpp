@@ -145,19 +145,23 @@ TEST_F(CShowSetTest, CheckBoxAndProtocolTakeEffectAtOnce) {
   });
 }
 
-TEST(ReplyRowMeaningTest, NamesTheCodeOnlyWhenItCanMatch) {
+TEST(ReplyRowMeaningTest, NamesTheCodeOrWhyNoneIsTaken) {
   struct Case {
     const char* name;
     std::string protocolText;
     std::string meaning;
   };
   const std::vector<Case> cases = {
-      {"two digits", "96", "收到命令码 96 时发送右列各行"},
-      {"lower-case letters", "9d", "收到命令码 9d 时发送右列各行"},
-      {"upper-case never matches", "9D", "收到命令码 XX 时发送右列各行"},
-      {"one digit", "9", "收到命令码 XX 时发送右列各行"},
-      {"blank around", " 96", "收到命令码 XX 时发送右列各行"},
-      {"empty", "", "收到命令码 XX 时发送右列各行"},
+      {"two digits", "96", "收到协议号 96 时发送右列各行"},
+      {"lower-case letters", "9d", "收到协议号 9D 时发送右列各行"},
+      {"upper-case letters", "9D", "收到协议号 9D 时发送右列各行"},
+      {"blank around", " 42 ", "收到协议号 42 时发送右列各行"},
+      {"one digit", "9", "“9”不是两位十六进制数，不自动回复"},
+      {"three digits", "960", "“960”不是两位十六进制数，不自动回复"},
+      {"not hex", "9g", "“9g”不是两位十六进制数，不自动回复"},
+      {"never answered", "80", "协议号 80、81 从不自动回复"},
+      {"empty", "", "未填协议号，不自动回复"},
+      {"blanks only", "  ", "未填协议号，不自动回复"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -169,13 +173,25 @@ TEST_F(CShowSetTest, MeaningLineFollowsTheProtocolAsTyped) {
   state.ReceiveProtocolText = "42";
   OpenMonitor();
   RunDialog([&](ui::Window& w) {
-    EXPECT_EQ(w.GetText(kIdShowSetMeaning), "收到命令码 42 时发送右列各行");
+    EXPECT_EQ(w.GetText(kIdShowSetMeaning), "收到协议号 42 时发送右列各行");
     w.Type(kIdShowSetProtocol, "9");
-    EXPECT_EQ(w.GetText(kIdShowSetMeaning), "收到命令码 XX 时发送右列各行");
-    w.Type(kIdShowSetProtocol, "9d");
-    EXPECT_EQ(w.GetText(kIdShowSetMeaning), "收到命令码 9d 时发送右列各行");
+    EXPECT_EQ(w.GetText(kIdShowSetMeaning), "“9”不是两位十六进制数，不自动回复");
+    w.Type(kIdShowSetProtocol, "9D");
+    EXPECT_EQ(w.GetText(kIdShowSetMeaning), "收到协议号 9D 时发送右列各行");
     w.PressEscape();
   });
+}
+
+TEST_F(CShowSetTest, OkEndsTheDialogWithEveryChangeInEffect) {
+  OpenMonitor();
+  RunDialog([&](ui::Window& w) {
+    w.Click(kIdShowSetAutoReply);
+    w.Type(kIdShowSetProtocol, "42");
+    ASSERT_TRUE(w.Click(kIdShowSetOk));
+    EXPECT_TRUE(w.ModalEnded());
+  });
+  EXPECT_TRUE(state.AutoReplyEnabled);
+  EXPECT_EQ(state.ReceiveProtocolText, "42");
 }
 
 TEST_F(CShowSetTest, EnterDoesNotEndTheDialog) {

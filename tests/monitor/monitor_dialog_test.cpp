@@ -196,7 +196,7 @@ TEST_F(MonitorDialogTest, EnterInTheSendFieldSendsAndShiftEnterBreaksTheLine) {
   EXPECT_EQ(monitor->GetText(kIdMonitorSendText), "96 03\r\n 80 21 34");
 }
 
-TEST_F(MonitorDialogTest, AutoCheckCompletesShortFramesAndWrongChecksAreFlagged) {
+TEST_F(MonitorDialogTest, AutoCheckCompletesShortFramesAndEveryCheckByteNotAsTypedIsNamed) {
   struct Case {
     const char* name;
     bool autoCheck;
@@ -209,8 +209,10 @@ TEST_F(MonitorDialogTest, AutoCheckCompletesShortFramesAndWrongChecksAreFlagged)
       {"off: right check", false, "96 03 80 21 34", {0x96, 0x03, 0x80, 0x21, 0x34}, ""},
       {"off: wrong check sent as typed", false, "96 03 80 21 00", {0x96, 0x03, 0x80, 0x21, 0x00}, wrong34},
       {"off: check missing", false, "96 03 80 21", {0x96, 0x03, 0x80, 0x21}, ""},
-      {"on: check added", true, "96 03 80 21", {0x96, 0x03, 0x80, 0x21, 0x34}, ""},
-      {"on: wrong check corrected", true, "96 03 80 21 00", {0x96, 0x03, 0x80, 0x21, 0x34}, ""},
+      {"on: check added", true, "96 03 80 21", {0x96, 0x03, 0x80, 0x21, 0x34}, "\r\n已补上校验字节34"},
+      {"on: wrong check corrected", true, "96 03 80 21 00", {0x96, 0x03, 0x80, 0x21, 0x34},
+       "\r\n校验字节00有误,已改为34发送"},
+      {"on: right check", true, "96 03 80 21 34", {0x96, 0x03, 0x80, 0x21, 0x34}, ""},
       {"on: no frame", true, "11 22", {0x11, 0x22}, ""},
       {"on: long frame is not completed", true, "ea 01 00 21 05 00", {0xEA, 0x01, 0x00, 0x21, 0x05, 0x00},
        "\r\n校验字节有误(应为27),已按输入发送"},
@@ -229,7 +231,7 @@ TEST_F(MonitorDialogTest, AutoCheckCompletesShortFramesAndWrongChecksAreFlagged)
     const bool endsWithWarning =
         !c.warning.empty() && log.size() >= c.warning.size() && log.substr(log.size() - c.warning.size()) == c.warning;
     EXPECT_EQ(endsWithWarning, !c.warning.empty()) << log;
-    EXPECT_EQ(LogCount("校验字节有误"), c.warning.empty() ? 0u : 1u);
+    EXPECT_EQ(LogCount("校验字节"), c.warning.empty() ? 0u : 1u);
   }
 }
 
@@ -300,6 +302,42 @@ TEST_F(MonitorDialogTest, SendWritesTheTypedFrameLogsItAndPauses) {
     }
     // The typed text stays for the next send.
     EXPECT_EQ(monitor->GetText(kIdMonitorSendText), c.text);
+  }
+}
+
+// A frame typed by hand is a request: the first frame after it, within the
+// response time, is its answer. Only frames nobody asked for are marked.
+TEST_F(MonitorDialogTest, TheAnswerToAHandSentFrameIsNotMarkedUnrequested) {
+  struct Case {
+    const char* name;
+    bool sendFirst;
+    int answerAfterMs;
+    int answers;
+    std::size_t marks;
+  };
+  const Case cases[] = {
+      {"answer at once", true, 0, 1, 0},
+      {"answer just within the time-out", true, 2000, 1, 0},
+      {"answer after the time-out", true, 2001, 1, 1},
+      {"a second frame answers nothing", true, 0, 2, 1},
+      {"nothing sent", false, 0, 1, 1},
+  };
+  OpenMonitor();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.Advance(3000);  // whatever was asked before has had its time
+    monitor->Click(kIdMonitorClearLog);
+    if (c.sendFirst) {
+      monitor->Type(kIdMonitorSendText, "96 03 80 22 37");
+      monitor->Click(kIdMonitorSend);
+    }
+    host.Advance(c.answerAfterMs);
+    for (int i = 0; i < c.answers; ++i) {
+      link.Deliver(testing::FakeLink::Response(0x23, {0x01}));
+      host.Pump();
+    }
+    EXPECT_EQ(LogCount("接收信息"), static_cast<std::size_t>(c.answers));
+    EXPECT_EQ(LogCount("(未请求的应答，已忽略)"), c.marks) << state.MonitorLogText;
   }
 }
 

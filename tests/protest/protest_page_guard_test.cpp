@@ -21,7 +21,7 @@ namespace {
 using testing::ProTestPageTest;
 using testing::ResponderRadio;
 
-enum class Before { kNothing, kTestSwitch, kLowSwitch };
+enum class Before { kNothing, kTestSwitch, kLowSwitch, kReadBasic };
 
 struct GuardCase {
   const char* name;
@@ -31,11 +31,12 @@ struct GuardCase {
   // What goes out after the write button: request codes in hex, a switch
   // with its selector ("10F1").
   const char* wire;
-  bool refused;
+  bool asked;            // whether to write without a backup
+  int answer = ui::kIdCancel;
 };
 
 void PrintTo(const GuardCase& c, std::ostream* os) {
-  *os << c.name << " (backup " << c.backup << ", verify " << c.verify << ")";
+  *os << c.name << " (backup " << c.backup << ", verify " << c.verify << ", answer " << c.answer << ")";
 }
 
 std::string WireOf(const std::vector<Bytes>& writes, std::size_t from) {
@@ -66,10 +67,13 @@ TEST_P(ProtestGuardTest, SwitchesOnlyToKnownPointsAndBack) {
     testSwitch = link.writes.front();
   } else if (c.before == Before::kLowSwitch) {
     ASSERT_TRUE(p.Click(kIdLowSwitchButton));
+  } else if (c.before == Before::kReadBasic) {
+    ASSERT_TRUE(p.Click(kIdReadBasicButton));
   }
   AnswerAll(radio);
   state.backupBeforeWrite = c.backup;
   state.verifyAfterWrite = c.verify;
+  host.AnswerMessageBoxesContaining("是否不备份", c.answer);
   const std::size_t from = link.writes.size();
 
   ASSERT_TRUE(p.Type(kIdPowerControlEdit, "200"));
@@ -77,12 +81,16 @@ TEST_P(ProtestGuardTest, SwitchesOnlyToKnownPointsAndBack) {
   AnswerAll(radio);
 
   EXPECT_EQ(WireOf(link.writes, from), c.wire);
-  bool noticed = false;
+  bool asked = false;
   for (const auto& box : host.messageBoxes()) {
-    if (box.text == std::string(kBackupFailedText) + kNoPointToReturnToText) noticed = true;
+    if (box.text == kNoPointWriteQuestion) {
+      asked = true;
+      EXPECT_EQ(box.flags & ui::mb::kDefaultButton2, ui::mb::kDefaultButton2) << "取消 is the default";
+    }
+    EXPECT_EQ(box.text.find("备份失败"), std::string::npos) << box.text;
     EXPECT_NE(box.caption, kProtestVerifyCaption) << box.text;
   }
-  EXPECT_EQ(noticed, c.refused);
+  EXPECT_EQ(asked, c.asked);
   // A switch to the test channel carries the test frequencies the page sent.
   for (std::size_t i = from; i < link.writes.size(); ++i) {
     const Bytes& w = link.writes[i];
@@ -95,7 +103,9 @@ TEST_P(ProtestGuardTest, SwitchesOnlyToKnownPointsAndBack) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProtestGuardTest,
     ::testing::Values(
-        GuardCase{"NoPointNoSwitchBackupRefused", Before::kNothing, true, true, "", true},
+        GuardCase{"NoPointNoSwitchBackupAskedCancelled", Before::kNothing, true, true, "", true},
+        GuardCase{"NoPointNoSwitchWrittenWithoutBackup", Before::kNothing, true, true, "91 9D 93", true, ui::kIdOk},
+        GuardCase{"AfterReadBasicWrittenWithoutBackup", Before::kReadBasic, true, false, "91", true, ui::kIdOk},
         GuardCase{"NoPointReadBackWithoutSwitch", Before::kNothing, false, true, "91 9D 93", false},
         GuardCase{"NoPointUnguarded", Before::kNothing, false, false, "91", false},
         GuardCase{"TestChannelBackAfterBackupNoSwitchInReadBack", Before::kTestSwitch, true, true,

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "core/frequency.h"
+#include "exchange/page_files.h"
 #include "protest/machine_types.h"
 #include "protest/protest_test_support.h"
 
@@ -39,6 +41,17 @@ TEST_F(ProTestPageTest, StartsWithDefaultsWithoutASerialNumberFile) {
   EXPECT_EQ(p.GetText(kIdMachineTypeLabel), kNoMachineTypeText);
   EXPECT_EQ(p.CurSel(kIdMachineTypeList), 0);
   EXPECT_EQ(p.ItemCount(kIdMachineTypeList), 23);
+  // Every frequency edit tells its unit.
+  for (const int id : {kIdLowTransmitEdit, kIdDefaultReceiveEdit, kIdTestTransmitEdit}) {
+    EXPECT_EQ(p.control(id).toolTip, "单位 100 Hz：4505250 即 450.5250 MHz") << id;
+  }
+  // Entries 9 to 17 repeat the texts of 0 to 8: the code in front tells them apart.
+  EXPECT_EQ(p.ItemText(kIdMachineTypeList, 0), "[11] RM20D数字手持机UHF403~470MHz\t\t");
+  EXPECT_EQ(p.ItemText(kIdMachineTypeList, 9), "[81] RM20D数字手持机UHF403~470MHz\t\t");
+  EXPECT_EQ(p.ItemText(kIdMachineTypeList, 15), "[A1] RM20C数字手持机UHF915~917MHz（无中心控制）");
+  std::set<std::string> entries;
+  for (int i = 0; i < p.ItemCount(kIdMachineTypeList); ++i) entries.insert(p.ItemText(kIdMachineTypeList, i));
+  EXPECT_EQ(entries.size(), 23u);
   EXPECT_EQ(p.GetText(kIdBatchEdit), "0");
   EXPECT_EQ(p.GetText(kIdSequenceEdit), "0001");
   EXPECT_EQ(p.GetText(kIdRangeStartEdit), "0000");
@@ -80,7 +93,7 @@ TEST_F(ProTestPageTest, FileSelectsTheTypeButTheLabelWaitsForTheUser) {
   EXPECT_EQ(p.GetText(kIdSequenceEdit), "0042");
   EXPECT_EQ(p.GetText(kIdBatchEdit), "3");
   ASSERT_TRUE(p.SelectItem(kIdMachineTypeList, 0));
-  EXPECT_EQ(p.GetText(kIdMachineTypeLabel), "RM20D数字手持机UHF403~470MHz");  // tabs trimmed
+  EXPECT_EQ(p.GetText(kIdMachineTypeLabel), "[11] RM20D数字手持机UHF403~470MHz");  // tabs trimmed
   EXPECT_EQ(p.GetText(kIdSequenceEdit), "0042");
 }
 
@@ -230,7 +243,7 @@ TEST_F(ProTestPageTest, MachineTypeAndVersionFillTheNumberingAndReadTheBand) {
   }
   Deliver(0x9A, {0x21, 0x0C, 0x5C, 0x11, 'V', '1', '.', '0'});
   EXPECT_EQ(p.CurSel(kIdMachineTypeList), 4);
-  EXPECT_EQ(p.GetText(kIdMachineTypeLabel), MachineTypes()[4].text);
+  EXPECT_EQ(p.GetText(kIdMachineTypeLabel), "[21] " + std::string(MachineTypes()[4].text));
   EXPECT_EQ(p.GetText(kIdMachineCodeEdit), "0810001");
   EXPECT_EQ(p.GetText(kIdYearEdit), "08");
   EXPECT_EQ(p.GetText(kIdBatchEdit), "1");
@@ -245,7 +258,7 @@ TEST_F(ProTestPageTest, MachineTypeAndVersionFillTheNumberingAndReadTheBand) {
   ASSERT_TRUE(p.Click(kIdReadBasicButton));
   Deliver(0x9A, {0x15, 0x00, 0x00, 0x02});
   EXPECT_EQ(p.CurSel(kIdMachineTypeList), 7);
-  EXPECT_EQ(p.GetText(kIdMachineTypeLabel), MachineTypes()[7].text);
+  EXPECT_EQ(p.GetText(kIdMachineTypeLabel), "[41] " + std::string(MachineTypes()[7].text));
   EXPECT_EQ(p.GetText(kIdMachineCodeEdit), "0000002");
 }
 
@@ -319,6 +332,18 @@ TEST_F(ProTestPageTest, SpinStepsWrapAndWriteAllSevenParameters) {
     const EventLoop::TimePoint next = session.SendRaw({0x96}, SendOrigin::kHand);
     EXPECT_EQ(next - session.loop().Now(), std::chrono::milliseconds(100));
   }
+}
+
+TEST_F(ProTestPageTest, OpenBackupListsProductionTestBackupsFirst) {
+  ProTestPage& p = Start();
+  host.AnswerFileDialog(std::nullopt);
+  ui::Message message;
+  message.id = kWmOpenBackup;
+  host.Post(p.handle(), std::move(message));
+  host.Pump();
+  ASSERT_EQ(host.fileDialogs().size(), 1u);
+  EXPECT_EQ(host.fileDialogs()[0].request.filter,
+            "本页的备份(protest-*.ini)|protest-*.ini|所有备份文件(*.ini)|*.ini||");
 }
 
 TEST_F(ProTestPageTest, WriteBasicAtTheTestPointSendsNoPointCode) {

@@ -88,7 +88,8 @@ void AutoReply(TimelineRig& rig) {
 
 const std::vector<TimelineFlow>& MonitorFlows() {
   static const std::vector<TimelineFlow> flows{
-      {"MonitorHandSend", "hand-sent frames, the wrong-check warning, the answers marked unexpected", HandSend},
+      {"MonitorHandSend", "hand-sent frames, the wrong-check warning, the answer to a hand-sent frame unmarked",
+       HandSend},
       {"MonitorReplyRun", "the reply list run by hand, 100 ms between starts", ReplyRun},
       {"MonitorAutoReply", "the reply list run inside a read chain on a matching answer", AutoReply},
   };

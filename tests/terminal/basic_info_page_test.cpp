@@ -78,6 +78,13 @@ class BasicPageTest : public ::testing::Test, public BasicPageFixture {
 
 // --- request frames ------------------------------------------------------------
 
+TEST_F(BasicPageTest, EveryFrequencyEditTellsItsUnit) {
+  for (const auto& row : kChannelRowIds) {
+    EXPECT_EQ(page.control(row.send).toolTip, "单位 100 Hz：4505250 即 450.5250 MHz");
+    EXPECT_EQ(page.control(row.receive).toolTip, "单位 100 Hz：4505250 即 450.5250 MHz");
+  }
+}
+
 TEST_F(BasicPageTest, ReadChainRequestsAreByteExact) {
   ReadUntil(0x7B);
   ASSERT_EQ(link.writes.size(), 5u);

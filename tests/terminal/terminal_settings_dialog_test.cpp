@@ -90,6 +90,45 @@ TEST_F(ContainerTest, TwoTabsWithTheBasicPageShown) {
   EXPECT_LE(tab.bottom(), dialog.dialogTemplate().height);
 }
 
+// Ctrl+R, Ctrl+W, Ctrl+O and Ctrl+S act on what is shown: the read and write
+// of the page on the front tab, the container's file buttons.
+TEST_F(ContainerTest, KeysPressTheButtonsOfThePageShown) {
+  struct Case {
+    const char* name;
+    int tab;
+    const char* keys;
+    const char* firstRequest;  // in hex; nullptr when nothing goes out
+  };
+  const Case cases[] = {
+      {"read on the basic page", 0, "Ctrl+R", "99"},
+      {"read on the user page", 1, "Ctrl+R", "99"},
+      {"write on the basic page", 0, "Ctrl+W", "22"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    link.writes.clear();
+    ASSERT_TRUE(dialog.SelectItem(kIdPageTab, c.tab));
+    ui::Window& shown = c.tab == 0 ? static_cast<ui::Window&>(basic()) : dialog.userPage();
+    ui::Window& hidden = c.tab == 0 ? static_cast<ui::Window&>(dialog.userPage()) : basic();
+    EXPECT_FALSE(hidden.PressShortcut(c.keys)) << "a hidden page takes no keys";
+    ASSERT_TRUE(shown.PressShortcut(c.keys));
+    SettleLine();
+    ASSERT_FALSE(link.writes.empty());
+    char code[4];
+    std::snprintf(code, sizeof code, "%02x", link.writes[0][3]);
+    EXPECT_EQ(std::string(code), c.firstRequest);
+    host.Advance(kResponseTimeoutMs);
+    host.ClearMessageBoxes();
+  }
+  host.AnswerFileDialog(std::nullopt);
+  ASSERT_TRUE(dialog.PressShortcut("Ctrl+S"));
+  host.AnswerFileDialog(std::nullopt);
+  ASSERT_TRUE(dialog.PressShortcut("Ctrl+O"));
+  ASSERT_EQ(host.fileDialogs().size(), 2u);
+  EXPECT_TRUE(host.fileDialogs()[0].request.save);
+  EXPECT_FALSE(host.fileDialogs()[1].request.save);
+}
+
 TEST_F(ContainerTest, ClickingATabSwapsThePagesButNotTheActivePage) {
   ASSERT_TRUE(dialog.SelectItem(kIdPageTab, 1));
   EXPECT_FALSE(basic().IsVisible());
@@ -271,10 +310,24 @@ TEST_F(ContainerTest, OpenBackupAsksInTheBackupFolderAndRefusesWhatIsNoTerminalB
     host.Pump();
     ASSERT_FALSE(host.fileDialogs().empty());
     EXPECT_EQ(host.fileDialogs().back().request.initialFolder, dir.string());
+    // This page's backups first; the other kind's would only be refused.
+    EXPECT_EQ(host.fileDialogs().back().request.filter,
+              "本页的备份(terminal-*.ini)|terminal-*.ini|所有备份文件(*.ini)|*.ini||");
     ASSERT_EQ(host.messageBoxes().size(), 1u);
     EXPECT_NE(host.messageBoxes()[0].text.find(c.problem), std::string::npos) << host.messageBoxes()[0].text;
     EXPECT_EQ(basic().GetText(kChannelRowIds[0].send), shown);
   }
+}
+
+TEST_F(ContainerTest, TellsWhetherItHoldsEditsNeitherSavedNorWritten) {
+  ui::Message asked;
+  asked.id = kWmHasUnsavedEdits;
+  EXPECT_EQ(dialog.DispatchMessage(asked), 0);
+  ASSERT_TRUE(basic().Type(kChannelRowIds[0].send, "4505250"));
+  EXPECT_EQ(dialog.DispatchMessage(asked), 1);
+  host.AnswerFileDialog((dir / "kept.ini").string());
+  ASSERT_TRUE(dialog.Click(kIdSaveFileButton));
+  EXPECT_EQ(dialog.DispatchMessage(asked), 0);
 }
 
 TEST_F(ContainerTest, OpenBackupNamesThePartsItShowsAndRefusesFramesItCannotTrust) {
@@ -304,8 +357,11 @@ TEST_F(ContainerTest, OpenBackupNamesThePartsItShowsAndRefusesFramesItCannotTrus
        "又写了一次 Frame001", false},
       {"a frame dropped", [](testing::BackupText& b) { b.DropFrame(1); }, "Check 校验值与备份的帧不符", false},
   };
+  std::string captionFile;
+  state.ShowPageFile = [&captionFile](ui::WindowHandle, const std::string& file) { captionFile = file; };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    captionFile.clear();
     basic().SetText(kChannelRowIds[0].send, "4400000");
     testing::BackupText text = testing::BackupText::Read(saved.path);
     c.damage(text);
@@ -318,6 +374,8 @@ TEST_F(ContainerTest, OpenBackupNamesThePartsItShowsAndRefusesFramesItCannotTrus
     EXPECT_NE(shown.find(path), std::string::npos) << shown;
     EXPECT_NE(shown.find(c.says), std::string::npos) << shown;
     EXPECT_EQ(basic().GetText(kChannelRowIds[0].send), c.opens ? "4505250" : "4400000");
+    // The caption names the backup the page now holds.
+    EXPECT_EQ(captionFile, c.opens ? path : "");
   }
 }
 
