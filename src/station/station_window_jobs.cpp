@@ -54,14 +54,21 @@ bool StationWindow::JobOptions(cli::CliOptions& o) {
     o.command = {"protest", "init"};
     o.rest = {year, batch, std::to_string(CurSel(kIdStationType))};
   } else {
-    o.inFile = GetText(kIdStationFile);
-    if (o.inFile.empty()) {
-      MessageBox("请先选择要写入的参数文件。", "提示", ui::mb::kOk | ui::mb::kIconWarning);
+    const std::string file = GetText(kIdStationFile);
+    if (file.empty()) {
+      MessageBox(job == kJobPlan ? "请先选择测试计划文件。" : "请先选择要写入的参数文件。", "提示",
+                 ui::mb::kOk | ui::mb::kIconWarning);
       FocusControl(kIdStationFile);
       return false;
     }
-    o.command = job == kJobTerminalWrite ? std::vector<std::string>{"terminal", "write"}
-                                         : std::vector<std::string>{"protest", "write-all"};
+    if (job == kJobPlan) {
+      o.plan = file;
+      o.command = {"protest", "run"};
+    } else {
+      o.inFile = file;
+      o.command = job == kJobTerminalWrite ? std::vector<std::string>{"terminal", "write"}
+                                           : std::vector<std::string>{"protest", "write-all"};
+    }
   }
   return o.command[0] != "protest" || MayRunProductionTest();
 }

@@ -49,8 +49,8 @@ ui::DialogTemplate StationWindowTemplate(int tiles) {
   t.controls = {
       {ui::kIdStatic, ControlKind::kLabel, "任务:", {kMargin, 9, 24, 9}},
       {kIdStationJob, ControlKind::kDropDownList, "", {33, 7, 92, 80}, style::kNone,
-       {kJobTerminalWrite, kJobProtestWrite, kJobInit}},
-      {ui::kIdStatic, ControlKind::kLabel, "参数文件:", {132, 9, 40, 9}},
+       {kJobTerminalWrite, kJobProtestWrite, kJobInit, kJobPlan}},
+      {ui::kIdStatic, ControlKind::kLabel, "文件:", {132, 9, 40, 9}},
       {kIdStationFile, ControlKind::kEdit, "", {174, 7, 150, 14}},
       {kIdStationBrowse, ControlKind::kButton, "浏览...", {328, 7, 40, 14}},
       {ui::kIdStatic, ControlKind::kLabel, "年份:", {kMargin, 27, 24, 9}},

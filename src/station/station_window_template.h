@@ -30,6 +30,7 @@ inline constexpr const char* kStationCaption = "多台工位";
 inline constexpr const char* kJobTerminalWrite = "写终端参数文件";
 inline constexpr const char* kJobProtestWrite = "写生产测试参数文件";
 inline constexpr const char* kJobInit = "初始化机型";
+inline constexpr const char* kJobPlan = "按计划测试";
 inline constexpr const char* kPassedText = "通过";
 inline constexpr const char* kFailedText = "失败";
 inline constexpr const char* kReadyText = "就绪";

@@ -52,9 +52,10 @@ class StationWindowTest : public testing::CliFixture {
   std::string SlotPath(int i) const { return Path("serial/by-path/usb-0:" + std::to_string(i + 1) + ":1.0-port0"); }
 
   // A radio with machine code `code` behind slot `i`'s link.
-  void PlugRadio(int i, std::uint32_t code, sim::FaultPlan faults = {}) {
+  void PlugRadio(int i, std::uint32_t code, sim::FaultPlan faults = {}, std::vector<sim::ReadingSet> readings = {}) {
     sim::RadioModel model;
     model.MutableState().production.machineCode = code;
+    model.MutableState().production.readingScript = std::move(readings);
     sim::PtyOptions options;
     options.faults = faults;
     radios_.push_back(std::make_unique<sim::PtyRadio>(std::move(model), options));
@@ -295,6 +296,26 @@ TEST_F(StationWindowTest, ProductionTestJobsAskThePasswordOnceAndAWrongOneStarts
   ASSERT_TRUE(WaitFor([&] { return AllIdle(); }));
   for (int i = 0; i < 2; ++i) EXPECT_EQ(TileText(i, kTileResult), kPassedText) << TileText(i, kTileReason);
   EXPECT_NE(radios_[0]->StateSnapshot().production.machineCode, radios_[1]->StateSnapshot().production.machineCode);
+}
+
+TEST_F(StationWindowTest, APlanRunsOnEveryRadioAndItsVerdictIsTheTilesResult) {
+  // The second radio's supply level is below the plan's limit.
+  PlugRadio(0, Code(0), {}, {{1850, 742, 200, 480, 1}});
+  PlugRadio(1, Code(1), {}, {{1850, 600, 200, 480, 1}});
+  std::ofstream(Path("plan.ini")) << "[Plan]\nName=idle\nVersion=1\n[Limits]\nSupplyLevel=700..\n";
+  WriteStationSection({SlotPath(0), SlotPath(1)});
+  OpenWindow();
+  window_->SelectItem(kIdStationJob, 3);  // 按计划测试
+  window_->Type(kIdStationFile, Path("plan.ini"));
+  host_.ScriptModal(kPasswordDialogId, [](ui::Window& w) {
+    w.Type(kIdPasswordEdit, "4quart");
+    w.Click(kIdPasswordOkButton);
+  });
+  window_->Click(kIdStationStartAll);
+  ASSERT_TRUE(WaitFor([&] { return AllIdle(); }, 60));
+  EXPECT_EQ(TileText(0, kTileResult), kPassedText) << TileText(0, kTileReason);
+  EXPECT_EQ(TileText(1, kTileResult), kFailedText);
+  EXPECT_NE(TileText(1, kTileReason), "");
 }
 
 TEST_F(StationWindowTest, ASlotStoppedBeforeItsJobBeganLeavesTheRadioAlone) {
