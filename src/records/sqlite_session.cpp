@@ -4,7 +4,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <system_error>
 
 #include "records/sql_rows.h"
@@ -108,7 +110,15 @@ StoreStatus SqliteSession::Open() {
   // WAL lets readers (the records window, the CLI) work beside a writer; FULL
   // puts every claim on the disk before the radio hears of it.
   SqlRows mode;
-  StoreStatus status = Exec("PRAGMA journal_mode=WAL", {}, &mode);
+  // Switching a new journal to WAL takes a lock SQLite does not wait for: when
+  // several programs or radios open it at once the first time, the others
+  // try again until one of them has switched it (then it is WAL for all).
+  StoreStatus status;
+  const auto giveUp = std::chrono::steady_clock::now() + kLockWait;
+  while (!(status = Exec("PRAGMA journal_mode=WAL", {}, &mode)).ok() && status.error == StoreError::kBusy &&
+         std::chrono::steady_clock::now() < giveUp) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   if (status.ok()) status = Exec("PRAGMA synchronous=FULL");
   if (status.ok()) status = Exec("PRAGMA foreign_keys=ON");
   // The yield figures sort and group a journal's measurements: in memory, and

@@ -61,10 +61,14 @@ JsonRun ParseJson(const std::string& out) {
 class StationTest : public testing::CliFixture {
  protected:
   // `count` simulated radios, each with a machine code of its own.
-  void StartRadios(int count, const std::vector<sim::FaultPlan>& faults = {}) {
+  void StartRadios(int count, const std::vector<sim::FaultPlan>& faults = {},
+                   const std::vector<sim::ReadingSet>& readings = {}) {
     for (int i = 0; i < count; ++i) {
       sim::RadioModel model;
       model.MutableState().production.machineCode = 2610100 + static_cast<std::uint32_t>(i);
+      if (static_cast<std::size_t>(i) < readings.size()) {
+        model.MutableState().production.readingScript = {readings[static_cast<std::size_t>(i)]};
+      }
       sim::PtyOptions options;
       if (static_cast<std::size_t>(i) < faults.size()) options.faults = faults[static_cast<std::size_t>(i)];
       radios_.push_back(std::make_unique<sim::PtyRadio>(std::move(model), options));
@@ -193,6 +197,25 @@ TEST_F(StationTest, ReadsGoToOneFilePerRadioNamedByItsCodeAndReplaceNoneUnasked)
   }
   EXPECT_EQ(OnAll({"--yes", "terminal", "read", "--out", Path("out")}).status, 0);
   EXPECT_NE(ReadFile(Path("out/" + Code(2) + ".ini")).find("[TelSet]"), std::string::npos);
+}
+
+TEST_F(StationTest, APlanRunsOnEveryRadioWithItsOwnVerdict) {
+  // The second radio's supply level is below the plan's limit.
+  StartRadios(2, {}, {{1850, 742, 200, 480, 1}, {1850, 600, 200, 480, 1}});
+  std::ofstream(Path("plan.ini")) << "[Plan]\nName=idle\nVersion=1\n[Limits]\nSupplyLevel=700..\n";
+  const Run run = OnAll({"--json", "protest", "run", "--plan", Path("plan.ini")}, true);
+  EXPECT_EQ(run.status, 1) << run.err;
+  const JsonRun parsed = ParseJson(run.out);
+  ASSERT_EQ(parsed.radios.size(), 2u);
+  const json& good = parsed.radios.at(radios_[0]->SlavePath());
+  const json& bad = parsed.radios.at(radios_[1]->SlavePath());
+  EXPECT_EQ(good.at("verdict"), "pass");
+  EXPECT_EQ(good.at("result"), "ok");
+  EXPECT_EQ(good.at("machine_code"), Code(0));
+  EXPECT_EQ(bad.at("verdict"), "fail");
+  EXPECT_EQ(bad.at("result"), "failed");
+  EXPECT_EQ(bad.at("measurements").at(0).at("value"), 600);
+  EXPECT_EQ(parsed.summary.at("failed"), 1);
 }
 
 struct RefusalCase {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,33 @@ TEST_P(ProcessStoreTest, AProgramKilledBetweenClaimAndSendLeavesAnUnconfirmedCod
   const ClaimResult r = store->Claim(again);
   EXPECT_EQ(r.status.error, StoreError::kTaken);
   EXPECT_EQ(r.nextFree, 18);
+}
+
+// A station's radios, or benches started together, open a journal that does
+// not exist yet at once: every one of them gets its claim.
+TEST_P(ProcessStoreTest, ANewJournalOpenedByEightAtOnceServesThemAll) {
+  if (GetParam() != Backend::kSqlite) GTEST_SKIP() << "a server's journal is made once, by its owner";
+  for (int round = 0; round < 20; ++round) {
+    StoreConfig config = config_;
+    config.sqlitePath = dir_ + "/new-" + std::to_string(round) + ".sqlite3";
+    std::vector<StoreStatus> statuses(8);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < statuses.size(); ++i) {
+      threads.emplace_back([&config, &statuses, i] {
+        auto store = MakeRecordStore(config);
+        CodeClaim c;
+        c.year = "26";
+        c.batch = "1";
+        c.typeText = "t";
+        c.port = "slot" + std::to_string(i);
+        c.rangeStart = 1;
+        c.rangeEnd = 9999;
+        statuses[i] = store->Claim(c).status;
+      });
+    }
+    for (std::thread& t : threads) t.join();
+    for (const StoreStatus& status : statuses) EXPECT_TRUE(status.ok()) << "round " << round << ": " << status.message;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ProcessStoreTest, ::testing::Values(Backend::kSqlite, Backend::kPostgres),
