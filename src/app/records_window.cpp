@@ -135,6 +135,8 @@ records::StoreStatus RecordsWindow::ShowResults() {
 void RecordsWindow::Refresh() {
   ClearItems(kIdRecordsList);
   shownCodes_.clear();
+  // The legend names the journal's columns; the test results say what they are on each line.
+  SetText(kIdRecordsLegend, IsChecked(kIdRecordsShowTests) ? "" : kRecordsJournalLegend);
   if (IsChecked(kIdRecordsShowTests)) {
     if (const records::StoreStatus status = ShowResults(); !status.ok()) {
       SetText(kIdRecordsCount, "无法读取记录");

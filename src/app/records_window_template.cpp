@@ -7,7 +7,8 @@ namespace trainradio {
 const std::vector<int>& RecordsTabControls() {
   static const std::vector<int> ids = {kIdRecordsCodeLabel,   kIdRecordsCodeFilter, kIdRecordsShowTests,
                                        kIdRecordsFilterButton, kIdRecordsExportButton, kIdRecordsReportButton,
-                                       kIdRecordsCount,        kIdRecordsList,        kIdRecordsSource};
+                                       kIdRecordsCount,        kIdRecordsList,        kIdRecordsSource,
+                                       kIdRecordsLegend};
   return ids;
 }
 
@@ -30,8 +31,7 @@ ui::DialogTemplate RecordsWindowTemplate() {
       {kIdRecordsExportButton, ControlKind::kButton, "导出...", {210, 25, 46, 14}},
       {kIdRecordsReportButton, ControlKind::kButton, "打印报告", {262, 25, 50, 14}},
       {kIdRecordsCount, ControlKind::kLabel, "", {320, 28, 300, 9}},
-      {ui::kIdStatic, ControlKind::kLabel, "各列：机器码、领取时间、结果、工位、操作员、串口、机型、测试结论",
-       {12, 43, 616, 9}},
+      {kIdRecordsLegend, ControlKind::kLabel, kRecordsJournalLegend, {12, 43, 616, 9}},
       {kIdRecordsList, ControlKind::kListBox, "", {12, 54, 616, 300}, style::kVScroll | style::kHScroll},
       {kIdRecordsSource, ControlKind::kLabel, "", {12, 360, 560, 9}},
       {ui::kIdCancel, ControlKind::kButton, "关闭", {586, 381, 50, 14}},

@@ -18,6 +18,8 @@ inline constexpr int kIdRecordsReportButton = 2607;
 inline constexpr int kIdRecordsTabs = 2608;
 inline constexpr int kIdRecordsShowTests = 2609;
 inline constexpr int kIdRecordsCodeLabel = 2610;
+inline constexpr int kIdRecordsLegend = 2611;
+inline constexpr const char* kRecordsJournalLegend = "各列：机器码、领取时间、结果、工位、操作员、串口、机型、测试结论";
 
 inline constexpr const char* kRecordsCaption = "生产记录";
 inline constexpr const char* kRecordsTab = "记录";
