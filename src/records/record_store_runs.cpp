@@ -58,8 +58,8 @@ StoreStatus CheckRun(const PlanRunRecord& run) {
   return {};
 }
 
-OperationEntry OperationFrom(const SqlRow& row) {
-  OperationEntry e;
+// Columns 0 to 7 of an operation's or a plan run's row.
+void HeadFrom(const SqlRow& row, RadioRowHead& e) {
   e.id = Number(row, 0);
   e.startedAt = Text(row, 1);
   e.durationMs = Number(row, 2);
@@ -68,6 +68,11 @@ OperationEntry OperationFrom(const SqlRow& row) {
   e.slot = Text(row, 5);
   e.port = Text(row, 6);
   e.machineCode = MaybeText(row, 7);
+}
+
+OperationEntry OperationFrom(const SqlRow& row) {
+  OperationEntry e;
+  HeadFrom(row, e);
   e.operation = Text(row, 8);
   e.result = OperationResultFromKey(Text(row, 9)).value_or(OperationResult::kFailed);
   e.message = Text(row, 10);
@@ -76,14 +81,7 @@ OperationEntry OperationFrom(const SqlRow& row) {
 
 PlanRunEntry RunFrom(const SqlRow& row) {
   PlanRunEntry e;
-  e.id = Number(row, 0);
-  e.startedAt = Text(row, 1);
-  e.durationMs = Number(row, 2);
-  e.bench = Text(row, 3);
-  e.operatorName = Text(row, 4);
-  e.slot = Text(row, 5);
-  e.port = Text(row, 6);
-  e.machineCode = MaybeText(row, 7);
+  HeadFrom(row, e);
   e.planName = Text(row, 8);
   e.planVersion = Text(row, 9);
   e.planSha256 = Text(row, 10);

@@ -145,7 +145,8 @@ struct OperationRecord {
   std::chrono::milliseconds duration{0};
 };
 
-struct OperationEntry {
+// What every journal row of something done to one radio begins with.
+struct RadioRowHead {
   std::int64_t id = 0;
   std::string startedAt;  // UTC
   std::int64_t durationMs = 0;
@@ -154,6 +155,9 @@ struct OperationEntry {
   std::string slot;
   std::string port;
   std::optional<std::string> machineCode;
+};
+
+struct OperationEntry : RadioRowHead {
   std::string operation;
   OperationResult result = OperationResult::kOk;
   std::string message;
@@ -187,15 +191,7 @@ struct PlanRunRecord {
   std::vector<MeasurementRecord> measurements;  // in the order measured
 };
 
-struct PlanRunEntry {
-  std::int64_t id = 0;
-  std::string startedAt;  // UTC
-  std::int64_t durationMs = 0;
-  std::string bench;
-  std::string operatorName;
-  std::string slot;
-  std::string port;
-  std::optional<std::string> machineCode;
+struct PlanRunEntry : RadioRowHead {
   std::string planName;
   std::string planVersion;
   std::string planSha256;

@@ -27,36 +27,35 @@ ResultRow RowOf(const TestEntry& t) {
   return row;
 }
 
-ResultRow RowOf(const OperationEntry& o) {
+// The columns every row of something done to one radio fills alike.
+ResultRow RowOfHead(const RadioRowHead& h) {
   ResultRow row;
-  row.at = o.startedAt;
-  row.bench = o.bench;
-  row.operatorName = o.operatorName;
-  row.machineCode = o.machineCode.value_or("");
+  row.at = h.startedAt;
+  row.bench = h.bench;
+  row.operatorName = h.operatorName;
+  row.machineCode = h.machineCode.value_or("");
+  row.slot = h.slot;
+  row.port = h.port;
+  row.seconds = Seconds(h.durationMs);
+  return row;
+}
+
+ResultRow RowOf(const OperationEntry& o) {
+  ResultRow row = RowOfHead(o);
   row.item = o.operation;
   row.result = OperationResultText(o.result);
-  row.slot = o.slot;
-  row.port = o.port;
-  row.seconds = Seconds(o.durationMs);
   row.message = o.message;
   return row;
 }
 
 ResultRow RowOf(const PlanRunEntry& r) {
-  ResultRow row;
-  row.at = r.startedAt;
-  row.bench = r.bench;
-  row.operatorName = r.operatorName;
-  row.machineCode = r.machineCode.value_or("");
+  ResultRow row = RowOfHead(r);
   row.item = "测试计划 " + r.planName + " " + r.planVersion;
   row.measurements = r.measurements;
   row.result = VerdictText(r.verdict);
-  row.slot = r.slot;
-  row.port = r.port;
   row.planName = r.planName;
   row.planVersion = r.planVersion;
   row.planSha256 = r.planSha256;
-  row.seconds = Seconds(r.durationMs);
   row.message = r.error;
   return row;
 }
