@@ -129,7 +129,7 @@ json RadioJson(const Slot& slot, const CliOptions& o) {
 }
 
 void RunOne(Slot& slot, const CliOptions& base, const UserSettings& settings, Output& output, bool several) {
-  const SlotHooks hooks{output.out, output.err, output.lock, {}, {}, [&output](const std::string& name) {
+  const SlotHooks hooks{output.out, output.err, output.lock, {}, {}, {}, [&output](const std::string& name) {
                           std::lock_guard guard(output.lock);
                           return output.outNames.insert(name).second;
                         }};

@@ -30,11 +30,13 @@ bool ReadVerb(const CliOptions& o) {
 
 std::string PortName(const std::string& given) { return AllDigits(given) ? "COM" + given : given; }
 
-// Counts the radio's answers for the progress hook, on the slot's thread.
+// Counts the radio's answers for the progress hook and hands on its
+// entries, on the slot's thread.
 class AnswerCount final : public FrameObserver {
  public:
   AnswerCount(const SlotHooks& hooks, const RadioReport& report) : hooks_(hooks), report_(report) {}
   void OnFrameEvent(const FrameEvent& event) override {
+    if (hooks_.frame) hooks_.frame(event);
     if (event.kind != FrameEvent::Kind::kStepDone || !hooks_.progress) return;
     hooks_.progress(++answers_, report_.machineCode);
   }

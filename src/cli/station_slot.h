@@ -45,6 +45,9 @@ struct SlotHooks {
   // After every answer the radio gave: how many so far, and its machine code
   // once read.
   std::function<void(int answers, const std::optional<std::string>& machineCode)> progress;
+  // Every entry the slot's session publishes (frames sent and received, success
+  // lines, marks), as the monitor's log writes it.
+  std::function<void(const FrameEvent& event)> frame;
   // With several radios a read's file name in the --out folder; true when no
   // other radio of the run took it.
   std::function<bool(const std::string& name)> claimOutName;

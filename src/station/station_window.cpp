@@ -67,6 +67,10 @@ StationWindow::StationWindow(ProgramState& state, const UserSettings& settings, 
     if (const auto* line = std::any_cast<TileLine>(&m.payload)) Heard(*line);
     return 0;
   });
+  OnMessage(kWmStationFrame, [this](const ui::Message& m) -> std::int64_t {
+    if (const auto* entry = std::any_cast<TileLine>(&m.payload)) Logged(*entry);
+    return 0;
+  });
   OnMessage(kWmStationProgress, [this](const ui::Message& m) -> std::int64_t {
     if (const auto* progress = std::any_cast<TileProgress>(&m.payload)) Progressed(*progress);
     return 0;

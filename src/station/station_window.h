@@ -25,6 +25,7 @@ namespace trainradio::station {
 inline constexpr std::uint32_t kWmStationLine = ui::kWmUser + 720;      // payload: TileLine
 inline constexpr std::uint32_t kWmStationProgress = ui::kWmUser + 721;  // payload: TileProgress
 inline constexpr std::uint32_t kWmStationDone = ui::kWmUser + 722;      // payload: TileDone
+inline constexpr std::uint32_t kWmStationFrame = ui::kWmUser + 723;     // payload: TileLine (a log entry)
 
 struct TileLine {
   int tile = 0;
@@ -93,6 +94,8 @@ class StationWindow : public ui::Window {
   // The tile waits for its next radio: no code, no result.
   void Rearm(int tile, const std::string& why);
   void Heard(const TileLine& line);
+  // A slot's log entry goes to the monitor's log, marked with the slot's port.
+  void Logged(const TileLine& entry);
   void Progressed(const TileProgress& progress);
   void Finished(TileDone done);
   void ShowProgress(int tile, const std::string& text);

@@ -131,6 +131,7 @@ void StationWindow::Launch(int index, const cli::CliOptions& options) {
         [&](int answers, const std::optional<std::string>& code) {
           PostTo(host, target, kWmStationProgress, TileProgress{index, answers, code});
         },
+        [&](const FrameEvent& event) { PostTo(host, target, kWmStationFrame, TileLine{index, event.text}); },
         {}, stop.get()};
     cli::SlotResult result = cli::RunSlot(slot, options, settings, hooks, true);
     PostTo(host, target, kWmStationDone, TileDone{index, std::move(result)});
@@ -157,6 +158,16 @@ void StationWindow::ShowProgress(int index, const std::string& text) {
   Tile& tile = tiles_[static_cast<std::size_t>(index)];
   tile.progress = text;
   SetText(TileId(index, kTileProgress), text + (tile.running && tile.stopAsked ? "（" + std::string(kNoStartAfterStopText) + "）" : ""));
+}
+
+void StationWindow::Logged(const TileLine& entry) {
+  // Behind the entry's leading line breaks, so the monitor's blank lines stay
+  // where they are; protocol 0, so that no slot's frame starts an automatic
+  // reply on the window's own port.
+  const std::size_t at = entry.line.find_first_not_of("\r\n");
+  if (at == std::string::npos) return;
+  const std::string& name = tiles_[static_cast<std::size_t>(entry.tile)].slot.name;
+  state_.AppendLog(0, entry.line.substr(0, at) + "[" + name + "] " + entry.line.substr(at));
 }
 
 void StationWindow::Heard(const TileLine& line) {

@@ -189,6 +189,32 @@ TEST_F(StationWindowTest, StartAllWritesEveryRadioAndAFaultyOneFailsAlone) {
   }
 }
 
+// The monitor's log gets every slot's frames, each marked with its port, and
+// none of them starts an automatic reply.
+TEST_F(StationWindowTest, EverySlotsFramesReachTheMonitorMarkedWithItsPort) {
+  for (int i = 0; i < 2; ++i) PlugRadio(i, Code(i));
+  const std::string file = ChangedFile();
+  WriteStationSection({SlotPath(0), SlotPath(1)});
+  std::vector<std::pair<std::uint8_t, std::string>> logged;
+  state_.AppendLog = [&logged](std::uint8_t protocol, const std::string& text) { logged.emplace_back(protocol, text); };
+  OpenWindow();
+  ChooseTerminalWrite(file);
+  ASSERT_TRUE(window_->Click(kIdStationStartAll));
+  ASSERT_TRUE(WaitFor([&] { return AllIdle(); }, 60));
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const std::string mark = "[" + SlotPath(i) + "] ";
+    int sent = 0, received = 0;
+    for (const auto& [protocol, text] : logged) {
+      EXPECT_EQ(protocol, 0) << text;
+      if (text.find("\r\n\r\n" + mark + "发送信息") == 0) ++sent;
+      if (text.find("\r\n\r\n" + mark + "接收信息") == 0) ++received;
+    }
+    EXPECT_GT(sent, 10);
+    EXPECT_GE(received, sent - 1);
+  }
+}
+
 TEST_F(StationWindowTest, AJobWithoutItsFileIsRefusedBeforeAnyRadioIsTouched) {
   PlugRadio(0, Code(0));
   WriteStationSection({SlotPath(0)});
@@ -330,7 +356,7 @@ TEST_F(StationWindowTest, ASlotStoppedBeforeItsJobBeganLeavesTheRadioAlone) {
   std::atomic<bool> stop{true};
   cli::CliOptions options;
   options.command = {"terminal", "read"};
-  const cli::SlotResult result = cli::RunSlot(slots[0], options, *settings_, {sink, sink, lock, {}, {}, {}, &stop}, true);
+  const cli::SlotResult result = cli::RunSlot(slots[0], options, *settings_, {sink, sink, lock, {}, {}, {}, {}, &stop}, true);
   EXPECT_EQ(result.status, cli::kExitRadio);
   EXPECT_EQ(result.message, cli::kSlotStoppedText);
   EXPECT_EQ(requests, 0);
