@@ -147,7 +147,8 @@ void RecordsWindow::Refresh() {
   std::vector<records::JournalEntry> journal;
   std::vector<records::PlanRunEntry> runs;
   records::StoreStatus status = store_->Journal(Filter(kShownRecords), journal);
-  if (status.ok()) status = store_->PlanRuns(Filter(0), runs);
+  // Only the verdicts: a journal of many radios holds half a million values.
+  if (status.ok()) status = store_->PlanRuns(Filter(0), runs, false);
   if (!status.ok()) {
     SetText(kIdRecordsCount, "无法读取记录");
     Notice(status.message, ui::mb::kIconWarning);

@@ -82,7 +82,9 @@ class RecordStore {
   // By start time. A record whose machine code could not be read passes only
   // a filter without a code.
   StoreStatus Operations(const RecordFilter& filter, std::vector<OperationEntry>& out);
-  StoreStatus PlanRuns(const RecordFilter& filter, std::vector<PlanRunEntry>& out);
+  // `withMeasurements` false leaves every run's measurements empty: a list of
+  // verdicts over a whole journal needs no values.
+  StoreStatus PlanRuns(const RecordFilter& filter, std::vector<PlanRunEntry>& out, bool withMeasurements = true);
   // The newest journal row of a radio on one of the device names `names`
   // (the port column holds the path, alone or after "COMn "); `out` stays
   // empty when the journal holds none.

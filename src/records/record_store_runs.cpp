@@ -152,7 +152,7 @@ StoreStatus RecordStore::Operations(const RecordFilter& filter, std::vector<Oper
   return status;
 }
 
-StoreStatus RecordStore::PlanRuns(const RecordFilter& filter, std::vector<PlanRunEntry>& out) {
+StoreStatus RecordStore::PlanRuns(const RecordFilter& filter, std::vector<PlanRunEntry>& out, bool withMeasurements) {
   out.clear();
   SqlRows rows;
   StoreStatus status = SelectFiltered(kRunColumns, "started_at", filter, rows);
@@ -162,6 +162,7 @@ StoreStatus RecordStore::PlanRuns(const RecordFilter& filter, std::vector<PlanRu
     byId[Number(row, 0)] = out.size();
     out.push_back(RunFrom(row));
   }
+  if (!withMeasurements) return status;
   // The measurements of exactly the runs found: the same filter as a subquery.
   status = session_->Exec(
       "SELECT run_id, step, step_kind, name, value, low, high, unit, verdict FROM plan_measurements"

@@ -129,6 +129,14 @@ TEST_P(RecordStoreRunsTest, APlanRunKeepsItsPlanVerdictAndEveryMeasurementInOrde
   EXPECT_EQ(runs[1].verdict, Verdict::kFail);
   EXPECT_EQ(runs[1].error, failed.error);
   EXPECT_EQ(runs[1].measurements, failed.measurements);
+  // The verdicts alone: the same runs, no values.
+  std::vector<PlanRunEntry> heads;
+  ASSERT_TRUE(store->PlanRuns({}, heads, false).ok());
+  ASSERT_EQ(heads.size(), 2u);
+  EXPECT_EQ(heads[1].verdict, Verdict::kFail);
+  EXPECT_EQ(heads[1].machineCode, "0810002");
+  EXPECT_TRUE(heads[0].measurements.empty());
+  EXPECT_TRUE(heads[1].measurements.empty());
 }
 
 TEST_P(RecordStoreRunsTest, TheNewestRunsComeFirstWithALimitAndTheirOwnMeasurements) {
