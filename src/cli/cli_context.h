@@ -35,7 +35,8 @@ struct RadioReport {
   std::optional<std::string> newCode;      // the code an init gave the radio
   std::vector<ValueDifference> differences;
   // Further fields of the radio's object that the command gives itself (a
-  // plan run's verdict and measurements); they win over the common ones.
+  // plan run's verdict and measurements); they win over the common ones of
+  // the same name.
   nlohmann::json details = nlohmann::json::object();
 };
 

@@ -70,7 +70,7 @@ int Report(CliContext& session, const protest::PlanRunResult& result) {
   const bool failed = result.verdict == plans::Verdict::kFail;
   if (!result.recordProblem.empty()) session.err() << "测试结果未记入生产记录：" << result.recordProblem << '\n';
   // The radio's JSON object (written by whoever runs the command for radios) carries the run.
-  session.report().details = PlanRadioObject(result, session.options().port);
+  session.report().details = PlanDetails(result);
   if (result.machineCode) session.report().machineCode = result.machineCode;
   session.out() << VerdictLines(result);
   return failed ? kExitRadio : kExitOk;

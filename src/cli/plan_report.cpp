@@ -8,15 +8,11 @@ namespace {
 
 using nlohmann::json;
 
-constexpr const char* kByPath = "/dev/serial/by-path/";
-
 records::MeasurementRecord RecordOf(const protest::PlanMeasurement& m) {
   return {m.step, plans::KindName(m.kind), m.name, m.value, m.limits.low, m.limits.high, m.unit, {}};
 }
 
 json Limit(const std::optional<double>& limit) { return limit ? json(*limit) : json(nullptr); }
-
-double Seconds(std::chrono::milliseconds duration) { return static_cast<double>(duration.count()) / 1000.0; }
 
 }  // namespace
 
@@ -36,8 +32,7 @@ std::string VerdictLines(const protest::PlanRunResult& result) {
   return text;
 }
 
-json PlanRadioObject(const protest::PlanRunResult& result, const std::string& port) {
-  const bool failed = result.verdict == plans::Verdict::kFail;
+json PlanDetails(const protest::PlanRunResult& result) {
   json measurements = json::array();
   for (const protest::PlanMeasurement& m : result.measurements) {
     json item{{"step", m.step},          {"name", m.name},
@@ -50,15 +45,8 @@ json PlanRadioObject(const protest::PlanRunResult& result, const std::string& po
                               : !result.transmitterNote.empty()
                                   ? result.transmitterNote
                                   : std::string("判定: ") + plans::VerdictText(result.verdict);
-  return json{{"schema", 1},
-              {"type", "radio"},
-              {"port", port},
-              {"adapter", port.rfind(kByPath, 0) == 0 ? json(port) : json(nullptr)},
-              {"machine_code", result.machineCode ? json(*result.machineCode) : json(nullptr)},
-              {"operation", "protest run"},
-              {"result", failed ? "failed" : "ok"},
+  return json{{"machine_code", result.machineCode ? json(*result.machineCode) : json(nullptr)},
               {"message", message},
-              {"seconds", Seconds(result.duration)},
               {"verdict", plans::VerdictKey(result.verdict)},
               {"error", result.error.empty() ? json(nullptr) : json(result.error)},
               {"plan", {{"name", result.planName}, {"version", result.planVersion}, {"sha256", result.planSha256}}},

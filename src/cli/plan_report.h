@@ -15,8 +15,8 @@ std::string MeasurementLine(const protest::PlanMeasurement& measurement);
 // The closing lines: the verdict, the radio, the plan, and what failed.
 std::string VerdictLines(const protest::PlanRunResult& result);
 
-// The radio object (schema 1) of one plan run on `port`: its verdict, plan,
-// measurements and error are the details of the radio's JSON object.
-nlohmann::json PlanRadioObject(const protest::PlanRunResult& result, const std::string& port);
+// What a plan run adds to its radio's JSON object (schema 1): the machine
+// code it read, the message, verdict, error, plan and measurements.
+nlohmann::json PlanDetails(const protest::PlanRunResult& result);
 
 }  // namespace trainradio::cli

@@ -119,12 +119,7 @@ json RadioJson(const Slot& slot, const CliOptions& o) {
   }
   if (verb == "write" || verb == "write-all" || verb == "restore") radio["backup"] = OrNull(report.backupPath);
   if (verb == "init") radio["new_code"] = OrNull(report.newCode);
-  for (const auto& [key, value] : report.details.items()) {
-    if (key != "schema" && key != "type" && key != "port" && key != "adapter" && key != "operation" && key != "result" &&
-        key != "seconds") {
-      radio[key] = value;
-    }
-  }
+  for (const auto& [key, value] : report.details.items()) radio[key] = value;
   return radio;
 }
 
