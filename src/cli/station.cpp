@@ -45,10 +45,6 @@ bool RadioVerb(const CliOptions& o) {
   return verbs != kVerbs.end() && o.command.size() > 1 && verbs->second.count(o.command[1]) > 0;
 }
 
-bool ReadVerb(const CliOptions& o) {
-  return o.command.size() > 1 && (o.command[1] == "read" || o.command[1] == "read-all");
-}
-
 // The ports the run goes to, or a sentence saying why there are none;
 // `station` tells whether a station file named them.
 std::vector<std::string> StationPorts(const CliOptions& o, const UserSettings& settings, std::string& problem,

@@ -10,6 +10,7 @@
 #include "core/ini_profile.h"
 #include "link/port_mapping.h"
 #include "session/frame_event.h"
+#include "records/machine_code.h"
 
 namespace trainradio::cli {
 namespace {
@@ -20,13 +21,7 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* kStationSection = "Station";
 constexpr int kMaxSlots = 64;
 
-bool AllDigits(const std::string& text) {
-  return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
-}
-
-bool ReadVerb(const CliOptions& o) {
-  return o.command.size() > 1 && (o.command[1] == "read" || o.command[1] == "read-all");
-}
+using records::AllDigits;
 
 std::string PortName(const std::string& given) { return AllDigits(given) ? "COM" + given : given; }
 
@@ -48,6 +43,10 @@ class AnswerCount final : public FrameObserver {
 };
 
 }  // namespace
+
+bool ReadVerb(const CliOptions& o) {
+  return o.command.size() > 1 && (o.command[1] == "read" || o.command[1] == "read-all");
+}
 
 SlotResult RunSlot(const StationSlot& slot, const CliOptions& base, const UserSettings& settings,
                    const SlotHooks& hooks, bool several) {

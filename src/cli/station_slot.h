@@ -56,6 +56,10 @@ struct SlotHooks {
   const std::atomic<bool>* stop = nullptr;
 };
 
+// Whether `o` is a read (terminal read, protest read-all): with several radios
+// its --out names a folder.
+bool ReadVerb(const CliOptions& o);
+
 // The text of a slot that was stopped before its job began.
 inline constexpr const char* kSlotStoppedText = "已停止，未开始";
 
